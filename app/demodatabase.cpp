@@ -1,0 +1,50 @@
+#include "demodatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace kalmora {
+
+QString databaseFilesDir() {
+    const QString env = qEnvironmentVariable("KALMORA_DB_DIR");
+    if (!env.isEmpty())
+        return env;
+    const QString built = QStringLiteral(KALMORA_DB_DIR_DEFAULT);
+    if (QFileInfo::exists(built + QStringLiteral("/kalmora-db")))
+        return built;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kalmora/db");
+}
+
+QString demoDatabasePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                        + QStringLiteral("/Ferrand/kalmora");
+    return dir + QStringLiteral("/kalmora.fdb");
+}
+
+bool ensureDemoDatabase(QString *error) {
+    const QString path = demoDatabasePath();
+    if (QFileInfo::exists(path))
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"),
+               {QStringLiteral("create"), path, QStringLiteral("--demo")});
+    if (!tool.waitForStarted()) {
+        if (error)
+            *error = QStringLiteral("Не удалось запустить kalmora-db: %1").arg(tool.errorString());
+        return false;
+    }
+    tool.waitForFinished(-1);
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(tool.readAll()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalmora

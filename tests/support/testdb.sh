@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Creates (setup) or drops (cleanup) the database of one test run on the local Firebird server.
+#   testdb.sh setup STATEFILE KALMORA_DB_TOOL
+#   testdb.sh cleanup STATEFILE
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+action=$1; state=$2
+
+case $action in
+setup)
+  tool=$3
+  "$top/scripts/start-firebird.sh"
+  dir=$(mktemp -d /tmp/kalmora-test.XXXXXX)
+  chmod 1777 "$dir"
+  db="localhost:$dir/kalmora.fdb"
+  "$tool" create "$db" --demo
+  mkdir -p "$(dirname "$state")"
+  echo "$db" > "$state"
+  ;;
+cleanup)
+  [ -f "$state" ] || exit 0
+  db=$(cat "$state")
+  path=${db#*:}
+  if [ -z "${ISC_PASSWORD:-}" ] && [ -r /etc/firebird/3.0/SYSDBA.password ]; then
+    eval "$(grep -E '^ISC_(USER|PASSWORD)=' /etc/firebird/3.0/SYSDBA.password | sed 's/^/export /')"
+  fi
+  printf "connect '%s';\ndrop database;\n" "$db" | isql-fb -q >/dev/null 2>&1 || true
+  case $path in /tmp/kalmora-test.*) rm -rf "$(dirname "$path")" ;; esac
+  rm -f "$state"
+  ;;
+*) echo "usage: testdb.sh setup|cleanup STATEFILE [TOOL]" >&2; exit 2 ;;
+esac

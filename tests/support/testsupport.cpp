@@ -1,0 +1,131 @@
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kalmora::test {
+
+namespace {
+
+QString readFileTrimmed(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+struct ExtraDatabases {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::vector<QString> names;
+
+    ~ExtraDatabases() {
+        if (names.empty())
+            return;
+        const Credentials c = sysdba();
+        for (const QString &db : names) {
+            QProcess isql;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ISC_USER", c.user);
+            env.insert("ISC_PASSWORD", c.password);
+            isql.setProcessEnvironment(env);
+            isql.start("isql-fb", {"-q"});
+            isql.waitForStarted();
+            isql.write(QStringLiteral("connect '%1';\ndrop database;\n").arg(db).toUtf8());
+            isql.closeWriteChannel();
+            isql.waitForFinished(60000);
+        }
+    }
+};
+
+ExtraDatabases &extras() {
+    static ExtraDatabases e;
+    return e;
+}
+
+} // namespace
+
+QString database() {
+    const QString state = qEnvironmentVariable("KALMORA_TEST_STATE");
+    const QString db = state.isEmpty() ? QString() : readFileTrimmed(state);
+    if (db.isEmpty())
+        ADD_FAILURE() << "no test database: run the tests through CTest (the testdb_setup fixture creates it)";
+    return db;
+}
+
+Credentials sysdba() {
+    Credentials c{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
+    if (!c.password.isEmpty()) {
+        if (c.user.isEmpty())
+            c.user = QStringLiteral("SYSDBA");
+        return c;
+    }
+    c.user = QStringLiteral("SYSDBA");
+    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (f.open(QIODevice::ReadOnly)) {
+        QTextStream in(&f);
+        static const QRegularExpression line(QStringLiteral("^(ISC_USER|ISC_PASSWORD)=\"?([^\"]*)\"?$"));
+        while (!in.atEnd()) {
+            const auto m = line.match(in.readLine().trimmed());
+            if (!m.hasMatch())
+                continue;
+            if (m.captured(1) == QLatin1String("ISC_USER"))
+                c.user = m.captured(2);
+            else
+                c.password = m.captured(2);
+        }
+    }
+    return c;
+}
+
+QString dbDir() {
+    const QString d = qEnvironmentVariable("KALMORA_DB_DIR");
+    return d.isEmpty() ? QStringLiteral(KALMORA_DB_DIR_DEFAULT) : d;
+}
+
+QString createDatabase(const QString &name, bool demo) {
+    static std::mutex m;
+    std::lock_guard lock(m);
+    ExtraDatabases &e = extras();
+    if (!e.dir) {
+        e.dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/kalmora-extra.XXXXXX"));
+        QFile::setPermissions(e.dir->path(), QFileDevice::Permissions(0x7777));
+    }
+    const QString db = QStringLiteral("localhost:%1/%2.fdb").arg(e.dir->path(), name);
+    QProcess tool;
+    const Credentials c = sysdba();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", c.user);
+    env.insert("ISC_PASSWORD", c.password);
+    tool.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("create"), db};
+    if (demo)
+        args << QStringLiteral("--demo");
+    tool.start(dbDir() + QStringLiteral("/kalmora-db"), args);
+    if (!tool.waitForFinished(600000) || tool.exitCode() != 0) {
+        ADD_FAILURE() << "creating " << db.toStdString() << " failed: "
+                      << tool.readAllStandardError().toStdString();
+        return {};
+    }
+    e.names.push_back(db);
+    return db;
+}
+
+QString privateDir() {
+    return qEnvironmentVariable("HOME");
+}
+
+} // namespace kalmora::test
