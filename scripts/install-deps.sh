@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-declarative-dev qt6-svg-dev
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-multimedia-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   libqrencode-dev libzip-dev libldap2-dev
   slapd ldap-utils
@@ -13,6 +13,7 @@ PACKAGES=(
   python3
   xvfb xauth zbar-tools poppler-utils
   fonts-liberation fonts-dejavu-core
+  libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
 missing=()
