@@ -1,0 +1,71 @@
+#include "actions.h"
+
+#include "tag.h"
+
+
+TAction::TAction(QObject *parent) : QAction(parent) {
+    ActionUpdater::instance().add(this);
+    connect(this, &QAction::triggered, this, [this] {
+        if (isCheckable() && isChecked() != m_checked)
+            setChecked(m_checked);
+        if (m_executing)
+            return;
+        m_executing = true;
+        Update();
+        if (isEnabled() && OnExecute)
+            OnExecute(this);
+        m_executing = false;
+    });
+}
+
+TAction::TAction(const QString &name, const QString &caption, QObject *parent) : TAction(parent) {
+    setObjectName(name);
+    setText(caption);
+}
+
+void TAction::SetChecked(bool checked) {
+    m_checked = checked;
+    setCheckable(true);
+    setChecked(checked);
+}
+
+int TAction::Tag() const { return ::Tag(this); }
+void TAction::SetTag(int tag) { ::SetTag(this, tag); }
+
+void TAction::Update() {
+    if (OnUpdate)
+        OnUpdate(this);
+}
+
+bool TAction::Execute() {
+    Update();
+    if (!isEnabled())
+        return false;
+    if (OnExecute)
+        OnExecute(this);
+    return true;
+}
+
+ActionUpdater &ActionUpdater::instance() {
+    static ActionUpdater *updater = new ActionUpdater;
+    return *updater;
+}
+
+ActionUpdater::ActionUpdater() {
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, &ActionUpdater::updateAll);
+}
+
+void ActionUpdater::add(TAction *action) {
+    m_actions.append(action);
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void ActionUpdater::updateAll() {
+    m_actions.removeAll(nullptr);
+    const auto actions = m_actions;
+    for (const QPointer<TAction> &a : actions)
+        if (a && a->OnUpdate)
+            a->Update();
+}

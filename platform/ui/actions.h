@@ -1,0 +1,54 @@
+#pragma once
+// Actions with a category, a Tag and an update handler that runs while the program is
+// idle and right before the action executes, as the windows of the program expect.
+#include <QAction>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class TAction : public QAction {
+    Q_OBJECT
+public:
+    explicit TAction(QObject *parent = nullptr);
+    TAction(const QString &name, const QString &caption, QObject *parent);
+
+    QString Category() const { return m_category; }
+    void SetCategory(const QString &category) { m_category = category; }
+    int Tag() const;
+    void SetTag(int tag);
+
+    // Handlers; OnExecute runs on trigger (after OnUpdate, and only if still enabled).
+    std::function<void(TAction *)> OnExecute;
+    std::function<void(TAction *)> OnUpdate;
+
+    // The Checked flag belongs to the program, not to the user: a click does not toggle it.
+    bool Checked() const { return m_checked; }
+    void SetChecked(bool checked);
+
+    // Runs the update handler.
+    void Update();
+    // Updates, then executes when enabled; returns whether it executed.
+    bool Execute();
+
+private:
+    QString m_category;
+    bool m_executing = false;
+    bool m_checked = false;
+};
+
+// The update loop of all actions: while the program is idle every live TAction runs its
+// update handler, a few times a second.
+class ActionUpdater : public QObject {
+    Q_OBJECT
+public:
+    static ActionUpdater &instance();
+    void add(TAction *action);
+    void updateAll();
+
+private:
+    ActionUpdater();
+    QList<QPointer<TAction>> m_actions;
+    QTimer m_timer;
+};
