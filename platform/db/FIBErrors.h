@@ -1,0 +1,55 @@
+#pragma once
+// Exceptions of the Firebird access layer.
+//
+// EDatabaseError   any error of the layer (a field that does not exist, a dataset not in edit mode, ...).
+// EFIBError        an error reported by the server or the client library: GDS codes, SQLCODE, the
+//                  server's text (converted from the connection's character set) and its kind.
+// EFIBAbort        a silent error: an error handler chose not to show the database error; callers
+//                  that show errors to the user skip it.
+#include "FIBGlobal.h"
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class EFIBError : public EDatabaseError {
+public:
+    EFIBError(const QString &message, QList<qint64> gdsCodes, int sqlCode);
+
+    // Every GDS code of the status vector, outermost first (isc_* values of iberror.h).
+    const QList<qint64> &gdsCodes() const { return m_codes; }
+    // The first GDS code, or 0.
+    qint64 errorCode() const { return m_codes.isEmpty() ? 0 : m_codes.first(); }
+    bool hasCode(qint64 code) const { return m_codes.contains(code); }
+    int sqlCode() const { return m_sqlCode; }
+    TKindIBError kind() const { return m_kind; }
+    // The statement during which the error was raised (empty for connection-level errors).
+    const QString &sqlText() const { return m_sql; }
+    void setSqlText(const QString &sql) { m_sql = sql; }
+
+    // Decides the kind of an error from its GDS codes.
+    static TKindIBError classify(const QList<qint64> &codes);
+    // True for codes that mean the connection to the server is gone.
+    static bool isLostConnectCode(qint64 code);
+
+private:
+    QList<qint64> m_codes;
+    int m_sqlCode = 0;
+    TKindIBError m_kind = TKindIBError::keOther;
+    QString m_sql;
+};
+
+class EFIBAbort : public EDatabaseError {
+public:
+    EFIBAbort() : EDatabaseError(QString()) {}
+};

@@ -1,0 +1,66 @@
+#pragma once
+// A transaction on one connection.
+//
+//   TpFIBTransaction tr;  tr.setDefaultDatabase(&db);
+//   tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
+//   tr.startTransaction(); ... tr.commitRetaining(); ... tr.commit();
+//
+// Parameters: "read", "write", "wait", "nowait", "concurrency", "consistency", "read_committed",
+// "rec_version", "no_rec_version", "lock_timeout=N". Without parameters the server's default
+// (concurrency, wait, write) applies.
+//
+// Datasets and queries start their transaction when it is not active. commitRetaining() and
+// rollbackRetaining() keep open datasets open. commit() first fetches the rest of every dataset that
+// reads in this transaction, so their records stay browsable; rollback() closes those datasets.
+#include "FIBGlobal.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace fib::detail {
+struct TransactionPrivate;
+}
+
+class TpFIBTransaction : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool active READ inTransaction NOTIFY activeChanged)
+
+public:
+    explicit TpFIBTransaction(QObject *parent = nullptr);
+    ~TpFIBTransaction() override;
+
+    TpFIBDatabase *defaultDatabase() const;
+    // Also makes this transaction the database's default one when the database has none.
+    void setDefaultDatabase(TpFIBDatabase *db);
+
+    QStringList trParams() const;
+    void setTRParams(const QStringList &params);
+
+    void startTransaction();
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    bool inTransaction() const;
+    bool active() const { return inTransaction(); }
+
+    // Idle time-out: when set (ms > 0) and the transaction stays active that long without a
+    // commit or rollback, timeoutAction() is performed. 0 switches it off (the default).
+    int timeout() const;
+    void setTimeout(int ms);
+    TTransactionAction timeoutAction() const;
+    void setTimeoutAction(TTransactionAction action);
+
+    fib::detail::TransactionPrivate *d_func() const { return d.get(); }
+
+signals:
+    void activeChanged(bool active);
+    void started();
+    void committed(bool retaining);
+    void rolledBack(bool retaining);
+
+private:
+    std::unique_ptr<fib::detail::TransactionPrivate> d;
+};
