@@ -1,0 +1,83 @@
+#include "messages.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+TMessageHook &hook() {
+    static TMessageHook h;
+    return h;
+}
+
+std::function<bool(const std::exception &)> &silentTest() {
+    static std::function<bool(const std::exception &)> t;
+    return t;
+}
+
+QMessageBox::Icon iconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Предупреждение");
+    case TMsgDlgType::mtError: return QStringLiteral("Ошибка");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Информация");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Подтверждение");
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton, QWidget *parent) {
+    const TMessageInfo info{type, captionOf(type), text, buttons, defaultButton};
+    if (hook())
+        return hook()(info);
+    QMessageBox box(iconOf(type), info.caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+    box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ShowMessage(const QString &text, QWidget *parent) {
+    MessageDlg(text, TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+bool Confirm(const QString &text, QWidget *parent) {
+    return MessageDlg(text, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, parent)
+           == QMessageBox::Yes;
+}
+
+void ShowErrorText(const QString &text, QWidget *parent) {
+    MessageDlg(text, TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+void ShowException(const std::exception &e, QWidget *parent) {
+    if (silentTest() && silentTest()(e))
+        return;
+    ShowErrorText(QString::fromUtf8(e.what()), parent);
+}
+
+void setSilentExceptionTest(std::function<bool(const std::exception &)> isSilent) {
+    silentTest() = std::move(isSilent);
+}
+
+TMessageHook setMessageHook(TMessageHook h) {
+    TMessageHook previous = std::move(hook());
+    hook() = std::move(h);
+    return previous;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Message boxes of the program: information, warning, error and confirmation, with the
+// buttons a window asks for. Every box goes through one hook, so that tests (and the
+// program's own automation) can answer boxes without a user.
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+struct TMessageInfo {
+    TMsgDlgType type;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+};
+
+// Shows a box and returns the button pressed.
+QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                       QWidget *parent = nullptr);
+// An information box with OK.
+void ShowMessage(const QString &text, QWidget *parent = nullptr);
+// A Yes/No confirmation; true on Yes.
+bool Confirm(const QString &text, QWidget *parent = nullptr);
+
+// The application's standard error box for an exception that nobody caught. Silent
+// exceptions (EAbort-like: the type is registered with setSilentException) show nothing.
+void ShowException(const std::exception &e, QWidget *parent = nullptr);
+void ShowErrorText(const QString &text, QWidget *parent = nullptr);
+void setSilentExceptionTest(std::function<bool(const std::exception &)> isSilent);
+
+// Installs a hook that answers every box instead of showing it (returns the button);
+// an empty hook shows boxes again. Returns the previous hook.
+using TMessageHook = std::function<QMessageBox::StandardButton(const TMessageInfo &)>;
+TMessageHook setMessageHook(TMessageHook hook);
