@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -47,9 +48,11 @@ QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QM
     QMessageBox box(iconOf(type), info.caption, text, buttons, parent ? parent : QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+    const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}};
+    for (const auto &[button, name] : names)
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf8(name));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
