@@ -149,14 +149,14 @@ insert into DIC$CITY (CODE, NAME) values ('Ф', 'Филиал');
 insert into DIC$CITY (CODE, NAME) values ('В', 'Вечернее время');
 insert into DIC$CITY (CODE, NAME) values ('Д', 'Дистанционно');
 
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (1, 'Информатика и вычислительная техника', 'ИВТ', '09.03.01', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (2, 'Информационные системы и технологии', 'ИСТ', '09.03.02', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (3, 'Прикладная информатика', 'ПИ', '09.03.03', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (4, 'Экономика', 'ЭК', '38.03.01', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (5, 'Менеджмент', 'МН', '38.03.02', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (6, 'Юриспруденция', 'ЮР', '40.03.01', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (7, 'Педагогическое образование', 'ПО', '44.03.01', 'Бакалавр');
-insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (8, 'Строительство', 'СТР', '08.03.01', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (230100, 'Информатика и вычислительная техника', 'ИВТ', '09.03.01', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (230400, 'Информационные системы и технологии', 'ИСТ', '09.03.02', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (230700, 'Прикладная информатика', 'ПИ', '09.03.03', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (80100, 'Экономика', 'ЭК', '38.03.01', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (80200, 'Менеджмент', 'МН', '38.03.02', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (30900, 'Юриспруденция', 'ЮР', '40.03.01', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (50100, 'Педагогическое образование', 'ПО', '44.03.01', 'Бакалавр');
+insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, OKSO, QUALIFICATION) values (270800, 'Строительство', 'СТР', '08.03.01', 'Бакалавр');
 
 insert into DIC$SUBJECT (ID, NAME) values (1, 'Русский язык');
 insert into DIC$SUBJECT (ID, NAME) values (2, 'Математика (профильный уровень)');
