@@ -1,0 +1,115 @@
+// Running a report: preparing, previewing and printing.
+#include "frxclass.h"
+#include "frxengine.h"
+#include "frxpreview.h"
+#include "kwQRcode.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+bool TfrxReport::prepareReport(bool clearLastReport) {
+    frxRegisterQRcodeScriptModule();
+    auto pages = std::make_unique<TfrxPreparedPages>();
+    TfrxEngine engine(this);
+    if (!engine.run(*pages))
+        return false;
+    m_lastPassCount = engine.passCount();
+    if (!clearLastReport && m_prepared) {
+        for (auto &p : pages->pages)
+            m_prepared->pages.append(std::move(p));
+    } else {
+        m_prepared = std::move(pages);
+    }
+    return true;
+}
+
+void TfrxReport::showPreparedReport() {
+    if (!m_prepared)
+        m_prepared = std::make_unique<TfrxPreparedPages>();
+    auto form = new TfrxPreviewForm(this, qobject_cast<QWidget *>(QApplication::activeWindow()));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_previewOptions->maximized())
+        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    if (m_previewOptions->modal()) {
+        form->exec();
+    } else {
+        form->show();
+    }
+}
+
+void TfrxReport::showReport() {
+    if (prepareReport())
+        showPreparedReport();
+}
+
+namespace {
+QList<int> parsePages(const QString &text, int count) {
+    QList<int> out;
+    if (text.trimmed().isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            out.append(i);
+        return out;
+    }
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int a = range.value(0).trimmed().toInt(&ok1);
+        const int b = range.size() > 1 ? range[1].trimmed().toInt(&ok2) : a;
+        if (!ok1 || (range.size() > 1 && !ok2))
+            continue;
+        for (int p = a; p <= b; ++p)
+            if (p >= 1 && p <= count && !out.contains(p - 1))
+                out.append(p - 1);
+    }
+    return out;
+}
+}   // namespace
+
+bool TfrxReport::print() {
+    if (!m_prepared || m_prepared->pages.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_printOptions->printer().isEmpty())
+        printer.setPrinterName(m_printOptions->printer());
+    printer.setDocName(m_title.isEmpty() ? m_fileName : m_title);
+    printer.setCopyCount(m_printOptions->copies());
+    printer.setFullPage(true);
+    QList<int> pages = parsePages(m_printOptions->pageNumbers(), m_prepared->count());
+    if (m_printOptions->showDialog()) {
+        QPrintDialog dlg(&printer, qobject_cast<QWidget *>(QApplication::activeWindow()));
+        dlg.setMinMax(1, m_prepared->count());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        if (printer.printRange() == QPrinter::PageRange)
+            pages = parsePages(QStringLiteral("%1-%2").arg(printer.fromPage()).arg(printer.toPage()), m_prepared->count());
+        else if (printer.printRange() == QPrinter::CurrentPage && !pages.isEmpty())
+            pages = {pages.first()};
+    }
+    auto layoutOf = [](const TfrxPreparedPage &p) {
+        return QPageLayout(QPageSize(QSizeF(p.widthMM, p.heightMM), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    };
+    if (pages.isEmpty())
+        return false;
+    printer.setPageLayout(layoutOf(m_prepared->pages[pages.first()]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EfrxError(QStringLiteral("Не удалось начать печать на принтере \"%1\"").arg(printer.printerName()));
+    bool firstPage = true;
+    for (int i : pages) {
+        const TfrxPreparedPage &p = m_prepared->pages[i];
+        if (!firstPage) {
+            printer.setPageLayout(layoutOf(p));
+            printer.newPage();
+        }
+        firstPage = false;
+        const double k = printer.resolution() / 96.0;
+        painter.save();
+        painter.scale(k, k);
+        frxDrawPage(painter, p);
+        painter.restore();
+    }
+    return painter.end();
+}
