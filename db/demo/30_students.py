@@ -116,11 +116,12 @@ class Out:
         self.lines.append(text)
 
     def reserve_people(self, count):
-        """Reserves COUNT numbers of GEN_PERSON_ID above every number in use."""
+        """Reserves COUNT numbers of GEN_PERSON_ID above every number in use (and above 1000,
+        so that the students of the demo have the same numbers 1001.. at every run)."""
         self.block = count
         self.lines.append(
             "set term ^ ;\nexecute block as\ndeclare variable top bigint;\ndeclare variable x bigint;\n"
-            "begin\n  top = maxvalue(gen_id(GEN_PERSON_ID, 0), coalesce((select max(ID) from PERSON), 0));\n"
+            "begin\n  top = maxvalue(gen_id(GEN_PERSON_ID, 0), coalesce((select max(ID) from PERSON), 0), 1000);\n"
             f"  x = gen_id(GEN_PERSON_ID, top - gen_id(GEN_PERSON_ID, 0) + {count});\nend^\nset term ; ^")
 
     def person(self, k):
@@ -350,10 +351,11 @@ def main():
         if st["BUGET"]:
             continue
         habit = rng.random()   # < 0.7 pays in full, < 0.85 pays late or in part, else overpays
+        not_invoiced = rng.random() < 0.1
         for b in (CURRENT_YEAR - 2, CURRENT_YEAR - 1, CURRENT_YEAR):
             if b < g["START_YEAR"]:
                 continue
-            if b == CURRENT_YEAR and rng.random() < 0.08:
+            if b == CURRENT_YEAR and not_invoiced:
                 continue          # not invoiced yet this year
             fee = fee_of(g, b)
             t1 = dt.datetime(b, 9, rng.randint(1, 10), rng.randint(9, 16), rng.randint(0, 59))
@@ -372,6 +374,8 @@ def main():
                 amount = fee / 2
                 if habit > 0.7 and habit < 0.85 and b == CURRENT_YEAR:
                     amount = round(fee / 2 * rng.choice((0.3, 0.5)), -2)
+                elif not_invoiced and habit < 0.5 and b == CURRENT_YEAR - 1 and half == 2:
+                    amount = round(fee / 2 * 0.4, -2)     # an old debt as well
                 elif habit >= 0.85 and half == 1:
                     amount = fee / 2 + rng.choice((1000, 2500, 5000))
                 add_pay(st["ID"], paid_on, amount, f"Оплата по ведомости банка № {rng.randint(100, 999)}")
@@ -462,7 +466,7 @@ def main():
 
 FACULTY_ORDERS_SHEETS_SQL = r"""
 /* Faculties of the specialities: the unit above the departments that teach most of the
-   speciality's disciplines, else the units that have departments, in turn. */
+   speciality's disciplines, else the units under the top one that have departments, in turn. */
 update DIC$SPEC s set s.UNIT_ID = (
   select first 1 u.PARENT_ID from DISCIPLINE d join UNIT u on u.ID = d.CHAIR
   where d.SPEC_ID = s.SPEC_ID and u.PARENT_ID is not null
@@ -476,13 +480,15 @@ declare variable n integer = 0;
 declare variable k integer;
 begin
   select count(*) from UNIT u
-  where u.ACRONYM is not null and exists (select * from UNIT c where c.PARENT_ID = u.ID)
+  where u.ACRONYM is not null and u.PARENT_ID is not null
+    and exists (select * from UNIT c where c.PARENT_ID = u.ID)
   into :k;
   if (k = 0) then exit;
   for select SPEC_ID from DIC$SPEC where UNIT_ID is null order by SPEC_ID into :spec_id do
   begin
     select first 1 skip (:n) u.ID from UNIT u
-    where u.ACRONYM is not null and exists (select * from UNIT c where c.PARENT_ID = u.ID)
+    where u.ACRONYM is not null and u.PARENT_ID is not null
+      and exists (select * from UNIT c where c.PARENT_ID = u.ID)
     order by u.ID into :unit_id;
     update DIC$SPEC set UNIT_ID = :unit_id where SPEC_ID = :spec_id;
     n = mod(n + 1, k);
@@ -515,7 +521,7 @@ end^
 set term ; ^
 
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
-  select '12-с', sp.UNIT_ID, g.START_YEAR, s.ID, 1, 'на ' || iif(s.BUGET = 1, 'бюджетное', 'договорное') || ' место'
+  select '12-с', sp.UNIT_ID, g.START_YEAR, s.ID, 1, 'на ' || trim(iif(s.BUGET = 1, 'бюджетное', 'договорное')) || ' место'
   from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC
   where sp.UNIT_ID is not null;
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
