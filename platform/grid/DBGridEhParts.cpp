@@ -1,0 +1,849 @@
+#include "DBGridEhParts.h"
+
+#include "TFIBField.h"
+#include "TpFIBDataSet.h"
+#include "messages.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+QColor mix(const QColor &a, const QColor &b, double t) {
+    return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
+                            a.blueF() * (1 - t) + b.blueF() * t);
+}
+
+void drawFixedCell(QPainter &p, const QRect &r, const QColor &bg, bool flat) {
+    p.fillRect(r, bg);
+    p.setPen(flat ? bg.darker(130) : bg.darker(160));
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    if (!flat) {
+        p.setPen(bg.lighter(130));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    }
+}
+
+// A combo box whose list is refilled from the column right before it drops down.
+class TGridComboBox : public QComboBox {
+public:
+    TGridComboBox(TDBGridEh *grid, TColumnEh *column, QWidget *parent)
+        : QComboBox(parent), m_grid(grid), m_column(column) {}
+    void showPopup() override {
+        bool handled = false;
+        try {
+            if (m_column->OnEditButtonDown)
+                m_column->OnEditButtonDown(*m_grid, m_column, this, handled);
+            for (auto &b : m_column->EditButtons)
+                if (!handled && b.Visible && b.Style == TEditButtonStyleEh::ebsDropDownEh && b.OnDown)
+                    b.OnDown(*m_grid, m_column, this, handled);
+        } catch (const std::exception &e) {
+            ShowException(e, m_grid);
+            return;
+        }
+        if (handled)
+            return;
+        fillFromColumn();
+        QComboBox::showPopup();
+    }
+    void fillFromColumn() {
+        const QString text = currentText();
+        blockSignals(true);
+        clear();
+        addItems(listItems());
+        if (isEditable())
+            setEditText(text);
+        else
+            setCurrentIndex(findText(text));
+        blockSignals(false);
+    }
+    QStringList listItems() const {
+        TFIBField *f = m_column->Field();
+        if (f && f->fieldKind() == TFieldKind::fkLookup && f->lookupDataSet() && m_column->PickList().isEmpty()) {
+            QStringList items;
+            TpFIBDataSet *lds = f->lookupDataSet();
+            if (lds->active()) {
+                lds->fetchAll();
+                TFIBField *res = lds->findField(f->lookupResultField());
+                if (res)
+                    for (int r = 0; r < lds->recordCount(); ++r)
+                        items << lds->displayText(r, res->index());
+            }
+            return items;
+        }
+        return m_column->PickList();
+    }
+
+private:
+    TDBGridEh *m_grid;
+    TColumnEh *m_column;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Title header
+
+TDBGridEhHeader::TDBGridEhHeader(TDBGridEh *grid, QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setMouseTracking(true);
+    setDefaultAlignment(Qt::AlignCenter);
+    setMinimumSectionSize(8);
+}
+
+int TDBGridEhHeader::lineHeight() const {
+    return fontMetrics().height() + 6;
+}
+
+int TDBGridEhHeader::levelCount() const {
+    int levels = 1;
+    if (m_grid->UseMultiTitle())
+        for (auto &c : m_grid->m_columns)
+            if (c->Visible())
+                levels = std::max(levels, int(c->TitleLevels().size()));
+    return levels;
+}
+
+int TDBGridEhHeader::titleHeight() const {
+    return levelCount() * lineHeight();
+}
+
+int TDBGridEhHeader::filterRowHeight() const {
+    return m_grid->m_stFilter.Visible ? lineHeight() : 0;
+}
+
+QSize TDBGridEhHeader::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(titleHeight() + filterRowHeight());
+    return s;
+}
+
+QRect TDBGridEhHeader::filterCellRect(int logical) const {
+    return QRect(sectionViewportPosition(logical), titleHeight(), sectionSize(logical), filterRowHeight());
+}
+
+void TDBGridEhHeader::paintTitles(QPainter &p) {
+    struct Sec {
+        int logical;
+        int x;
+        int w;
+        QStringList levels;
+        TColumnEh *col;
+    };
+    std::vector<Sec> secs;
+    for (int v = 0; v < count(); ++v) {
+        const int l = logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        TColumnEh *col = m_grid->columnAtLogical(l);
+        if (!col)
+            continue;
+        QStringList lv = m_grid->UseMultiTitle() ? col->TitleLevels() : QStringList{col->TitleCaption()};
+        secs.push_back({l, sectionViewportPosition(l), sectionSize(l), lv, col});
+    }
+    const int L = levelCount();
+    const int lh = lineHeight();
+    const QColor fixed = m_grid->FixedColor.isValid() ? m_grid->FixedColor : palette().color(QPalette::Button);
+    const bool flat = m_grid->FlatLines;
+    for (int lev = 0; lev < L; ++lev) {
+        size_t i = 0;
+        while (i < secs.size()) {
+            const Sec &s = secs[i];
+            const int n = int(s.levels.size());
+            if (lev < n - 1) {
+                // A group level: merge the run of neighbours with the same group path.
+                const QStringList path = s.levels.mid(0, lev + 1);
+                size_t j = i + 1;
+                while (j < secs.size() && int(secs[j].levels.size()) - 1 > lev && secs[j].levels.mid(0, lev + 1) == path)
+                    ++j;
+                const int x0 = s.x;
+                const int x1 = secs[j - 1].x + secs[j - 1].w;
+                const QRect r(x0, lev * lh, x1 - x0, lh);
+                drawFixedCell(p, r, fixed, flat);
+                p.setPen(palette().color(QPalette::ButtonText));
+                p.setFont(font());
+                p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                           fontMetrics().elidedText(s.levels.at(lev), Qt::ElideRight, r.width() - 6));
+                i = j;
+                continue;
+            }
+            if (lev == n - 1 || (lev == 0 && n == 0)) {
+                // The column's own caption, down to the last title line.
+                const QRect r(s.x, lev * lh, s.w, (L - lev) * lh);
+                TTitleParamsEh tp;
+                tp.Background = s.col->Title().Color.isValid() ? s.col->Title().Color : fixed;
+                tp.Font = font();
+                tp.Font.setBold(s.col->Title().Bold);
+                if (m_grid->OnGetBtnParams) {
+                    try {
+                        m_grid->OnGetBtnParams(*m_grid, s.col, tp);
+                    } catch (...) {
+                    }
+                }
+                drawFixedCell(p, r, tp.Background, flat);
+                QRect tr = r.adjusted(3, 1, -3, -1);
+                const TSortMarkerEh mk = s.col->Title().SortMarker;
+                if (mk != TSortMarkerEh::smNoneEh) {
+                    const int ms = 8;
+                    const QRect mr(r.right() - ms - 4, r.center().y() - ms / 2, ms, ms / 2 + 1);
+                    QPolygon tri;
+                    if (mk == TSortMarkerEh::smDownEh)
+                        tri << mr.topLeft() << mr.topRight() << QPoint(mr.center().x(), mr.bottom());
+                    else
+                        tri << mr.bottomLeft() << mr.bottomRight() << QPoint(mr.center().x(), mr.top());
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(palette().color(QPalette::Dark));
+                    p.drawPolygon(tri);
+                    p.setBrush(Qt::NoBrush);
+                    if (s.col->Title().SortIndex > 0) {
+                        QFont sf = font();
+                        sf.setPointSizeF(std::max(5.0, sf.pointSizeF() * 0.7));
+                        p.setFont(sf);
+                        p.setPen(palette().color(QPalette::Dark));
+                        p.drawText(QRect(mr.left() - 2, mr.bottom() + 1, ms + 4, lh / 2), Qt::AlignCenter,
+                                   QString::number(s.col->Title().SortIndex));
+                    }
+                    tr.setRight(mr.left() - 2);
+                }
+                p.setFont(tp.Font);
+                p.setPen(palette().color(QPalette::ButtonText));
+                const QString cap = s.levels.isEmpty() ? QString() : s.levels.last();
+                p.drawText(tr, int(s.col->Title().Alignment) | Qt::TextWordWrap, cap);
+            }
+            ++i;
+        }
+    }
+    if (filterRowHeight() > 0) {
+        const int y = titleHeight();
+        QFont ff = font();
+        ff.setItalic(true);
+        for (const Sec &s : secs) {
+            const QRect r(s.x, y, s.w, filterRowHeight());
+            p.fillRect(r, palette().color(QPalette::Base));
+            p.setPen(fixed.darker(130));
+            p.drawLine(r.topRight(), r.bottomRight());
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            if (!s.col->STFilter().Visible)
+                continue;
+            const QString ex = s.col->STFilter().Expression;
+            p.setPen(ex.isEmpty() ? palette().color(QPalette::PlaceholderText) : palette().color(QPalette::Text));
+            p.setFont(ex.isEmpty() ? ff : font());
+            p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       ex.isEmpty() ? QStringLiteral("…") : ex);
+        }
+    }
+}
+
+void TDBGridEhHeader::paintEvent(QPaintEvent *) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), m_grid->FixedColor.isValid() ? m_grid->FixedColor : palette().color(QPalette::Button));
+    paintTitles(p);
+}
+
+void TDBGridEhHeader::mousePressEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    if (filterRowHeight() > 0 && pos.y() >= titleHeight()) {
+        const int l = logicalIndexAt(pos.x());
+        if (l >= 0)
+            openFilterEditor(l);
+        return;
+    }
+    m_pressPos = pos;
+    m_pressLogical = logicalIndexAt(pos.x());
+    m_moved = false;
+    QHeaderView::mousePressEvent(e);
+}
+
+void TDBGridEhHeader::mouseMoveEvent(QMouseEvent *e) {
+    if (e->buttons() && (e->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
+        m_moved = true;
+    QHeaderView::mouseMoveEvent(e);
+}
+
+void TDBGridEhHeader::mouseReleaseEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    const bool click = !m_moved && m_pressLogical >= 0 && logicalIndexAt(pos.x()) == m_pressLogical &&
+                       cursor().shape() != Qt::SplitHCursor && e->button() == Qt::LeftButton &&
+                       pos.y() < titleHeight();
+    const int l = m_pressLogical;
+    m_pressLogical = -1;
+    QHeaderView::mouseReleaseEvent(e);
+    if (click)
+        m_grid->titleClicked(l, e->modifiers());
+}
+
+bool TDBGridEhHeader::event(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        const int l = logicalIndexAt(he->pos().x());
+        TColumnEh *col = m_grid->columnAtLogical(l);
+        if (col && he->pos().y() < titleHeight() && !col->Title().Hint.isEmpty())
+            QToolTip::showText(he->globalPos(), col->Title().Hint, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QHeaderView::event(e);
+}
+
+void TDBGridEhHeader::openFilterEditor(int logical) {
+    TColumnEh *col = m_grid->columnAtLogical(logical);
+    if (!col || !col->STFilter().Visible)
+        return;
+    if (!m_filterEditor) {
+        m_filterEditor = new QLineEdit(viewport());
+        m_filterEditor->setObjectName(QStringLiteral("STFilterEdit"));
+        m_filterEditor->setFrame(false);
+        connect(m_filterEditor, &QLineEdit::returnPressed, this, [this] {
+            commitFilterEditor();
+            m_filterEditor->hide();
+            m_grid->setFocus();
+        });
+        connect(m_filterEditor, &QLineEdit::editingFinished, this, [this] {
+            if (m_filterEditor->isVisible()) {
+                commitFilterEditor();
+                m_filterEditor->hide();
+            }
+        });
+    }
+    m_filterLogical = logical;
+    m_filterEditor->setGeometry(filterCellRect(logical).adjusted(1, 1, -1, -1));
+    m_filterEditor->setText(col->STFilter().Expression);
+    m_filterEditor->show();
+    m_filterEditor->setFocus();
+    m_filterEditor->selectAll();
+}
+
+void TDBGridEhHeader::commitFilterEditor() {
+    TColumnEh *col = m_grid->columnAtLogical(m_filterLogical);
+    if (!col)
+        return;
+    const QString text = m_filterEditor->text().trimmed();
+    if (text == col->STFilter().Expression)
+        return;
+    col->STFilter().Expression = text;
+    try {
+        m_grid->ApplyFilter();
+    } catch (const std::exception &e) {
+        ShowException(e, m_grid);
+    }
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indicator column
+
+TDBGridEhIndicator::TDBGridEhIndicator(TDBGridEh *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize TDBGridEhIndicator::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    s.setWidth(m_grid->RowDetailPanel().Active ? 26 : 14);
+    return s;
+}
+
+void TDBGridEhIndicator::paintSection(QPainter *p, const QRect &rect, int logicalIndex) const {
+    const QColor fixed = m_grid->FixedColor.isValid() ? m_grid->FixedColor : palette().color(QPalette::Button);
+    const QRect r(rect.left(), rect.top(), rect.width(), std::min(rect.height(), m_grid->defaultRowHeight()));
+    p->save();
+    drawFixedCell(*p, rect, fixed, m_grid->FlatLines);
+    TpFIBDataSet *ds = m_grid->DataSet();
+    const int arrowLeft = m_grid->RowDetailPanel().Active ? 13 : 2;
+    if (ds && logicalIndex == ds->currentRow()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(palette().color(QPalette::ButtonText));
+        const int cy = r.center().y();
+        if (ds->state() == TpFIBDataSet::State::Insert) {
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->drawText(QRect(r.left() + arrowLeft, r.top(), 10, r.height()), Qt::AlignCenter, QStringLiteral("*"));
+        } else if (ds->state() == TpFIBDataSet::State::Edit) {
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->drawLine(r.left() + arrowLeft + 4, cy - 5, r.left() + arrowLeft + 4, cy + 5);
+            p->drawLine(r.left() + arrowLeft + 2, cy - 5, r.left() + arrowLeft + 6, cy - 5);
+            p->drawLine(r.left() + arrowLeft + 2, cy + 5, r.left() + arrowLeft + 6, cy + 5);
+        } else {
+            QPolygon tri;
+            tri << QPoint(r.left() + arrowLeft + 2, cy - 4) << QPoint(r.left() + arrowLeft + 2, cy + 4)
+                << QPoint(r.left() + arrowLeft + 7, cy);
+            p->drawPolygon(tri);
+        }
+    }
+    if (m_grid->RowDetailPanel().Active) {
+        const QRect box(r.left() + 2, r.center().y() - 4, 9, 9);
+        p->setPen(palette().color(QPalette::Dark));
+        p->setBrush(palette().color(QPalette::Base));
+        p->drawRect(box);
+        p->drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+        if (logicalIndex != m_grid->detailRow())
+            p->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+    }
+    p->restore();
+}
+
+void TDBGridEhIndicator::mousePressEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    const int row = logicalIndexAt(pos.y());
+    if (row < 0)
+        return;
+    m_grid->setFocus();
+    TColumnEh *col = m_grid->SelectedColumn();
+    const int logical = col ? m_grid->logicalOf(col) : 0;
+    m_grid->setCurrentIndex(m_grid->model()->index(row, std::max(0, logical)));
+    if (m_grid->RowDetailPanel().Active && pos.x() < 13 && m_grid->currentIndex().row() == row) {
+        if (row == m_grid->detailRow())
+            m_grid->CloseRowDetailPanel();
+        else
+            m_grid->OpenRowDetailPanel();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Footer
+
+TDBGridEhFooter::TDBGridEhFooter(TDBGridEh *grid) : QWidget(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("Footer"));
+}
+
+int TDBGridEhFooter::rowHeight() const {
+    QFont f = m_grid->FooterFont;
+    return QFontMetrics(f).height() + 6;
+}
+
+void TDBGridEhFooter::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QColor bg = m_grid->FooterColor.isValid() ? m_grid->FooterColor : palette().color(QPalette::Button);
+    p.fillRect(rect(), bg);
+    const int left = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+    const int vx = m_grid->viewport()->x() - x();
+    const int rh = rowHeight();
+    auto *h = m_grid->horizontalHeader();
+    p.setClipRect(QRect(vx, 0, m_grid->viewport()->width(), height()));
+    for (int fr = 0; fr < m_grid->FooterRowCount(); ++fr) {
+        for (int v = 0; v < h->count(); ++v) {
+            const int l = h->logicalIndex(v);
+            if (h->isSectionHidden(l))
+                continue;
+            TColumnEh *col = m_grid->columnAtLogical(l);
+            const QRect r(vx + h->sectionViewportPosition(l), fr * rh, h->sectionSize(l), rh);
+            if (r.right() < vx || r.left() > width())
+                continue;
+            TFooterParamsEh fp;
+            fp.FooterRow = fr;
+            fp.Background = bg;
+            fp.Font = m_grid->FooterFont;
+            fp.Value = m_grid->FooterValue(col, fr);
+            fp.Text = m_grid->FooterText(col, fr);
+            const TColumnFooterEh &cf = col->Footers(fr);
+            fp.Alignment = cf.Alignment ? cf.Alignment : col->Alignment();
+            if (m_grid->OnGetFooterParams) {
+                try {
+                    m_grid->OnGetFooterParams(*m_grid, col, fp);
+                } catch (...) {
+                }
+            }
+            p.fillRect(r, fp.Background);
+            p.setPen(bg.darker(130));
+            p.drawLine(r.topRight(), r.bottomRight());
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.setFont(fp.Font);
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(r.adjusted(3, 0, -3, 0), int(fp.Alignment) | Qt::AlignVCenter | Qt::TextSingleLine, fp.Text);
+        }
+    }
+    p.setClipping(false);
+    if (left > 0)
+        drawFixedCell(p, QRect(0, 0, vx, height()), m_grid->FixedColor.isValid() ? m_grid->FixedColor : bg,
+                      m_grid->FlatLines);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search panel
+
+TDBGridEhSearchPanel::TDBGridEhSearchPanel(TDBGridEh *grid) : QWidget(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("SearchPanel"));
+    setAutoFillBackground(true);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(4, 2, 4, 2);
+    lay->setSpacing(3);
+    auto *label = new QLabel(QStringLiteral("Поиск:"), this);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("SearchEdit"));
+    m_edit->setClearButtonEnabled(true);
+    m_edit->setMaximumWidth(260);
+    auto *next = new QToolButton(this);
+    next->setText(QStringLiteral("▼"));
+    next->setToolTip(QStringLiteral("Найти далее"));
+    auto *prev = new QToolButton(this);
+    prev->setText(QStringLiteral("▲"));
+    prev->setToolTip(QStringLiteral("Найти назад"));
+    m_filterButton = new QToolButton(this);
+    m_filterButton->setObjectName(QStringLiteral("SearchFilterButton"));
+    m_filterButton->setText(QStringLiteral("Фильтр"));
+    m_filterButton->setToolTip(QStringLiteral("Показать только найденные записи"));
+    m_filterButton->setCheckable(true);
+    lay->addWidget(label);
+    lay->addWidget(m_edit);
+    lay->addWidget(next);
+    lay->addWidget(prev);
+    lay->addWidget(m_filterButton);
+    lay->addStretch(1);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        try {
+            m_grid->SetSearchText(t);
+        } catch (const std::exception &e) {
+            ShowException(e, m_grid);
+        }
+        m_filterButton->setChecked(m_grid->SearchFilterActive());
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { m_grid->SearchNext(true); });
+    connect(next, &QToolButton::clicked, this, [this] { m_grid->SearchNext(true); });
+    connect(prev, &QToolButton::clicked, this, [this] { m_grid->SearchNext(false); });
+    connect(m_filterButton, &QToolButton::clicked, this, [this](bool on) {
+        try {
+            if (on)
+                m_grid->ApplySearchFilter();
+            else
+                m_grid->CancelSearchFilter();
+        } catch (const std::exception &e) {
+            ShowException(e, m_grid);
+        }
+        m_filterButton->setChecked(m_grid->SearchFilterActive());
+    });
+    connect(grid, &TDBGridEh::filterChanged, this, [this] { m_filterButton->setChecked(m_grid->SearchFilterActive()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+TDBGridEhDelegate::TDBGridEhDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    TColumnEh *col = m_grid->columnAtLogical(index.column());
+    if (!col)
+        return;
+    const int row = index.row();
+    QRect rect = option.rect;
+    if (row == m_grid->detailRow())
+        rect.setHeight(std::min(rect.height(), m_grid->defaultRowHeight()));
+    TCellParamsEh cp = m_grid->CellParams(row, col);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool currentCell = m_grid->currentIndex() == index;
+    const bool focused = m_grid->hasFocus() || (m_grid->m_frozenView && m_grid->m_frozenView->hasFocus());
+    QColor bg = cp.Background;
+    QColor fg = cp.FontColor;
+    const QColor hl = m_grid->palette().color(QPalette::Highlight);
+    if (currentCell && focused) {
+        bg = hl;
+        fg = m_grid->palette().color(QPalette::HighlightedText);
+    } else if (selected && m_grid->m_selectionKind != TDBGridEh::TSelectionKind::Cell) {
+        bg = mix(bg, hl, 0.55);
+    } else if (m_grid->RowHighlight && cp.Current) {
+        bg = mix(bg, hl, currentCell ? 0.45 : 0.18);
+    }
+    painter->save();
+    painter->fillRect(rect, bg);
+    TGridDrawStateEh st{selected, currentCell && focused, cp.Current};
+    bool defaultDrawing = true;
+    const QRect tr = rect.adjusted(3, 1, -3, -1);
+    if (col->ShowsCheckbox()) {
+        QStyleOptionButton cb;
+        const int s = std::min(14, rect.height() - 2);
+        cb.rect = QRect(rect.center().x() - s / 2, rect.center().y() - s / 2, s, s);
+        cb.state = QStyle::State_Enabled |
+                   (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        m_grid->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &cb, painter, m_grid);
+    } else if (col->IsImage()) {
+        TFIBField *f = col->Field();
+        int idx = -1;
+        if (f && f->index() >= 0) {
+            const QVariant v = m_grid->DataSet()->value(row, f->index());
+            if (!v.isNull())
+                idx = col->KeyList().isEmpty() ? v.toInt() : int(col->KeyList().indexOf(v.toString()));
+        }
+        QRect ir = tr;
+        if (idx >= 0 && idx < col->ImageList().size()) {
+            const int s = std::min(16, rect.height() - 2);
+            ir = QRect(col->ShowImageAndText ? tr.left() : rect.center().x() - s / 2, rect.center().y() - s / 2, s, s);
+            col->ImageList().at(idx).paint(painter, ir);
+        }
+        if (col->ShowImageAndText) {
+            painter->setPen(fg);
+            painter->setFont(cp.Font);
+            painter->drawText(tr.adjusted(20, 0, 0, 0), int(cp.Alignment) | Qt::AlignVCenter, cp.Text);
+        }
+    } else {
+        QString text = cp.Text;
+        if (col->HideDuplicates && row > 0 && col->DisplayText(row - 1) == text)
+            text.clear();
+        painter->setPen(fg);
+        painter->setFont(cp.Font);
+        int flags = int(cp.Alignment) | Qt::AlignVCenter;
+        if (col->IsMemo() || col->WordWrap) {
+            flags = int(cp.Alignment) | Qt::AlignTop | Qt::TextWordWrap;
+            painter->setClipRect(tr);
+        } else {
+            text = painter->fontMetrics().elidedText(text.simplified(), Qt::ElideRight, tr.width());
+        }
+        painter->drawText(tr, flags, text);
+        painter->setClipping(false);
+    }
+    if (m_grid->OnDrawColumnCell) {
+        try {
+            m_grid->OnDrawColumnCell(*m_grid, painter, rect, row, col, st, defaultDrawing);
+        } catch (...) {
+        }
+    }
+    if ((col->AlwaysShowEditButton || currentCell) && col->HasDropDown() && !col->IsReadOnly()) {
+        QStyleOptionComboBox ob;
+        const QRect br(rect.right() - 15, rect.top() + 1, 15, std::max(0, rect.height() - 2));
+        ob.rect = br;
+        ob.state = QStyle::State_Enabled;
+        ob.subControls = QStyle::SC_ComboBoxArrow;
+        QStyleOption arrow;
+        arrow.rect = br.adjusted(3, 3, -3, -3);
+        arrow.palette = m_grid->palette();
+        painter->fillRect(br, m_grid->palette().color(QPalette::Button));
+        m_grid->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, m_grid);
+    }
+    painter->restore();
+}
+
+QString qtInputMaskFromDelphi(const QString &mask, bool *keepLiterals) {
+    if (mask.isEmpty())
+        return {};
+    const QStringList parts = mask.split(QLatin1Char(';'));
+    if (keepLiterals)
+        *keepLiterals = parts.value(1, QStringLiteral("1")) != QLatin1String("0");
+    const QString blank = parts.value(2, QStringLiteral("_"));
+    QString out;
+    const QString m = parts.value(0);
+    for (int i = 0; i < m.size(); ++i) {
+        const QChar c = m.at(i);
+        switch (c.unicode()) {
+        case '0': out += QLatin1Char('9'); break;  // digit required
+        case '9': out += QLatin1Char('0'); break;  // digit optional
+        case '#': out += QLatin1Char('#'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '>': out += QLatin1Char('>'); break;
+        case '<': out += QLatin1Char('<'); break;
+        case '\\':
+            if (i + 1 < m.size())
+                out += QLatin1Char('\\') + m.at(++i);
+            break;
+        default:
+            if (QStringLiteral("9ANXDHBhd#<>!x").contains(c) || c.isLetterOrNumber())
+                out += QLatin1Char('\\');
+            out += c;
+        }
+    }
+    return out + QLatin1Char(';') + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
+}
+
+QWidget *TDBGridEhDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
+    TColumnEh *col = m_grid->columnAtLogical(index.column());
+    TFIBField *f = col ? col->Field() : nullptr;
+    if (!f)
+        return nullptr;
+    QWidget *ed = nullptr;
+    const TFieldType t = f->dataType();
+    const bool isInt = t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
+    if (col->HasDropDown()) {
+        auto *cb = new TGridComboBox(m_grid, col, parent);
+        cb->setEditable(col->KeyList().isEmpty() && !col->LimitToList && !col->IsLookup());
+        cb->setMaxVisibleItems(col->DropDownRows);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->addItems(cb->listItems());
+        ed = cb;
+    } else if (col->ButtonStyle == TColumnButtonStyleEh::cbsUpDown && isInt) {
+        auto *sb = new QSpinBox(parent);
+        sb->setRange(t == TFieldType::ftSmallint ? -32768 : INT_MIN, t == TFieldType::ftSmallint ? 32767 : INT_MAX);
+        sb->setFrame(false);
+        ed = sb;
+    } else if (t == TFieldType::ftDate) {
+        auto *de = new QDateEdit(parent);
+        de->setCalendarPopup(true);
+        de->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        de->setMinimumDate(QDate(1753, 1, 1));
+        de->setSpecialValueText(QStringLiteral(" "));
+        de->setFrame(false);
+        ed = de;
+    } else {
+        auto *le = new QLineEdit(parent);
+        le->setFrame(false);
+        const QString mask = qtInputMaskFromDelphi(col->EditMask());
+        if (!mask.isEmpty())
+            le->setInputMask(mask);
+        if (f->isText() && f->size() > 0)
+            le->setMaxLength(f->size());
+        auto addButton = [&](const QString &glyph, const QString &hint, TEditButtonEventEh handler) {
+            QAction *a = le->addAction(QIcon(), QLineEdit::TrailingPosition);
+            a->setText(glyph);
+            a->setToolTip(hint.isEmpty() ? glyph : hint);
+            QPixmap pm(14, 14);
+            pm.fill(Qt::transparent);
+            QPainter pp(&pm);
+            pp.drawText(pm.rect(), Qt::AlignCenter, glyph);
+            pp.end();
+            a->setIcon(QIcon(pm));
+            TDBGridEh *grid = m_grid;
+            QObject::connect(a, &QAction::triggered, le, [grid, col, le, handler] {
+                bool handled = false;
+                try {
+                    if (handler)
+                        handler(*grid, col, le, handled);
+                } catch (const std::exception &e) {
+                    ShowException(e, grid);
+                }
+            });
+        };
+        if (col->ButtonStyle == TColumnButtonStyleEh::cbsEllipsis)
+            addButton(QStringLiteral("…"), QString(), col->OnEditButtonClick);
+        for (auto &b : col->EditButtons) {
+            if (!b.Visible)
+                continue;
+            const QString glyph = b.Style == TEditButtonStyleEh::ebsPlusEh    ? QStringLiteral("+")
+                                  : b.Style == TEditButtonStyleEh::ebsMinusEh ? QStringLiteral("−")
+                                                                               : QStringLiteral("…");
+            addButton(glyph, b.Hint, b.OnClick);
+        }
+        ed = le;
+    }
+    ed->setObjectName(QStringLiteral("InplaceEditor"));
+    ed->setAutoFillBackground(true);
+    const_cast<TDBGridEh *>(m_grid)->m_editor = ed;
+    return ed;
+}
+
+void TDBGridEhDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    TColumnEh *col = m_grid->columnAtLogical(index.column());
+    TFIBField *f = col ? col->Field() : nullptr;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+        if (cb->isEditable())
+            cb->setEditText(text);
+        else
+            cb->setCurrentIndex(cb->findText(f && f->fieldKind() == TFieldKind::fkLookup
+                                                 ? index.data(Qt::DisplayRole).toString()
+                                                 : text));
+    } else if (auto *sb = qobject_cast<QSpinBox *>(editor)) {
+        sb->setValue(text.toInt());
+    } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
+        TpFIBDataSet *ds = m_grid->DataSet();
+        const QVariant v = (ds && f) ? ds->value(index.row(), f->index()) : QVariant();
+        de->setDate(v.isNull() ? de->minimumDate() : v.toDate());
+    } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        le->setText(text);
+        le->selectAll();
+    }
+}
+
+void TDBGridEhDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+    TColumnEh *col = m_grid->columnAtLogical(index.column());
+    TFIBField *f = col ? col->Field() : nullptr;
+    if (!f)
+        return;
+    try {
+        if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+            if (f->fieldKind() == TFieldKind::fkLookup && f->lookupDataSet()) {
+                // The key of the chosen lookup record goes into the key fields of this dataset.
+                TpFIBDataSet *lds = f->lookupDataSet();
+                TFIBField *res = lds->findField(f->lookupResultField());
+                const int pos = cb->currentIndex();
+                if (res && pos >= 0 && pos < lds->recordCount()) {
+                    TpFIBDataSet *ds = m_grid->DataSet();
+                    if (!ds->isEditing())
+                        ds->edit();
+                    const QStringList keys = fib::splitFieldNames(f->keyFields());
+                    const QStringList lkeys = fib::splitFieldNames(f->lookupKeyFields());
+                    for (int k = 0; k < keys.size() && k < lkeys.size(); ++k)
+                        ds->fieldByName(keys[k]).setValue(lds->value(pos, lds->fieldByName(lkeys[k]).index()));
+                }
+                return;
+            }
+            const QString text = cb->currentText();
+            if (text == index.data(Qt::EditRole).toString())
+                return;
+            model->setData(index, text, Qt::EditRole);
+        } else if (auto *sb = qobject_cast<QSpinBox *>(editor)) {
+            if (sb->text() == index.data(Qt::EditRole).toString())
+                return;
+            model->setData(index, sb->value(), Qt::EditRole);
+        } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
+            const QVariant v = de->date() == de->minimumDate() ? QVariant() : QVariant(de->date());
+            TpFIBDataSet *ds = m_grid->DataSet();
+            if (ds && ds->value(index.row(), f->index()) == v)
+                return;
+            model->setData(index, v.isNull() ? QVariant(QString()) : v, Qt::EditRole);
+        } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+            QString text = le->text();
+            if (!le->inputMask().isEmpty()) {
+                // text() keeps the mask's literals and drops its blanks; a mask with nothing
+                // typed into it is an empty value.
+                bool keep = true;
+                qtInputMaskFromDelphi(col->EditMask(), &keep);
+                static const QRegularExpression notAlnum(QStringLiteral("[\\W_]"));
+                QString typed = text;
+                typed.remove(notAlnum);
+                if (typed.isEmpty())
+                    text.clear();
+                else if (!keep)
+                    text = typed;
+            }
+            if (text == index.data(Qt::EditRole).toString())
+                return;
+            model->setData(index, text, Qt::EditRole);
+        }
+    } catch (const std::exception &e) {
+        ShowException(e, m_grid);
+    }
+}
+
+void TDBGridEhDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    QRect r = option.rect;
+    if (index.row() == m_grid->detailRow())
+        r.setHeight(std::min(r.height(), m_grid->defaultRowHeight()));
+    editor->setGeometry(r.adjusted(0, 0, -1, -1));
+}
+
+bool TDBGridEhDelegate::eventFilter(QObject *object, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (ke->key() == Qt::Key_Escape && editor) {
+            // Esc: the cell gets its value back; the record stays in edit until Esc again.
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
