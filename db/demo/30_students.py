@@ -213,8 +213,10 @@ def main():
             city, region, zip0 = rng.choice(PLACES)
             age = 17 if rng.random() < 0.25 else 18
             birthday = dt.date(year - age, rng.randint(1, 12), rng.randint(1, 28))
+            # A few applicants of this year are not enrolled yet: no record book, no orders.
+            applicant = year == CURRENT_YEAR and rng.random() < 0.05
             record_no[year] = record_no.get(year, 0) + 1
-            record_book = (year % 100) * 1000 + record_no[year]
+            record_book = None if applicant else (year % 100) * 1000 + record_no[year]
             buget = rng.random() < (0.62 if g["FORM"] == "О" else 0.15)
             expelled = year < CURRENT_YEAR and rng.random() < 0.04
             street = rng.choice(STREETS)
@@ -237,11 +239,11 @@ def main():
                 "PENS_ID": f"{digits(rng, 3)}-{digits(rng, 3)}-{digits(rng, 3)} {digits(rng, 2)}".replace(" ", "-"),
                 "RECORD_BOOK": record_book,
                 "DECLARATION_ID": record_no[year], "DECLARATION_DATE": dt.date(year, 7, rng.randint(1, 25)),
-                "PAYCHECK": rng.random() < 0.8, "INFOCHECK": not expelled,
+                "PAYCHECK": rng.random() < 0.8, "INFOCHECK": not expelled and not applicant,
                 "COMMISSARIAT": None if girl else f"Военный комиссариат {city.replace('г. ', 'города ').replace('п. ', 'посёлка ').replace('с. ', 'села ')}",
                 "DROP_CANDIDAT": (not expelled) and rng.random() < 0.03,
-                "USER_NAME": f"st_{record_book}" if year < CURRENT_YEAR or rng.random() < 0.5 else None,
-                "EMAIL": f"st{record_book}@kalmora.example",
+                "USER_NAME": f"st_{record_book}" if record_book and (year < CURRENT_YEAR or rng.random() < 0.5) else None,
+                "EMAIL": f"st{record_book or pid}@kalmora.example",
                 "FLUORO": TODAY - dt.timedelta(days=rng.randint(20, 420)),
                 "FLU_N": str(rng.randint(1000, 9999)), "FLU_PLACE": "Студенческая поликлиника",
                 "BUGET": buget, "QUOTE": 0 if rng.random() < 0.93 else rng.choice((1, 2)),
@@ -348,7 +350,7 @@ def main():
                          "COMPUTER": "KASSA-01"}
 
     for st, g, _, _ in students:
-        if st["BUGET"]:
+        if st["BUGET"] or not st["RECORD_BOOK"]:
             continue
         habit = rng.random()   # < 0.7 pays in full, < 0.85 pays late or in part, else overpays
         not_invoiced = rng.random() < 0.1
@@ -523,7 +525,7 @@ set term ; ^
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
   select '12-с', sp.UNIT_ID, g.START_YEAR, s.ID, 1, 'на ' || trim(iif(s.BUGET = 1, 'бюджетное', 'договорное')) || ' место'
   from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC
-  where sp.UNIT_ID is not null;
+  where sp.UNIT_ID is not null and s.RECORD_BOOK is not null;
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
   select '9-с', sp.UNIT_ID, {CY}, s.ID, 2, 'на ' || ({CY} - g.START_YEAR + 1) || ' курс'
   from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC
@@ -531,7 +533,7 @@ insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
   select '41-с', sp.UNIT_ID, {CY}, s.ID, 6, 'по собственному желанию'
   from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC
-  where sp.UNIT_ID is not null and s.INFOCHECK = 0;
+  where sp.UNIT_ID is not null and s.INFOCHECK = 0 and s.RECORD_BOOK is not null;
 insert into MOVEMENT (ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO)
   select '58-с', sp.UNIT_ID, {CY}, s.ID, 10, 'с 01.10.{CY}'
   from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC
@@ -607,7 +609,8 @@ insert into SM (SHEET_ID, STUDENT_ID, MARK, DATE_, PERSON_ID, RID)
          end,
          sh.DATE_, sh.PERSON_ID,
          iif(mod(s.ID + sh.ID, 5) = 0, 10000 + s.ID, null)
-  from SHEET sh join STUDENT s on s.GROUP_CODE = sh.AUDIENCE;
+  from SHEET sh join STUDENT s on s.GROUP_CODE = sh.AUDIENCE
+  where s.RECORD_BOOK is not null;
 """
 
 

@@ -30,7 +30,7 @@ def parse(path):
                 elif cur is None:
                     raise SystemExit(f"{path}:{n}: @{key} outside a block")
                 elif key == "param":
-                    pm = re.match(r"(\w+)\s*=\s*(.*)$", val)
+                    pm = re.match(r"([\w$]+)\s*=\s*(.*)$", val)
                     if not pm:
                         raise SystemExit(f"{path}:{n}: bad @param")
                     cur["params"][pm.group(1).upper()] = pm.group(2)
