@@ -151,6 +151,19 @@ Gender surnameGender(View f) {
     return Gender::Unknown;
 }
 
+// Female first names that end like a surname in -ина.
+bool isFirstNameInIna(View f) {
+    return oneOf(f, {u"марина", u"ирина", u"галина", u"алина", u"полина", u"кристина", u"карина",
+                     u"регина", u"антонина", u"валентина", u"екатерина", u"ангелина", u"арина",
+                     u"зарина", u"эвелина", u"альбина", u"каролина", u"инна", u"нина", u"дина",
+                     u"мартин", u"калин"});
+}
+
+// A word with the ending of a Russian surname (Иванов, Ахматова, Толстой, Горская).
+bool looksLikeSurname(View f) {
+    return !isFirstNameInIna(f) && surnameGender(f) != Gender::Unknown;
+}
+
 bool isPossessiveMasculine(View f) {
     return f.size() >= 4 && endsWithAny(f, {u"ов", u"ев", u"ин", u"ын"});
 }
@@ -495,6 +508,10 @@ Text declineFullName(View text, int c) {
             free[0]->role = Role::FirstName;
             free[1]->role = Role::Patronymic;
             if (free.size() >= 3) free[2]->role = Role::Surname;
+        } else if (free.size() == 2 && patronymicStems.empty() && looksLikeSurname(fold(wordText(*free[1])))
+                   && !looksLikeSurname(fold(wordText(*free[0])))) {   // "Анна Ахматова"
+            free[0]->role = Role::FirstName;
+            free[1]->role = Role::Surname;
         } else {
             free[0]->role = Role::Surname;
             free[1]->role = Role::FirstName;

@@ -104,8 +104,8 @@ View instrumentalAfterHusher(View lw, NounKind kind) {
         return oneOf(fold(lw), {u"ильич", u"кузьмич", u"лукич", u"фомич"}) ? u"ом" : u"ем";
     case NounKind::FirstName:
         return u"ем";
-    case NounKind::Surname:
-        return syl <= 1 ? u"ом" : u"ем";
+    case NounKind::Surname:   // Ткачом, Кравецом; Бабичем, Шушкевичем
+        return (syl <= 1 || endsWith(fold(lw), u"ец")) ? u"ом" : u"ем";
     case NounKind::Common:
         break;
     }
