@@ -120,7 +120,6 @@ order by sg.code, F,I,O
 -- @param CODE = 'ИВТ-231'
 -- @param FAK = 110
 -- @columns ID, F, I, O, SCORE, BALANS, CODE
--- @minrows 10
 SELECT
     student.*,
       (select sum(score) from ege where student_id=student.id) score,
@@ -138,7 +137,7 @@ order by sg.code, F,I,O
 
 -- @query frmContingent.fdsStudent.refresh
 -- @param DATE = DATE '2026-12-12'
--- @param OLD_ID = 1005
+-- @param OLD_ID = 1255
 -- @columns ID, F, I, O, SCORE, BALANS, CODE, FLDAYS
 -- @minrows 1
 SELECT
@@ -232,7 +231,7 @@ VALUES(
 -- @param FLUORO = DATE '2026-11-20'
 -- @param USER_NAME = 'st_23005'
 -- @param INFOCHECK = 1
--- @param OLD_ID = 1005
+-- @param OLD_ID = 1255
 UPDATE STUDENT SET
     GROUP_CODE = :GROUP_CODE,
     GROUP_CODE2 = :GROUP_CODE2,
@@ -251,7 +250,7 @@ DELETE FROM STUDENT WHERE ID = :OLD_ID
 -- @end
 
 -- @query frmContingent.fdsEGE.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns STUDENT_ID, SUBJECT_ID, SCORE
 -- @minrows 1
 SELECT
@@ -264,7 +263,7 @@ where STUDENT_ID=:ID
 -- @end
 
 -- @query frmContingent.fdsEGE.insert
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param SUBJECT_ID = 3
 -- @param SCORE = 70
 INSERT INTO EGE(STUDENT_ID, SUBJECT_ID, SCORE) VALUES (:STUDENT_ID, :SUBJECT_ID, :SCORE)
@@ -272,13 +271,13 @@ INSERT INTO EGE(STUDENT_ID, SUBJECT_ID, SCORE) VALUES (:STUDENT_ID, :SUBJECT_ID,
 
 -- @query frmContingent.fdsEGE.update
 -- @param SCORE = 81
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_SUBJECT_ID = 1
 UPDATE EGE SET SCORE = :SCORE WHERE STUDENT_ID = :OLD_STUDENT_ID AND SUBJECT_ID = :OLD_SUBJECT_ID
 -- @end
 
 -- @query frmContingent.fdsEGE.delete
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_SUBJECT_ID = 1
 DELETE FROM EGE WHERE STUDENT_ID = :OLD_STUDENT_ID AND SUBJECT_ID = :OLD_SUBJECT_ID
 -- @end
@@ -306,12 +305,12 @@ order by n
 -- @param N = 2
 -- @param OLD_STUDENT_ID = 1600
 -- @param OLD_N = 1
--- @param OLD_GROUP_CODE = 'ИВТ-261'
+-- @param OLD_GROUP_CODE = 'МН-261'
 UPDATE AG SET N = :N WHERE STUDENT_ID = :OLD_STUDENT_ID AND N = :OLD_N AND GROUP_CODE = :OLD_GROUP_CODE
 -- @end
 
 -- @query frmContingent.pFIBDataSet1.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns FID, HUMAN_ID, OK$IN_11, F, I, O, BIRTH_YEAR
 -- @minrows 1
 SELECT
@@ -329,7 +328,7 @@ where HUMAN_ID=:ID
 -- @end
 
 -- @query frmContingent.pFIBDataSet1.insert
--- @param HUMAN_ID = 1005
+-- @param HUMAN_ID = 1255
 -- @param OK$IN_11 = 7
 -- @param F = 'Иванов'
 -- @param I = 'Пётр'
@@ -350,7 +349,7 @@ DELETE FROM FAMILY WHERE FID = :OLD_FID
 -- @end
 
 -- @query frmContingent.pFIBDataSet3.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns PERSON_ID, VUZ_NAME, DOC_NAME, DOC_SER, DOC_NUMBER, EXIT_YEAR, QUALIFICATION, PROFESSION, L, AFTERVUZ, DOC_DATE, DOC_ORIGINAL
 -- @minrows 1
 SELECT
@@ -363,7 +362,7 @@ order by exit_year desc
 -- @end
 
 -- @query frmContingent.pFIBDataSet3.insert
--- @param PERSON_ID = 1005
+-- @param PERSON_ID = 1255
 -- @param VUZ_NAME = 'Калморский колледж связи'
 -- @param DOC_NAME = 'Диплом о среднем профессиональном образовании'
 -- @param DOC_SER = '11'
@@ -380,19 +379,19 @@ VALUES (:PERSON_ID, :VUZ_NAME, :DOC_NAME, :DOC_SER, :DOC_NUMBER, :EXIT_YEAR, :QU
 
 -- @query frmContingent.pFIBDataSet3.update
 -- @param DOC_ORIGINAL = 1
--- @param OLD_PERSON_ID = 1005
+-- @param OLD_PERSON_ID = 1255
 -- @param OLD_VUZ_NAME = 'x'
 UPDATE EDUCATION SET DOC_ORIGINAL = :DOC_ORIGINAL WHERE PERSON_ID = :OLD_PERSON_ID AND VUZ_NAME = :OLD_VUZ_NAME
 -- @end
 
 -- @query frmContingent.pFIBDataSet3.delete
--- @param OLD_PERSON_ID = 1005
+-- @param OLD_PERSON_ID = 1255
 -- @param OLD_VUZ_NAME = 'x'
 DELETE FROM EDUCATION WHERE PERSON_ID = :OLD_PERSON_ID AND VUZ_NAME = :OLD_VUZ_NAME
 -- @end
 
 -- @query frmContingent.pFIBDataSet2.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns PERSON_ID, OK$IN_04, OK$IN_05, ACTUAL
 -- @minrows 1
 SELECT
@@ -404,7 +403,7 @@ order by 3 desc, 2
 -- @end
 
 -- @query frmContingent.pFIBDataSet2.insert
--- @param PERSON_ID = 1005
+-- @param PERSON_ID = 1255
 -- @param OK$IN_04 = 6
 -- @param OK$IN_05 = 1
 -- @param ACTUAL = 1
@@ -413,21 +412,21 @@ INSERT INTO OKIN_04(PERSON_ID, OK$IN_04, OK$IN_05, ACTUAL) VALUES (:PERSON_ID, :
 
 -- @query frmContingent.pFIBDataSet2.update
 -- @param ACTUAL = 0
--- @param OLD_PERSON_ID = 1005
+-- @param OLD_PERSON_ID = 1255
 -- @param OLD_OK$IN_04 = 1
 -- @param OLD_OK$IN_05 = 1
 UPDATE OKIN_04 SET ACTUAL = :ACTUAL WHERE PERSON_ID = :OLD_PERSON_ID AND OK$IN_04 = :OLD_OK$IN_04 AND OK$IN_05 = :OLD_OK$IN_05
 -- @end
 
 -- @query frmContingent.pFIBDataSet2.delete
--- @param OLD_PERSON_ID = 1005
+-- @param OLD_PERSON_ID = 1255
 -- @param OLD_OK$IN_04 = 1
 -- @param OLD_OK$IN_05 = 1
 DELETE FROM OKIN_04 WHERE PERSON_ID = :OLD_PERSON_ID AND OK$IN_04 = :OLD_OK$IN_04 AND OK$IN_05 = :OLD_OK$IN_05
 -- @end
 
 -- @query frmContingent.fdsMilBill.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns ID, STUDENT_ID, DATE_
 -- @minrows 1
 SELECT
@@ -446,7 +445,7 @@ select gen_id(GEN_MILBILL_ID, 1) from rdb$database
 
 -- @query frmContingent.fdsMilBill.insert
 -- @param ID = 999001
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param DATE_ = DATE '2026-12-12'
 INSERT INTO MILBILL(ID, STUDENT_ID, DATE_) VALUES (:ID, :STUDENT_ID, :DATE_)
 -- @end
@@ -717,20 +716,20 @@ INSERT INTO AG(STUDENT_ID, GROUP_CODE, N, BUGET, CANCEL, CONSENT, QUOTE) VALUES 
 -- @end
 
 -- @query frmAbiturient.fdsAG.update
--- @param GROUP_CODE = 'ИВТ-261'
+-- @param GROUP_CODE = 'МН-261'
 -- @param N = 1
 -- @param BUGET = 0
 -- @param CANCEL = 1
 -- @param CONSENT = 0
 -- @param QUOTE = 0
 -- @param OLD_STUDENT_ID = 1600
--- @param OLD_GROUP_CODE = 'ИВТ-261'
+-- @param OLD_GROUP_CODE = 'МН-261'
 UPDATE AG SET GROUP_CODE = :GROUP_CODE, N = :N, BUGET = :BUGET, CANCEL = :CANCEL, CONSENT = :CONSENT, QUOTE = :QUOTE WHERE STUDENT_ID = :OLD_STUDENT_ID AND GROUP_CODE = :OLD_GROUP_CODE
 -- @end
 
 -- @query frmAbiturient.fdsAG.delete
 -- @param OLD_STUDENT_ID = 1600
--- @param OLD_GROUP_CODE = 'ИВТ-261'
+-- @param OLD_GROUP_CODE = 'МН-261'
 DELETE FROM AG WHERE STUDENT_ID = :OLD_STUDENT_ID AND GROUP_CODE = :OLD_GROUP_CODE
 -- @end
 
@@ -788,7 +787,6 @@ where ACRONYM is not null
 -- @param MAS_UNIT_ID = 110
 -- @param MAS_YEAR_ = 2026
 -- @columns ORDER_ID, UNIT_ID, STUDENT_ID, TYPE_, INFO, ORDER_YEAR
--- @minrows 1
 SELECT
     ORDER_id,
     UNIT_ID,
@@ -805,7 +803,7 @@ and order_year=:MAS_YEAR_
 -- @query frmOrder.fdsMovement.insert
 -- @param ORDER_ID = '41-с'
 -- @param UNIT_ID = 110
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param TYPE_ = 4
 -- @param ORDER_YEAR = 2026
 -- @param INFO = 'по болезни'
@@ -816,7 +814,7 @@ INSERT INTO MOVEMENT(ORDER_ID, UNIT_ID, STUDENT_ID, TYPE_, ORDER_YEAR, INFO) VAL
 -- @param INFO = 'с 01.09.2026'
 -- @param OLD_ORDER_ID = '12-с'
 -- @param OLD_UNIT_ID = 110
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_TYPE_ = 1
 -- @param OLD_ORDER_YEAR = 2023
 UPDATE MOVEMENT SET INFO = :INFO WHERE ORDER_ID = :OLD_ORDER_ID AND UNIT_ID = :OLD_UNIT_ID AND STUDENT_ID = :OLD_STUDENT_ID AND TYPE_ = :OLD_TYPE_ AND ORDER_YEAR = :OLD_ORDER_YEAR
@@ -825,7 +823,7 @@ UPDATE MOVEMENT SET INFO = :INFO WHERE ORDER_ID = :OLD_ORDER_ID AND UNIT_ID = :O
 -- @query frmOrder.fdsMovement.delete
 -- @param OLD_ORDER_ID = '12-с'
 -- @param OLD_UNIT_ID = 110
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_TYPE_ = 1
 -- @param OLD_ORDER_YEAR = 2023
 DELETE FROM MOVEMENT WHERE ORDER_ID = :OLD_ORDER_ID AND UNIT_ID = :OLD_UNIT_ID AND STUDENT_ID = :OLD_STUDENT_ID AND TYPE_ = :OLD_TYPE_ AND ORDER_YEAR = :OLD_ORDER_YEAR
@@ -918,7 +916,7 @@ order by f,i,o
 
 -- @query frmDept.fdsDepts.refresh
 -- @param CONTROL_DATE = DATE '2026-12-12'
--- @param OLD_ID = 1005
+-- @param OLD_ID = 1255
 -- @columns ID, BALANS, STATE
 -- @minrows 1
 SELECT
@@ -957,12 +955,12 @@ VALUES (:ID, :GROUP_CODE, :GROUP_CODE2, :F, :GIRL_F, :PAYINFO, :I, :DROP_CANDIDA
 -- @query frmDept.fdsDepts.update
 -- @param PAYINFO = 'рассрочка'
 -- @param PAYCHECK = 1
--- @param OLD_ID = 1005
+-- @param OLD_ID = 1255
 UPDATE STUDENT SET PAYINFO = :PAYINFO, PAYCHECK = :PAYCHECK WHERE ID = :OLD_ID
 -- @end
 
 -- @query frmDept.dsPays.select
--- @param MAS_ID = 1005
+-- @param MAS_ID = 1255
 -- @columns STUDENT_ID, PAY_DATE, AMOUNT, DOC, OPERATOR, HANDED, INSERT_STAMP, COMPUTER, TO_DATE, KIND_ID
 -- @minrows 1
 select * from pay
@@ -972,7 +970,7 @@ order by pay_date
 -- @end
 
 -- @query frmDept.dsPays.insert
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param PAY_DATE = TIMESTAMP '2026-12-12 00:00:00'
 -- @param AMOUNT = 15000.5
 -- @param DOC = 'Оплата наличными'
@@ -988,13 +986,13 @@ VALUES (:STUDENT_ID, :PAY_DATE, :AMOUNT, :DOC, :OPERATOR, :HANDED, :INSERT_STAMP
 
 -- @query frmDept.dsPays.update
 -- @param HANDED = 1
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_PAY_DATE = TIMESTAMP '2026-09-05 10:00:00'
 UPDATE PAY SET HANDED = :HANDED WHERE STUDENT_ID = :OLD_STUDENT_ID AND PAY_DATE = :OLD_PAY_DATE
 -- @end
 
 -- @query frmDept.dsPays.delete
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_PAY_DATE = TIMESTAMP '2026-09-05 10:00:00'
 DELETE FROM PAY WHERE STUDENT_ID = :OLD_STUDENT_ID AND PAY_DATE = :OLD_PAY_DATE
 -- @end
@@ -1006,7 +1004,7 @@ select * from paykind
 -- @end
 
 -- @query frmDept.fdsMovement.select
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns ORDER_ID, UNIT_ID, ORDER_YEAR, STUDENT_ID, TYPE_, INFO, DATE_
 -- @minrows 1
 SELECT
@@ -1034,7 +1032,7 @@ where ACRONYM is not null
 -- ===== Payment documents ==================================================================================
 
 -- @query frmDept.fqPayCalc.select
--- @param ST_ID = 1005
+-- @param ST_ID = 1255
 -- @columns PAY
 -- @minrows 1
 SELECT sfp.pay from
@@ -1054,17 +1052,17 @@ SELECT gen_id(c_y,0) cy from rdb$database
 
 -- @query frmPlato.qFindStudent.select
 -- @param FIO = 'ИВАНОВ ИВАН ИВАНОВИЧ'
--- @param ID = 1005
+-- @param ID = 1255
 -- @columns ID, F, I, O
 -- @minrows 1
 select id, f, i,o from student where upper(f||' '||i||' '||coalesce(o,o,''))=:fio or id=:id
 -- @end
 
 -- @query frmPlato.qPay.execute
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param PAY_DATE = TIMESTAMP '2026-12-05 10:15:30'
 -- @param AMOUNT = 1500
--- @param DOC = '05-12-2026;10-15-30;;;;1005;ИВАНОВ ИВАН;1500,00'
+-- @param DOC = '05-12-2026;10-15-30;;;;1255;ИВАНОВ ИВАН;1500,00'
 update or insert into pay(STUDENT_ID, pay_date, amount, doc)
 values (:STUDENT_ID, :pay_date, :amount, :doc)
 -- @end
@@ -1142,7 +1140,7 @@ left join flat_days(tenant.flat_id,:y,:m) fd on  fd.student_id=tenant.student_id
 
 -- @query frmFlat.fdsFlatTenant.insert
 -- @param FLAT_ID = 101
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param ENTER = DATE '2026-12-01'
 -- @param MOVE = NULL
 -- @param COST = 1000
@@ -1152,14 +1150,14 @@ INSERT INTO TENANT(FLAT_ID, STUDENT_ID, ENTER, MOVE, COST) VALUES (:FLAT_ID, :ST
 -- @query frmFlat.fdsFlatTenant.update
 -- @param MOVE = DATE '2026-12-31'
 -- @param OLD_FLAT_ID = 101
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_ENTER = DATE '2025-08-28'
 UPDATE TENANT SET MOVE = :MOVE WHERE FLAT_ID = :OLD_FLAT_ID AND STUDENT_ID = :OLD_STUDENT_ID AND ENTER = :OLD_ENTER
 -- @end
 
 -- @query frmFlat.fdsFlatTenant.delete
 -- @param OLD_FLAT_ID = 101
--- @param OLD_STUDENT_ID = 1005
+-- @param OLD_STUDENT_ID = 1255
 -- @param OLD_ENTER = DATE '2025-08-28'
 DELETE FROM TENANT WHERE FLAT_ID = :OLD_FLAT_ID AND STUDENT_ID = :OLD_STUDENT_ID AND ENTER = :OLD_ENTER
 -- @end
@@ -1280,7 +1278,7 @@ order by 1 desc, 2 desc
 -- @end
 
 -- @query frmFlat.ВыставитьСчет.execute
-insert into pay (STUDENT_ID, PAY_DATE, AMOUNT, DOC, kind_id)  values (1005, dateadd(month, 1, cast('01.'||11||'.'||2026 as date)), -3250.00, 'За проживание 11.2026',2)
+insert into pay (STUDENT_ID, PAY_DATE, AMOUNT, DOC, kind_id)  values (1255, dateadd(month, 1, cast('01.'||11||'.'||2026 as date)), -3250.00, 'За проживание 11.2026',2)
 -- @end
 
 -- ===== Marks sheets ==========================================================================================
@@ -1463,7 +1461,7 @@ WHERE SHEET_ID = :OLD_SHEET_ID AND STUDENT_ID = :OLD_STUDENT_ID
 -- ===== Database procedures ====================================================================================
 
 -- @query db.PAYS2.select
--- @param STUDENT_ID = 1005
+-- @param STUDENT_ID = 1255
 -- @param D = DATE '2026-12-12'
 -- @columns BALANS, STATE
 -- @minrows 1
