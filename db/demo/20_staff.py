@@ -464,7 +464,7 @@ TOPIC = ["Введение. Основные понятия", "Теоретич�
 for short in ("ИВТ", "ЭК", "ЮР"):
     for year in (2023, 2026):
         plan = "%s-О-%d" % (short, year)
-        for d in disciplines[short][7:12]:
+        for d in disciplines[short][14:19]:
             ins("RPD", dict(PLAN_CODE=plan, DIS=d["code"]))
             for m in (1, 2):
                 ins("MODULE", dict(PLAN_CODE=plan, DIS_CODE=d["code"], N=m, SEMESTER=m,
