@@ -773,7 +773,7 @@ bool TDBGridEh::viewportEvent(QEvent *e) {
 // Frozen columns: a second view over the same model and selection, laid over the left part.
 
 void TDBGridEh::SetFrozenCols(int n) {
-    m_frozenCols = std::max(0, n);
+    m_frozenCols = n;  // kept as given; a count beyond the columns freezes them all
     updateFrozenView();
 }
 
@@ -1842,6 +1842,8 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *e) {
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent *e) {
     if (PopupMenu) {
+        // The menu's handlers find the grid it was opened on in "PopupComponent".
+        PopupMenu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
         PopupMenu->popup(e->globalPos());
         e->accept();
         return;

@@ -1,0 +1,415 @@
+#include "kwChildForm.h"
+
+#include "DBGridEh.h"
+#include "DataSource.h"
+#include "Main.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "actions.h"
+#include "kwUtils.h"
+#include "launcher.h"
+#include "messages.h"
+#include "regini.h"
+#include "tag.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPixmap>
+#include <QTabWidget>
+
+namespace {
+
+TEditGridRecordProc &editGridRecordProc() {
+    static TEditGridRecordProc proc;
+    return proc;
+}
+
+// A standard dataset action of the window: acts on the dataset of the focused grid.
+TAction *makeAction(QWidget *owner, const QString &name, const QString &caption, const QString &hint,
+                    const QKeySequence &shortcut, const QString &category) {
+    auto *a = new TAction(name, caption, owner);
+    a->setObjectName(name);
+    a->SetCategory(category);
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(a);
+    return a;
+}
+
+} // namespace
+
+void SetEditGridRecordProc(TEditGridRecordProc proc) {
+    editGridRecordProc() = std::move(proc);
+}
+
+void EditGridRecord(TDBGridEh *grid) {
+    if (editGridRecordProc())
+        editGridRecordProc()(grid);
+}
+
+TkwChildForm::TkwChildForm(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    createCommonActions();
+}
+
+TkwChildForm::~TkwChildForm() = default;
+
+void TkwChildForm::createCommonActions() {
+    const QString ds = QStringLiteral("Dataset");
+    DatasetInsert1 = makeAction(this, QStringLiteral("DatasetInsert1"), QStringLiteral("&Вставить запись"),
+                                QStringLiteral("Вставить новую запись"), QKeySequence(Qt::Key_Insert), ds);
+    DatasetPost1 = makeAction(this, QStringLiteral("DatasetPost1"), QStringLiteral("Подтвердить"),
+                              QStringLiteral("Подтвержить изменения данных"), QKeySequence(Qt::CTRL | Qt::Key_S), ds);
+    DatasetDelete1 = makeAction(this, QStringLiteral("DatasetDelete1"), QStringLiteral("Удалить"),
+                                QStringLiteral("Удалить запись"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), ds);
+    aClonRecord = makeAction(this, QStringLiteral("aClonRecord"), QStringLiteral("Клонировать запись"), QString(),
+                             QKeySequence(Qt::SHIFT | Qt::Key_Insert), ds);
+    Документировать = makeAction(this, QStringLiteral("Документировать"), QStringLiteral("Документировать"), QString(),
+                                 QKeySequence(Qt::CTRL | Qt::Key_D), QString());
+    CommonActionManager = {DatasetInsert1, DatasetPost1, DatasetDelete1, aClonRecord, Документировать};
+
+    auto guarded = [this](auto fn) {
+        return [this, fn](TAction *) {
+            try {
+                fn();
+            } catch (const std::exception &e) {
+                ShowException(e, this);
+            }
+        };
+    };
+    DatasetInsert1->OnExecute = guarded([this] {
+        if (TDBGridEh *g = focusedGrid())
+            g->InsertRecord();
+    });
+    DatasetInsert1->OnUpdate = [this](TAction *a) {
+        TDBGridEh *g = focusedGrid();
+        TpFIBDataSet *ds = g ? g->DataSet() : nullptr;
+        a->setEnabled(ds && ds->active() && ds->canInsert() && !ds->isEditing());
+    };
+    DatasetPost1->OnExecute = guarded([this] {
+        if (TDBGridEh *g = focusedGrid())
+            g->PostRecord();
+    });
+    DatasetPost1->OnUpdate = [this](TAction *a) {
+        TDBGridEh *g = focusedGrid();
+        TpFIBDataSet *ds = g ? g->DataSet() : nullptr;
+        a->setEnabled(ds && ds->isEditing());
+    };
+    DatasetDelete1->OnExecute = guarded([this] {
+        if (TDBGridEh *g = focusedGrid())
+            g->DeleteRecord();
+    });
+    DatasetDelete1->OnUpdate = [this](TAction *a) {
+        TDBGridEh *g = focusedGrid();
+        TpFIBDataSet *ds = g ? g->DataSet() : nullptr;
+        a->setEnabled(ds && ds->active() && !ds->isEmpty() && ds->canDelete());
+    };
+    aClonRecord->OnExecute = guarded([this] { aClonRecordExecute(); });
+    aClonRecord->OnUpdate = [this](TAction *) { aClonRecordUpdate(); };
+    Документировать->OnExecute = guarded([this] { ДокументироватьExecute(); });
+
+    GridPopupMenu = new QMenu(this);
+    GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
+    struct Item {
+        const char *name;
+        TAction *action;
+    };
+    const Item items[] = {{"commonInsert", DatasetInsert1},
+                          {"commonPost", DatasetPost1},
+                          {"commonDelete", DatasetDelete1},
+                          {"commonCopy", aClonRecord},
+                          {"miTitlesCopy", Документировать}};
+    for (const Item &i : items) {
+        GridPopupMenu->addAction(i.action);
+        i.action->setProperty("menuItemName", QString::fromLatin1(i.name));
+    }
+    connect(GridPopupMenu, &QMenu::aboutToShow, this, [this] {
+        if (auto *g = qobject_cast<TDBGridEh *>(GridPopupMenu->property("PopupComponent").value<QObject *>()))
+            m_popupGrid = g;
+        for (TAction *a : CommonActionManager)
+            a->Update();
+    });
+}
+
+TDBGridEh *TkwChildForm::focusedGrid() const {
+    if (TDBGridEh *g = GridOfControl(QApplication::focusWidget()))
+        if (isAncestorOf(g))
+            return g;
+    return m_popupGrid;
+}
+
+QString TkwChildForm::GridSection(const TDBGridEh *grid) {
+    return grid->gridSectionName();
+}
+
+QString TkwChildForm::LayoutSection(const TDBGridEh *grid) const {
+    return QString::fromLatin1(metaObject()->className()) + QLatin1Char('.') + grid->objectName();
+}
+
+void TkwChildForm::SaveGridLayout(TDBGridEh *grid) {
+    grid->SaveColumnsLayoutIni(programSettings(), LayoutSection(grid));
+}
+
+void TkwChildForm::RestoreGridLayout(TDBGridEh *grid) {
+    grid->RestoreColumnsLayoutIni(programSettings(), LayoutSection(grid),
+                                  TRestoreColumnsParamEh::crpColIndexEh | TRestoreColumnsParamEh::crpColWidthsEh |
+                                      TRestoreColumnsParamEh::crpSortMarkerEh);
+}
+
+void TkwChildForm::PrepareChildForm() {
+    // 1. Caption and hint cleared; tooltips on.
+    setWindowTitle(QString());
+    setToolTip(QString());
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    // 2. An MDI child of the main window, maximised.
+    if (frmMain && frmMain->mdiArea() && !parentWidget()) {
+        QMdiSubWindow *sub = frmMain->mdiArea()->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->installEventFilter(this);
+        sub->showMaximized();
+    }
+    // 3. The main window's grid font.
+    if (frmMain)
+        setFont(frmMain->GridFont());
+    // 4. The bound action's caption.
+    if (TAction *a = BoundAction(this)) {
+        setWindowTitle(a->text());
+        a->SetChecked(true);
+    }
+    // 5. Components in creation order: datasets first met, grids as they come.
+    const QList<QObject *> all = findChildren<QObject *>();
+    for (QObject *o : all)
+        if (auto *ds = qobject_cast<TpFIBDataSet *>(o))
+            prepareDataSet(ds);
+    for (QObject *o : all)
+        if (auto *g = qobject_cast<TDBGridEh *>(o))
+            prepareGrid(g);
+}
+
+void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
+    ds->setAutoCommit(true);
+    if (ds->tag() != 0)
+        return;
+    try {
+        ds->open();
+    } catch (const std::exception &) {
+        // A dataset that cannot be opened stays closed; the window opens all the same.
+    }
+    TpFIBDatabase *db = ds->database();
+    if (!db || !db->connected())
+        return;
+    try {
+        const QString roleCond = db->roleName().toUpper() + QLatin1Char('$');
+        if (TFIBCondition *c = ds->conditions().find(roleCond))
+            if (db->userName().toUpper() != QLatin1String("SYSDBA"))
+                c->enabled = true;
+        if (!ds->conditions().isEmpty())
+            ds->applyConditions(true);
+    } catch (const std::exception &) {
+        // Like the opening: the dataset stays as it is.
+    }
+}
+
+void TkwChildForm::BaseGridCellParams(TDBGridEh &grid, TCellParamsEh &p, TColumnEh *column) {
+    try {
+        const TGridColors &c = GridColors();
+        const bool odd = p.RecNo % 2 == 1;
+        TFIBField *f = column->Field();
+        const bool readOnly = column->ReadOnly() || (f && (f->readOnly() || f->isCalculated()));
+        if (readOnly)
+            p.Background = odd ? c.ReadOnlyOdd : c.ReadOnlyEven;
+        else if (grid.STFilter().Visible)
+            p.Background = odd ? c.FilterOdd : c.FilterEven;
+        else
+            p.Background = odd ? c.InfoOdd : c.InfoEven;
+    } catch (...) {
+        // The colour stays as it was.
+    }
+}
+
+void TkwChildForm::RowDetailPanelShow(TDBGridEh &grid, bool &canShow) {
+    TpFIBDataSet *ds = grid.DataSet();
+    if (!ds) {
+        canShow = false;
+        return;
+    }
+    if (ds->state() == TpFIBDataSet::State::Insert &&
+        Confirm(QStringLiteral("Новая запись не подтверждена. Подтвердить?"), this))
+        ds->post();
+    canShow = ds->state() == TpFIBDataSet::State::Browse;
+    if (!canShow)
+        return;
+    QWidget *data = grid.RowDetailPanel().Control();
+    if (!data)
+        return;
+    for (QObject *child : data->children()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(child)) {
+            for (TDBGridEh *g : findChildren<TDBGridEh *>())
+                if (g->parentWidget() && tabs->indexOf(g->parentWidget()) >= 0)
+                    RestoreGridLayout(g);
+        } else if (auto *g = qobject_cast<TDBGridEh *>(child)) {
+            RestoreGridLayout(g);
+        }
+    }
+}
+
+void TkwChildForm::prepareGrid(TDBGridEh *grid) {
+    TRegIniFile &ini = programSettings();
+    const QString section = GridSection(grid);
+    // 1. Multi-level titles, memo text, indicator title button, title buttons by default.
+    grid->SetUseMultiTitle(true);
+    grid->DrawMemoText = true;
+    grid->IndicatorTitleButton = true;
+    grid->IndicatorTitleDropdown = true;
+    grid->ColumnDefTitleButton = true;
+    // 2. "Caption - description" titles: the description becomes the hint.
+    for (TColumnEh *c : grid->Columns().toList()) {
+        const QString cap = c->Title().Caption;
+        const int p = int(cap.indexOf(QStringLiteral("- ")));
+        if (p >= 0) {
+            c->Title().Hint = cap.mid(p + 1);
+            c->Title().Caption = cap.left(std::max(0, p - 1));
+        }
+    }
+    // 3. The record pop-up menu.
+    if (!grid->PopupMenu)
+        grid->PopupMenu = GridPopupMenu;
+    // 4. Flat lines.
+    grid->FlatLines = ini.ReadBool(QStringLiteral("Сетки"), QStringLiteral("Плоские"), true);
+    // 5. The main window's font.
+    if (frmMain)
+        grid->setFont(frmMain->GridFont());
+    // 6. Row-detail panels can be resized.
+    if (grid->RowDetailPanel().Active)
+        grid->RowDetailPanel().VertSizing = true;
+    // 7. Local sorting.
+    grid->SetSortLocal(true);
+    // 8. Footers.
+    grid->FooterColor = QApplication::palette().color(QPalette::Button);
+    QFont ff = grid->font();
+    ff.setBold(true);
+    grid->FooterFont = ff;
+    // 9. The saved layout.
+    RestoreGridLayout(grid);
+    // 10. Sort marking and row highlighting.
+    grid->AutoSortMarking = true;
+    grid->MultiSortMarking = true;
+    grid->RowHighlight = true;
+    // 11. Handlers, where the module has none.
+    if (!grid->GetCellParams && Tag(grid) == 0)
+        grid->GetCellParams = [](TDBGridEh &g, TColumnEh *col, TCellParamsEh &p) { BaseGridCellParams(g, p, col); };
+    if (!grid->OnGetBtnParams)
+        grid->OnGetBtnParams = [](TDBGridEh &, TColumnEh *col, TTitleParamsEh &p) {
+            TFIBField *f = col->Field();
+            if (f && f->required())
+                p.Font.setBold(true);
+        };
+    if (!grid->OnDblClick && ini.ReadBool(section, QStringLiteral("Диалог"), true))
+        grid->OnDblClick = [](TDBGridEh &g) { EditGridRecord(&g); };
+    if (!grid->OnRowDetailPanelShow)
+        grid->OnRowDetailPanelShow = [this](TDBGridEh &g, bool &canShow) { RowDetailPanelShow(g, canShow); };
+    // 12. Search panel.
+    grid->SetSearchPanelEnabled(ini.ReadBool(section, QStringLiteral("Панель поиска"), false));
+    // 13. The layout is saved on every change while the grid is showing.
+    QPointer<TDBGridEh> gp(grid);
+    auto save = [this, gp](TDBGridEh &) {
+        if (gp && gp->isVisible())
+            SaveGridLayout(gp);
+    };
+    grid->OnColumnMoved = save;
+    grid->OnColWidthsChanged = save;
+    grid->viewport()->update();
+}
+
+void TkwChildForm::aClonRecordExecute() {
+    TDBGridEh *g = m_popupGrid;
+    TpFIBDataSet *ds = g ? g->DataSet() : nullptr;
+    if (!ds)
+        return;
+    ds->cloneRecord();
+    if (Confirm(QStringLiteral("Очистить ключевые поля?"), this))
+        for (const QString &k : fib::splitFieldNames(ds->autoUpdateOptions().KeyFields))
+            if (TFIBField *f = ds->findField(k))
+                f->clear();
+}
+
+void TkwChildForm::aClonRecordUpdate() {
+    TDBGridEh *g = m_popupGrid;
+    TpFIBDataSet *ds = g ? g->DataSet() : nullptr;
+    if (!ds)
+        return;
+    aClonRecord->setEnabled(ds->canInsert() && g->AllowInsert && (ds->allowedUpdateKinds() & TUpdateKind::ukInsert));
+}
+
+QString TkwChildForm::GridMarkdown(TDBGridEh *grid) {
+    if (grid->toolTip().isEmpty())
+        grid->setToolTip(grid->objectName());
+    const QString hint = grid->toolTip();
+    QString text = QStringLiteral("#%1\r\r![%2](%3.png)\r\r").arg(hint, hint, grid->objectName());
+    QString previous;
+    for (TColumnEh *c : grid->Columns().toList()) {
+        const QString cap = c->Title().Caption.isEmpty() ? c->TitleCaption() : c->Title().Caption;
+        const int bar = int(cap.indexOf(QLatin1Char('|')));
+        const QString group = QLatin1Char('*') + (bar >= 0 ? cap.left(bar) : QString()) + QLatin1Char('*');
+        QString item = QLatin1Char('*') + (bar >= 0 ? cap.mid(bar + 1) : cap) + QLatin1Char('*');
+        TFIBField *f = c->Field();
+        if (f && f->required())
+            item = QLatin1Char('*') + item + QLatin1Char('*');
+        QString line = QStringLiteral("- ") + item + QStringLiteral(" - ") + c->Title().Hint + QLatin1Char('\r');
+        if (group == previous)
+            line = QLatin1Char('\t') + line;
+        if (group != QLatin1String("**") && group != previous) {
+            line = QStringLiteral("+ ") + group + QStringLiteral("\r\t") + line;
+            previous = group;
+        }
+        text += line;
+    }
+    return text;
+}
+
+void TkwChildForm::ДокументироватьExecute() {
+    TDBGridEh *grid = m_popupGrid;
+    if (!grid)
+        return;
+    const QString text = GridMarkdown(grid);
+    const QPixmap pm = grid->grab();
+    const QString file = QDir::current().filePath(QStringLiteral("../help/") + grid->objectName() + QStringLiteral(".png"));
+    if (!QDir(QDir::current().filePath(QStringLiteral("../help"))).exists() || !pm.save(file, "PNG"))
+        throw std::runtime_error(QStringLiteral("Не удалось записать файл \"%1\"").arg(QDir::cleanPath(file)).toStdString());
+    QApplication::clipboard()->setText(text);
+    ShowMessage(QStringLiteral("Описания полей скопированы в буфер обмена"), this);
+}
+
+void TkwChildForm::DoClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    FormClose();
+    try {
+        MarkModuleWindowClosed(this);
+    } catch (...) {
+        // Writing the closed state may fail silently.
+    }
+}
+
+void TkwChildForm::closeEvent(QCloseEvent *e) {
+    DoClose();
+    // Always freed, whatever the module's close handler chose.
+    setAttribute(Qt::WA_DeleteOnClose);
+    e->accept();
+}
+
+bool TkwChildForm::eventFilter(QObject *object, QEvent *event) {
+    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow *>(object) && object == parentWidget()) {
+        DoClose();
+        object->setProperty("kwClosing", true);
+    }
+    return QWidget::eventFilter(object, event);
+}

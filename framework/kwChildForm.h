@@ -1,0 +1,92 @@
+#pragma once
+// TkwChildForm: the base of every module window. A module window creates its datasets, data
+// sources and grids as members (objectName = the component's name) in its constructor; the
+// launcher creates it through TkwChildForm::Create<T>(), which runs the base preparation (MDI
+// child, datasets opened with their role conditions, grids prepared, the record pop-up menu) and
+// then the module's own FormCreate().
+#include "DBGridEh.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class TAction;
+class TDBGridEh;
+class TColumnEh;
+struct TCellParamsEh;
+class TpFIBDataSet;
+
+class TkwChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TkwChildForm(QWidget *parent = nullptr);
+    ~TkwChildForm() override;
+
+    // Creates a module window: constructor, base preparation, then the module's FormCreate().
+    template <class T, class... Args>
+    static T *Create(Args &&...args) {
+        auto *w = new T(std::forward<Args>(args)...);
+        w->PrepareChildForm();
+        w->FormCreate();
+        return w;
+    }
+
+    // The record pop-up menu and its actions.
+    QMenu *GridPopupMenu = nullptr;
+    TAction *DatasetInsert1 = nullptr;
+    TAction *DatasetPost1 = nullptr;
+    TAction *DatasetDelete1 = nullptr;
+    TAction *aClonRecord = nullptr;
+    TAction *Документировать = nullptr;
+    QList<TAction *> CommonActionManager;
+
+    void aClonRecordExecute();
+    void aClonRecordUpdate();
+    void ДокументироватьExecute();
+    // The grid on which GridPopupMenu was last opened (nullptr before the first time).
+    TDBGridEh *PopupGrid() const { return m_popupGrid; }
+
+    // The grid section of the settings store: parent's class name + grid name.
+    static QString GridSection(const TDBGridEh *grid);
+    // The section of a grid's saved column layout.
+    QString LayoutSection(const TDBGridEh *grid) const;
+    void SaveGridLayout(TDBGridEh *grid);
+    void RestoreGridLayout(TDBGridEh *grid);
+    // The base colouring of module grids (cell parameters).
+    static void BaseGridCellParams(TDBGridEh &grid, TCellParamsEh &params, TColumnEh *column);
+    // The check before a row-detail panel opens.
+    void RowDetailPanelShow(TDBGridEh &grid, bool &canShow);
+
+    // The Markdown text of the document command for a grid (without the picture).
+    static QString GridMarkdown(TDBGridEh *grid);
+
+    // Closes the module: runs FormClose, marks the launcher's action closed; the window is freed.
+    void DoClose();
+
+protected:
+    // The base preparation; Create() calls it after the module's constructor.
+    void PrepareChildForm();
+    // The module's own creation handler (runs after the base preparation).
+    virtual void FormCreate() {}
+    // The module's own close handler (runs first when the window closes).
+    virtual void FormClose() {}
+
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    void createCommonActions();
+    void prepareDataSet(TpFIBDataSet *ds);
+    void prepareGrid(TDBGridEh *grid);
+    TDBGridEh *focusedGrid() const;
+
+    QPointer<TDBGridEh> m_popupGrid;
+    bool m_closed = false;
+};
+
+// The record edit dialog that the base binds to double-clicks (installed by the dialog's unit).
+using TEditGridRecordProc = std::function<void(TDBGridEh *grid)>;
+void SetEditGridRecordProc(TEditGridRecordProc proc);
+void EditGridRecord(TDBGridEh *grid);

@@ -1,0 +1,46 @@
+#pragma once
+// Shared utilities of the module windows: the grid colours and the pick-list routines.
+#include <QColor>
+#include <QString>
+
+class QObject;
+class QWidget;
+class TColumnEh;
+class TDBGridEh;
+class TpFIBDatabase;
+
+// Moves each of red, green and blue towards 255 by `percent` of the distance, rounded to the
+// nearest integer with halves rounded up.
+QColor LightenColor(const QColor &color, int percent);
+
+// Colours of the base colouring of module grids, computed once.
+struct TGridColors {
+    QColor ReadOnlyEven;   // RGB(230, 230, 240)
+    QColor ReadOnlyOdd;    // that colour lightened by 50 %
+    QColor FilterEven;     // RGB(196, 228, 255)
+    QColor FilterOdd;      // that colour lightened by 70 %
+    QColor InfoEven;       // the tooltip background colour
+    QColor InfoOdd;        // that colour lightened by 70 %
+};
+const TGridColors &GridColors();
+
+// Classifier lists: key list := VAL, pick list := NAME of the facet read from the two
+// characters after the first "_" of the column's field name (dmCommonData.dsOKIN).
+void FillColumnLists(TColumnEh *column);
+// FillColumnLists for every column whose field name begins with "OK$IN" and whose pick list is empty.
+void FillOkinColumns(TDBGridEh *grid);
+// The distinct values of a field of a table, one per line, each ended by "\r\n"
+// (dmCommonData.TempDataSet). OrderBy: "ASC", "DESC" or empty.
+QString GetPicklistFromTable(const QString &aFieldName, const QString &Table1, const QString &OrderBy);
+// The distinct non-empty values, trimmed, one per line, each ended by "\r\n". Condition is program
+// text (a complete boolean expression such as "1=1").
+QString GetDistinctValues(TpFIBDatabase *Database, const QString &FieldName, const QString &TableName,
+                          const QString &Condition);
+// Fills the current column's pick list (and key list) of the grid that owns Sender.
+void FillColumnPickList(QObject *Sender, const QString &FieldName, const QString &TableName, bool SetKeyList,
+                        const QString &Condition);
+void FillColumnPickListFromTable(QObject *Sender, const QString &FieldName, const QString &TableName,
+                                 const QString &OrderBy, bool SetKeyList);
+
+// The shared edit-button-down handler "Autolist": FillColumnPickList(Sender, "", "", false, " 1=1 ").
+void Autolist(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
