@@ -960,3 +960,901 @@ DIS_CODE = :DIS_CODE, COMPETENCE_CODE = :COMPETENCE_CODE, SPEC_ID = :SPEC_ID
 WHERE
 DIS_CODE = :OLD_DIS_CODE and COMPETENCE_CODE = :OLD_COMPETENCE_CODE
 -- @end
+
+-- ==== Curricula (TfrmPlan) ================================================================
+
+-- @query plan.DicSpec.select
+-- @columns SPEC_NAME, SPEC_ID, PARTITION_ID, SHORT_NAME, UNIT_ID
+-- @minrows 5
+SELECT ds.spec_name||' ('||ds.short_name||')' spec_name, ds.* FROM DIC$SPEC ds
+where  unit_id is not null
+and exists (select * from plan_ where plan_.spec_code=ds.short_name)
+order by 1
+-- @end
+
+-- @query plan.DicForm.select
+-- @columns ID, NAME
+-- @minrows 2
+SELECT * FROM DIC$FORM
+-- @end
+
+-- @query plan.Plan.select
+-- @param SPEC = 'ИВТ'
+-- @param FRM = 'О'
+-- @columns CODE, SPEC_CODE, FORM, YEAR_, XML
+-- @minrows 4
+SELECT
+CODE,
+SPEC_CODE,
+FORM,
+YEAR_, XML
+FROM
+PLAN_
+where spec_code=:spec and form=:frm
+order by CODE desc
+-- @end
+
+-- @query plan.Plan.update
+-- @param XML = '<?xml version="1.0" encoding="windows-1251"?><Документ/>'
+-- @param OLD_CODE = 'ИВТ-О-2026'
+UPDATE PLAN_
+SET
+XML = :XML
+WHERE
+CODE = :OLD_CODE
+-- @end
+
+-- @query plan.fdsDiscipline.select
+-- @param ACRONYM = 'ИВТ'
+-- @columns CODE, NAME
+-- @minrows 100
+SELECT d.CODE, d.NAME|| iif(s.short_name is not null, ' ('|| s.short_name||')', '') as name
+FROM
+DISCIPLINE d
+left join dic$spec s on s.spec_id=d.spec_id
+and (s.short_name is null or s.short_name=:acronym )
+where DISCIPLINE_CODE>0
+order by 2
+-- @end
+
+-- @query plan.DicLessonForm.select
+-- @columns ID, NAME
+-- @minrows 10
+SELECT
+*
+FROM
+DIC$LESSON_FORM
+-- @end
+
+-- @query plan.fdsGUP.select
+-- @param PLAN = 'ИВТ-О-2023'
+-- @columns PLAN_CODE, COURSE, WEEKS, T1, T2, T, A, E, U, P, D, G, K, V, N, GROUPS, ST_COUNT
+-- @minrows 4
+SELECT
+gup.PLAN_CODE,
+COURSE,
+weeks, cc.*,
+(select cast(count(*) as integer) from group_plan(plan_.year_) gp
+join student_group sg on sg.code=gp.GROUP_CODE
+join start_year sy on sy.year_no=sg.start_year and sy.duration=sg.duration and sy.school_year=
+gup.course
+where gp.plan_code=plan_.code) groups,
+(select sum(sg.st_count) from
+group_plan(plan_.year_) gp
+join student_group sg on sg.code=gp.GROUP_CODE
+join start_year sy on sy.year_no=sg.start_year and sy.duration=sg.duration and sy.school_year=
+gup.course
+where gp.plan_code=plan_.code
+) st_count
+FROM
+GUP
+join plan_ on plan_.code=gup.plan_code
+left join calc_course(gup.weeks) cc on 1=1
+where gup.plan_code=:plan
+order by gup.course
+-- @end
+
+-- @query plan.fdsGUP.insert
+-- @param PLAN_CODE = 'ИВТ-О-2023'
+-- @param COURSE = 5
+-- @param WEEKS = 'ТТТТТТТТТТТТТТТТТТЭЭЭККТТТТТТТТТТТТТТТТТЭЭЭУУККККККК'
+INSERT INTO GUP(PLAN_CODE, COURSE, WEEKS)
+VALUES(:PLAN_CODE, :COURSE, :WEEKS)
+-- @end
+
+-- @query plan.fdsGUP.update
+-- @param PLAN_CODE = 'ИВТ-О-2023'
+-- @param COURSE = 2
+-- @param WEEKS = 'ТТТТТТТТТТТТТТТТТЭЭЭЭККТТТТТТТТТТТТТТТТТЭЭЭУУККККККК'
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2023'
+-- @param OLD_COURSE = 2
+UPDATE GUP SET
+PLAN_CODE = :PLAN_CODE, COURSE = :COURSE, WEEKS = :WEEKS
+WHERE
+PLAN_CODE = :OLD_PLAN_CODE and COURSE = :OLD_COURSE
+-- @end
+
+-- @query plan.fdsGUP.delete
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2023'
+-- @param OLD_COURSE = 4
+DELETE FROM GUP
+WHERE
+PLAN_CODE = :OLD_PLAN_CODE and COURSE = :OLD_COURSE
+-- @end
+
+-- @query plan.fdsPDH.select
+-- @param PLAN = 'ИВТ-О-2023'
+-- @columns PLAN_CODE, DIS_CODE, S, LESSON_FORM, H, CYCLE_CODE, DISCIPLINE_CODE, ORD
+-- @minrows 100
+SELECT
+pdh.*, d.CYCLE_CODE, d.discipline_code, c.ord
+FROM
+PDH
+join discipline d on d.code=pdh.dis_code
+join dic$cycle_of_discipline c on c.cycle_code=d.cycle_code
+where plan_code=:plan
+order by ord, dis_code, s, abs(lesson_form)
+-- @end
+
+-- @query plan.fdsPDH.insert
+-- @param PLAN_CODE = 'ИВТ-О-2023'
+-- @param DIS_CODE = '230100.ОПД.Ф.01'
+-- @param S = 7
+-- @param LESSON_FORM = 5
+-- @param H = 6
+INSERT INTO PDH(PLAN_CODE, DIS_CODE, S, LESSON_FORM, H)
+VALUES(:PLAN_CODE, :DIS_CODE, :S, :LESSON_FORM, :H)
+-- @end
+
+-- @query plan.fdsPDH.update
+-- @param PLAN_CODE = 'ИВТ-О-2023'
+-- @param DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param S = 1
+-- @param LESSON_FORM = 3
+-- @param H = 36
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2023'
+-- @param OLD_DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param OLD_S = 1
+-- @param OLD_LESSON_FORM = 3
+UPDATE PDH SET
+PLAN_CODE = :PLAN_CODE, DIS_CODE = :DIS_CODE, S = :S, LESSON_FORM = :LESSON_FORM, H = :H
+WHERE
+PLAN_CODE = :OLD_PLAN_CODE and DIS_CODE = :OLD_DIS_CODE and S = :OLD_S and LESSON_FORM = :OLD_LESSON_FORM
+-- @end
+
+-- @query plan.fdsPDH.delete
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2023'
+-- @param OLD_DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param OLD_S = 1
+-- @param OLD_LESSON_FORM = 3
+DELETE FROM PDH
+WHERE
+PLAN_CODE = :OLD_PLAN_CODE and DIS_CODE = :OLD_DIS_CODE and S = :OLD_S and LESSON_FORM = :OLD_LESSON_FORM
+-- @end
+
+-- @query plan.pFIBStoredProc1.execute
+-- @param Y = 2026
+EXECUTE PROCEDURE UPDATE_LOAD2(:y)
+-- @end
+
+-- @query plan.ExportXMLBeforeExecute.select
+-- @columns SPEC_ID
+-- @minrows 1
+select spec_id from dic$spec where short_name='ИВТ'
+-- @end
+
+-- ==== Teaching load (TfrmLoad, TfrmTagEditor) ==============================================
+
+-- @query load.fdsLoad.select
+-- @param MAS_ID = 101
+-- @param Y = 2026
+-- @columns DIS_CODE, LESSON_FORM, CITY, COURSE, S, DIS_NAME, LESSON_NAME, CITY_NAME, YEAR_, AUDIENCE, PLAN_CODE, ST_COUNT, H1, H2, CHAIR, FO, PERSON_ID, TAG, STUDENT_ID, SUBJECT, AUD, TAGS, TH1, TH2
+-- @minrows 20
+select
+dis_code,
+lesson_form,
+city, course, s,
+discipline.name dis_name,
+dic$lesson_form.name lesson_name,
+dic$city.name city_name,
+load.*,
+st_count,
+(select list(audience,'+') from load l2 where l2.tag=load.tag) AUD,
+(select cast( count(*) as integer) from load l_c where l_c.tag=load.tag) Tags,
+(select max(h1) from load l_h1 where l_h1.tag=load.tag) TH1,
+(select max(h2) from load l_h2 where l_h2.tag=load.tag) TH2
+from load
+join discipline on (load.dis_code = discipline.code)
+join dic$lesson_form on (load.lesson_form = dic$lesson_form.id)
+join dic$city on (load.city = dic$city.code)
+where h1+h2>0
+and (load.chair=:MAS_ID) and (YEAR_=:y)
+order by discipline.name, load.lesson_form, load.audience
+-- @end
+
+-- @query load.fdsLoad.update
+-- @param PERSON_ID = 5
+-- @param TAG = 7
+-- @param STUDENT_ID = NULL
+-- @param OLD_DIS_CODE = '230100.ОПД.Ф.01'
+-- @param OLD_LESSON_FORM = 1
+-- @param OLD_S = 3
+-- @param OLD_YEAR_ = 2026
+-- @param OLD_AUDIENCE = 'ИВТ-251'
+UPDATE LOAD
+SET
+PERSON_ID = :PERSON_ID,
+TAG = :TAG,
+STUDENT_ID = :STUDENT_ID
+WHERE
+DIS_CODE = :OLD_DIS_CODE
+and LESSON_FORM = :OLD_LESSON_FORM
+and S = :OLD_S
+and YEAR_ = :OLD_YEAR_
+and AUDIENCE = :OLD_AUDIENCE
+-- @end
+
+-- @query load.fdsKafList.select
+-- @param KAF_ID = 105
+-- @columns NAME, ID, PARENT_ID
+-- @minrows 1
+select name, id, PARENT_ID from unit
+where exists (select * from discipline d where d.chair=unit.id)
+and (id=:kaf_id or PARENT_ID=:kaf_id)
+order by id
+-- @end
+
+-- @query load.fdsPR.select
+-- @param ID = 101
+-- @param Y = 2026
+-- @columns ID, UNIT_ID, PERSON_ID, VR_ID, NAME, YEAR_, DEAD_LINE, COMPLETED
+-- @minrows 1
+select * from pr
+where unit_id=:id
+and year_=:y
+order by vr_id, id
+-- @end
+
+-- @query load.fdsPR.insert
+-- @param ID = 9000
+-- @param UNIT_ID = 101
+-- @param PERSON_ID = 5
+-- @param VR_ID = 1
+-- @param NAME = 'Подготовка методических указаний'
+-- @param YEAR_ = 2026
+-- @param DEAD_LINE = 'до 30.06.2027'
+-- @param COMPLETED = NULL
+INSERT INTO PR(ID, UNIT_ID, PERSON_ID, VR_ID, NAME, YEAR_, DEAD_LINE, COMPLETED)
+VALUES(:ID, :UNIT_ID, :PERSON_ID, :VR_ID, :NAME, :YEAR_, :DEAD_LINE, :COMPLETED)
+-- @end
+
+-- @query load.fdsPR.update
+-- @param ID = 1
+-- @param UNIT_ID = 101
+-- @param PERSON_ID = 5
+-- @param VR_ID = 1
+-- @param NAME = 'Подготовка учебного пособия'
+-- @param YEAR_ = 2026
+-- @param DEAD_LINE = 'до 31.12.2026'
+-- @param COMPLETED = TIMESTAMP '2026-12-01 10:00:00'
+-- @param OLD_ID = 1
+UPDATE PR SET
+ID = :ID, UNIT_ID = :UNIT_ID, PERSON_ID = :PERSON_ID, VR_ID = :VR_ID, NAME = :NAME, YEAR_ = :YEAR_, DEAD_LINE = :DEAD_LINE, COMPLETED = :COMPLETED
+WHERE
+ID = :OLD_ID
+-- @end
+
+-- @query load.fdsPR.delete
+-- @param OLD_ID = 1
+DELETE FROM PR
+WHERE
+ID = :OLD_ID
+-- @end
+
+-- @query load.fdsFIOList.select
+-- @columns ID, FIO
+-- @minrows 50
+select * from pps
+-- @end
+
+-- @query load.fdsVRList.select
+-- @columns ID, NAME
+-- @minrows 3
+select * from vr
+-- @end
+
+-- @query load.fdsStudentsList1.select
+-- @param Y = 2026
+-- @columns ID, GROUP_CODE, FIO
+-- @minrows 50
+select id, s.group_code, f||' '||substr(i,1,1)||'. '||substr(o,1,1)||'.' FIO
+from student s
+join student_group sg on sg.code=s.group_code or (sg.code=s.group_code2)
+join group_plan(:y) gp on gp.group_code=sg.code and gp.years=gp.school_year
+order by f,i,o
+-- @end
+
+-- @query tageditor.select
+-- @param MAS_YEAR_ = 2026
+-- @param MAS_LESSON_FORM = 1
+-- @param MAS_DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param MAS_FO = 'О'
+-- @param MAS_AUDIENCE = 'ИВТ-251'
+-- @param MAS_TAG = 0
+-- @columns YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S, TAG, H1, H2
+select
+year_, dis_code, lesson_form, audience,s, tag,
+h1, h2
+from load
+where
+year_=:MAS_year_
+and lesson_form=:MAS_lesson_form
+and dis_code=:MAS_dis_code
+and fo=:MAS_fo
+and AUDIENCE<>:MAS_AUDIENCE
+and
+((tag is null) or (tag<>:MAS_tag))
+and (h1>0)
+-- @end
+
+-- @query tageditor.newTag
+-- @columns GEN_ID
+select gen_id(GEN_TAG, 1) from rdb$database
+-- @end
+
+-- ==== Library (TfrmBiblio) =================================================================
+
+-- @query biblio.fdsBook.select
+-- @columns ID, NAME, AUTHOR, FULLNAME, PUBLISHER, CITY, PUBLISH_YEAR, PUBLISH_NO, PAGE_COUNT, ROME_PAGECOUNT, STAMP_ID, UDK, BBK, AZ, ISBN, KIND, PRICE, EDITOR, SERIA, EDITUSER, URL, COVER, ITEMS, BOOK_TYPE_ID, BO, EC, DIS
+-- @minrows 100
+select book.*,
+(select cast(count(*) as integer) from dpb where dpb.book_id=book.id) dis
+from book
+order by name
+-- @end
+
+-- @query biblio.fdsBook.select.conditions
+-- @columns ID, NAME, ITEMS, DIS
+select book.*,
+(select cast(count(*) as integer) from dpb where dpb.book_id=book.id) dis
+from book
+WHERE (items>0) and (EDITUSER=current_user)
+order by name
+-- @end
+
+-- @query biblio.fdsBook.insert
+-- @param ID = 9000
+-- @param UDK = '004.43'
+-- @param BBK = '32.973'
+-- @param AZ = 'С12'
+-- @param ISBN = '9785446100001'
+-- @param NAME = 'Язык программирования C++'
+-- @param AUTHOR = 'Страуструп Б.'
+-- @param KIND = 'учебная'
+-- @param CITY = 'Москва'
+-- @param PUBLISHER = 'Бином'
+-- @param PUBLISH_YEAR = 2019
+-- @param PAGE_COUNT = 1136
+-- @param ITEMS = 0
+-- @param PRICE = 2450.5
+-- @param EDITOR = NULL
+-- @param SERIA = NULL
+-- @param FULLNAME = NULL
+-- @param STAMP_ID = 5
+-- @param EDITUSER = NULL
+-- @param URL = NULL
+-- @param COVER = NULL
+-- @param PUBLISH_NO = '2-е изд.'
+-- @param BOOK_TYPE_ID = 1
+-- @param BO = NULL
+INSERT INTO BOOK(ID, UDK, BBK, AZ, ISBN, NAME, AUTHOR, KIND, CITY, PUBLISHER, PUBLISH_YEAR, PAGE_COUNT, ITEMS, PRICE, EDITOR, SERIA, FULLNAME, STAMP_ID, EDITUSER, URL, COVER, PUBLISH_NO, BOOK_TYPE_ID, BO)
+VALUES(:ID, :UDK, :BBK, :AZ, :ISBN, :NAME, :AUTHOR, :KIND, :CITY, :PUBLISHER, :PUBLISH_YEAR, :PAGE_COUNT, :ITEMS, :PRICE, :EDITOR, :SERIA, :FULLNAME, :STAMP_ID, :EDITUSER, :URL, :COVER, :PUBLISH_NO, :BOOK_TYPE_ID, :BO)
+-- @end
+
+-- @query biblio.fdsBook.update
+-- @param ID = 1
+-- @param UDK = '004.43'
+-- @param BBK = '32.973'
+-- @param AZ = 'С12'
+-- @param ISBN = '9785446100001'
+-- @param NAME = 'Иностранный язык: учебник'
+-- @param AUTHOR = 'Петров П. П.'
+-- @param KIND = 'учебная'
+-- @param CITY = 'Москва'
+-- @param PUBLISHER = 'Юрайт'
+-- @param PUBLISH_YEAR = 2022
+-- @param PAGE_COUNT = 320
+-- @param ITEMS = 99
+-- @param PRICE = 990
+-- @param EDITOR = 'Иванова А. А.'
+-- @param SERIA = 'Высшее образование'
+-- @param FULLNAME = 'x'
+-- @param STAMP_ID = 1
+-- @param EDITUSER = NULL
+-- @param URL = NULL
+-- @param COVER = NULL
+-- @param PUBLISH_NO = NULL
+-- @param BOOK_TYPE_ID = 1
+-- @param BO = NULL
+-- @param OLD_ID = 1
+UPDATE BOOK SET
+ID = :ID, UDK = :UDK, BBK = :BBK, AZ = :AZ, ISBN = :ISBN, NAME = :NAME, AUTHOR = :AUTHOR, KIND = :KIND, CITY = :CITY, PUBLISHER = :PUBLISHER, PUBLISH_YEAR = :PUBLISH_YEAR, PAGE_COUNT = :PAGE_COUNT, ITEMS = :ITEMS, PRICE = :PRICE, EDITOR = :EDITOR, SERIA = :SERIA, FULLNAME = :FULLNAME, STAMP_ID = :STAMP_ID, EDITUSER = :EDITUSER, URL = :URL, COVER = :COVER, PUBLISH_NO = :PUBLISH_NO, BOOK_TYPE_ID = :BOOK_TYPE_ID, BO = :BO
+WHERE
+ID = :OLD_ID
+-- @end
+
+-- @query biblio.fdsBook.delete
+-- @param OLD_ID = 0
+DELETE FROM BOOK
+WHERE
+ID = :OLD_ID
+-- @end
+
+-- @query biblio.fdsBI.select
+-- @param MAS_ID = 1
+-- @columns INV, BOOK_ID, REG_ACT, LEAVE_ACT, PLACE
+-- @minrows 2
+select * from bi where bi.book_id=:MAS_ID
+order by inv
+-- @end
+
+-- @query biblio.fdsBI.insert
+-- @param INV = 99999
+-- @param BOOK_ID = 1
+-- @param REG_ACT = 4
+-- @param LEAVE_ACT = NULL
+INSERT INTO BI(INV, BOOK_ID, REG_ACT, LEAVE_ACT)
+VALUES(:INV, :BOOK_ID, :REG_ACT, :LEAVE_ACT)
+-- @end
+
+-- @query biblio.fdsBI.update
+-- @param INV = 1
+-- @param BOOK_ID = 1
+-- @param REG_ACT = 1
+-- @param LEAVE_ACT = 5
+-- @param OLD_INV = 1
+UPDATE BI SET
+INV = :INV, BOOK_ID = :BOOK_ID, REG_ACT = :REG_ACT, LEAVE_ACT = :LEAVE_ACT
+WHERE
+INV = :OLD_INV
+-- @end
+
+-- @query biblio.fdsDPB.select
+-- @param ID = 1
+-- @columns DIS_CODE, PLAN_CODE, BOOK_ID, CLASS_ID, ORD
+-- @minrows 1
+select * from dpb
+where dpb.book_id=:id
+-- @end
+
+-- @query biblio.fdsDPB.insert
+-- @param DIS_CODE = '230100.ОПД.Ф.03'
+-- @param BOOK_ID = 1
+INSERT INTO DPB(DIS_CODE, BOOK_ID)
+VALUES(:DIS_CODE, :BOOK_ID)
+-- @end
+
+-- @query biblio.fdsDPB.update
+-- @param DIS_CODE = '230100.ОПД.Ф.02'
+-- @param BOOK_ID = 1
+-- @param OLD_DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2026'
+-- @param OLD_BOOK_ID = 1
+UPDATE DPB SET
+DIS_CODE = :DIS_CODE, BOOK_ID = :BOOK_ID
+WHERE
+DIS_CODE = :OLD_DIS_CODE and PLAN_CODE = :OLD_PLAN_CODE and BOOK_ID = :OLD_BOOK_ID
+-- @end
+
+-- @query biblio.fdsDPB.delete
+-- @param OLD_DIS_CODE = '230100.ГСЭ.Ф.01'
+-- @param OLD_PLAN_CODE = 'ИВТ-О-2026'
+-- @param OLD_BOOK_ID = 1
+DELETE FROM DPB
+WHERE
+DIS_CODE = :OLD_DIS_CODE and PLAN_CODE = :OLD_PLAN_CODE and BOOK_ID = :OLD_BOOK_ID
+-- @end
+
+-- @query biblio.fdsACT.select
+-- @columns ID, N, Y, DATE_, M, WHENCE
+-- @minrows 5
+select * from book_act
+order by date_ desc, n desc
+-- @end
+
+-- @query biblio.fdsACT.insert
+-- @param ID = 900
+-- @param N = '6'
+-- @param Y = 2026
+-- @param DATE_ = DATE '2026-12-01'
+-- @param M = 1
+-- @param WHENCE = 'Поставка'
+INSERT INTO BOOK_ACT(ID, N, Y, DATE_, M, WHENCE)
+VALUES(:ID, :N, :Y, :DATE_, :M, :WHENCE)
+-- @end
+
+-- @query biblio.fdsACT.update
+-- @param N = '1а'
+-- @param Y = 2023
+-- @param DATE_ = DATE '2023-09-16'
+-- @param M = 1
+-- @param WHENCE = 'Поставка'
+-- @param OLD_ID = 1
+UPDATE BOOK_ACT SET
+N = :N, Y = :Y, DATE_ = :DATE_, M = :M, WHENCE = :WHENCE
+WHERE
+ID = :OLD_ID
+-- @end
+
+-- @query biblio.fdsBIall.select
+-- @columns INV, NAME, BOOK_ID, PLACE
+-- @minrows 300
+select bi.inv, name, book_id, place from bi
+join book on book.id=book_id
+order by inv
+-- @end
+
+-- @query biblio.fdsBIall.insert
+-- @param INV = 99998
+-- @param BOOK_ID = 2
+-- @param PLACE = 'ОБФ'
+INSERT INTO BI(INV, BOOK_ID, PLACE)
+VALUES(:INV, :BOOK_ID, :PLACE)
+-- @end
+
+-- @query biblio.fdsBIall.update
+-- @param BOOK_ID = 2
+-- @param PLACE = 'ЧЗ'
+-- @param OLD_INV = 3
+UPDATE BI SET
+BOOK_ID = :BOOK_ID, PLACE = :PLACE
+WHERE
+INV = :OLD_INV
+-- @end
+
+-- @query biblio.fdsStampList.select
+-- @columns ID, NAME
+-- @minrows 3
+select * from stamp
+-- @end
+
+-- @query biblio.fdsType.select
+-- @columns ID, NAME
+-- @minrows 3
+select * from BOOK_TYPE
+-- @end
+
+-- @query biblio.pFIBDataSet2.select
+-- @columns M, NAME
+-- @minrows 2
+select * from act_type
+-- @end
+
+-- @query biblio.fdsClassList.select
+-- @columns ID, NAME
+-- @minrows 3
+select * from dic$bookclass
+-- @end
+
+-- @query biblio.fdsActReg.select
+-- @columns ID, NAME
+-- @minrows 4
+select id, n||' от '||(SELECT * FROM DATE_RU(date_)) name
+from book_act
+where m=1
+order by date_ desc, n desc
+-- @end
+
+-- @query biblio.fdsLeaveAct.select
+-- @columns ID, NAME
+-- @minrows 1
+select id, n||' от '||(SELECT * FROM DATE_RU(date_)) name
+from book_act
+where m=-1
+order by date_ desc, n desc
+-- @end
+
+-- @query biblio.fdsDisList.select
+-- @columns CODE, NAME
+-- @minrows 50
+select distinct d.code, d.name ||' ('||d.code||')' name from discipline d
+join plan_dis_hour pdh on pdh.dis=d.code
+join aplan on aplan.code=pdh.plan_code
+order by d.name
+-- @end
+
+-- @query biblio.Action1Execute.insert
+insert into bi(book_id, reg_act) select 12, 4 from book rows 3
+-- @end
+
+-- @query biblio.Action1Execute.insert.noCopyYet
+insert into bi(book_id, reg_act) select 12, 0 from book rows 3
+-- @end
+
+-- @query biblio.aBookRenumberExecute.update
+update DPB set BOOK_ID = 40  where BOOK_ID = 12
+-- @end
+
+-- @query biblio.assignAct.update
+update bi set reg_act=4 where inv between 10 and 20
+-- @end
+
+-- ==== Personnel records (pages of TfrmPersonnel) ===========================================
+
+-- @query personnel.fdsFamily.select
+-- @param ID = 5
+-- @columns FID, HUMAN_ID, OK$IN_11, BIRTH_YEAR, F, I, O, WORK_PLACE, POST, PAYER
+SELECT
+*
+FROM
+FAMILY
+where HUMAN_ID=:ID
+-- @end
+
+-- @query personnel.fdsFamily.insert
+-- @param FID = 90000
+-- @param HUMAN_ID = 5
+-- @param OK$IN_11 = 5
+-- @param BIRTH_YEAR = 2010
+-- @param F = 'Петров'
+-- @param I = 'Иван'
+-- @param O = 'Петрович'
+-- @param WORK_PLACE = 'МБОУ СОШ № 3'
+-- @param POST = 'учащийся'
+-- @param PAYER = 0
+INSERT INTO FAMILY(FID, HUMAN_ID, OK$IN_11, BIRTH_YEAR, F, I, O, WORK_PLACE, POST, PAYER)
+VALUES(:FID, :HUMAN_ID, :OK$IN_11, :BIRTH_YEAR, :F, :I, :O, :WORK_PLACE, :POST, :PAYER)
+-- @end
+
+-- @query personnel.fdsFamily.update
+-- @param WORK_PLACE = 'ООО «Стройком»'
+-- @param OLD_FID = 1
+UPDATE FAMILY SET
+WORK_PLACE = :WORK_PLACE
+WHERE
+FID = :OLD_FID
+-- @end
+
+-- @query personnel.fdsFamily.delete
+-- @param OLD_FID = 1
+DELETE FROM FAMILY
+WHERE
+FID = :OLD_FID
+-- @end
+
+-- @query personnel.pFIBDataSet2.select
+-- @param ID = 5
+-- @columns PERSON_ID, OK$IN_04, OK$IN_05
+-- @minrows 1
+SELECT
+*
+FROM
+OKIN_04
+where PERSON_ID=:ID
+order by 3 desc, 2
+-- @end
+
+-- @query personnel.pFIBDataSet2.insert
+-- @param PERSON_ID = 5
+-- @param OK$IN_04 = 6
+-- @param OK$IN_05 = 1
+INSERT INTO OKIN_04(PERSON_ID, OK$IN_04, OK$IN_05)
+VALUES(:PERSON_ID, :OK$IN_04, :OK$IN_05)
+-- @end
+
+-- @query personnel.pFIBDataSet2.update
+-- @param PERSON_ID = 5
+-- @param OK$IN_04 = 6
+-- @param OK$IN_05 = 2
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_OK$IN_04 = 1
+-- @param OLD_OK$IN_05 = 1
+UPDATE OKIN_04 SET
+PERSON_ID = :PERSON_ID, OK$IN_04 = :OK$IN_04, OK$IN_05 = :OK$IN_05
+WHERE
+PERSON_ID = :OLD_PERSON_ID and OK$IN_04 = :OLD_OK$IN_04 and OK$IN_05 = :OLD_OK$IN_05
+-- @end
+
+-- @query personnel.pFIBDataSet2.delete
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_OK$IN_04 = 1
+-- @param OLD_OK$IN_05 = 1
+DELETE FROM OKIN_04
+WHERE
+PERSON_ID = :OLD_PERSON_ID and OK$IN_04 = :OLD_OK$IN_04 and OK$IN_05 = :OLD_OK$IN_05
+-- @end
+
+-- @query personnel.fdsEducation.select
+-- @param ID = 5
+-- @columns PERSON_ID, VUZ_NAME, DOC_NAME, DOC_SER, DOC_NUMBER, EXIT_YEAR, QUALIFICATION, PROFESSION, L, AFTERVUZ, DOC_DATE, DOC_ORIGINAL
+-- @minrows 1
+SELECT
+*
+FROM
+EDUCATION
+where PERSON_ID=:ID
+order by exit_year desc
+-- @end
+
+-- @query personnel.fdsEducation.insert
+-- @param PERSON_ID = 5
+-- @param VUZ_NAME = 'Калморский государственный университет'
+-- @param DOC_NAME = 'Удостоверение о повышении квалификации'
+-- @param DOC_SER = 'ПК'
+-- @param DOC_NUMBER = 123456
+-- @param EXIT_YEAR = 2025
+-- @param QUALIFICATION = NULL
+-- @param PROFESSION = 'Цифровые технологии в образовании'
+-- @param AFTERVUZ = 6
+-- @param DOC_DATE = DATE '2025-06-20'
+INSERT INTO EDUCATION(PERSON_ID, VUZ_NAME, DOC_NAME, DOC_SER, DOC_NUMBER, EXIT_YEAR, QUALIFICATION, PROFESSION, AFTERVUZ, DOC_DATE)
+VALUES(:PERSON_ID, :VUZ_NAME, :DOC_NAME, :DOC_SER, :DOC_NUMBER, :EXIT_YEAR, :QUALIFICATION, :PROFESSION, :AFTERVUZ, :DOC_DATE)
+-- @end
+
+-- @query personnel.fdsEducation.update
+-- @param PERSON_ID = 5
+-- @param VUZ_NAME = 'Калморский государственный университет'
+-- @param DOC_NAME = 'Диплом'
+-- @param DOC_SER = 'ДВС'
+-- @param DOC_NUMBER = 111111
+-- @param EXIT_YEAR = 1990
+-- @param QUALIFICATION = 'Инженер'
+-- @param PROFESSION = 'Вычислительные машины'
+-- @param AFTERVUZ = 0
+-- @param DOC_DATE = DATE '1990-06-30'
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_VUZ_NAME = 'Калморский государственный университет'
+-- @param OLD_EXIT_YEAR = 1990
+UPDATE EDUCATION SET
+PERSON_ID = :PERSON_ID, VUZ_NAME = :VUZ_NAME, DOC_NAME = :DOC_NAME, DOC_SER = :DOC_SER, DOC_NUMBER = :DOC_NUMBER, EXIT_YEAR = :EXIT_YEAR, QUALIFICATION = :QUALIFICATION, PROFESSION = :PROFESSION, AFTERVUZ = :AFTERVUZ, DOC_DATE = :DOC_DATE
+WHERE
+PERSON_ID = :OLD_PERSON_ID and VUZ_NAME = :OLD_VUZ_NAME and EXIT_YEAR = :OLD_EXIT_YEAR
+-- @end
+
+-- @query personnel.fdsEducation.delete
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_VUZ_NAME = 'Калморский государственный университет'
+-- @param OLD_EXIT_YEAR = 1990
+DELETE FROM EDUCATION
+WHERE
+PERSON_ID = :OLD_PERSON_ID and VUZ_NAME = :OLD_VUZ_NAME and EXIT_YEAR = :OLD_EXIT_YEAR
+-- @end
+
+-- @query personnel.fdsPedagogic.select
+-- @param ID = 5
+-- @columns PERSON_ID, START_DATE, STOP_DATE, VUZNAME, S
+-- @minrows 1
+SELECT
+*
+FROM
+PEDAGOGIC
+where person_id=:id
+order by 2,3
+-- @end
+
+-- @query personnel.fdsPedagogic.insert
+-- @param PERSON_ID = 5
+-- @param START_DATE = DATE '1985-09-01'
+-- @param STOP_DATE = DATE '1986-08-31'
+-- @param VUZNAME = 'Калморский государственный университет'
+INSERT INTO PEDAGOGIC(PERSON_ID, START_DATE, STOP_DATE, VUZNAME)
+VALUES(:PERSON_ID, :START_DATE, :STOP_DATE, :VUZNAME)
+-- @end
+
+-- @query personnel.fdsPedagogic.update
+-- @param PERSON_ID = 5
+-- @param START_DATE = DATE '2019-09-01'
+-- @param STOP_DATE = NULL
+-- @param VUZNAME = 'Калморский государственный университет'
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2019-09-01'
+UPDATE PEDAGOGIC SET
+PERSON_ID = :PERSON_ID, START_DATE = :START_DATE, STOP_DATE = :STOP_DATE, VUZNAME = :VUZNAME
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsPedagogic.delete
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2019-09-01'
+DELETE FROM PEDAGOGIC
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsExperience.select
+-- @param ID = 5
+-- @columns PERSON_ID, START_DATE, STOP_DATE, S, BYSPEC
+-- @minrows 1
+SELECT
+PERSON_ID,
+START_DATE,
+STOP_DATE, s, byspec
+FROM
+experience
+where person_id=:id
+order by 2,3
+-- @end
+
+-- @query personnel.fdsExperience.insert
+-- @param PERSON_ID = 5
+-- @param START_DATE = DATE '1985-09-01'
+-- @param STOP_DATE = DATE '1986-08-31'
+-- @param BYSPEC = 0
+INSERT INTO EXPERIENCE(PERSON_ID, START_DATE, STOP_DATE, BYSPEC)
+VALUES(:PERSON_ID, :START_DATE, :STOP_DATE, :BYSPEC)
+-- @end
+
+-- @query personnel.fdsExperience.update
+-- @param STOP_DATE = DATE '2026-08-31'
+-- @param BYSPEC = 1
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2019-09-01'
+UPDATE EXPERIENCE SET
+STOP_DATE = :STOP_DATE, BYSPEC = :BYSPEC
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsExperience.delete
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2019-09-01'
+DELETE FROM EXPERIENCE
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsLO.select
+-- @param ID = 5
+-- @columns PERSON_ID, START_DATE, STOP_DATE, DAYS
+-- @minrows 2
+SELECT
+*
+FROM
+lo
+where person_id=:id
+order by start_date desc
+-- @end
+
+-- @query personnel.fdsLO.insert
+-- @param PERSON_ID = 5
+-- @param START_DATE = DATE '2026-12-20'
+-- @param STOP_DATE = DATE '2026-12-30'
+INSERT INTO LO(PERSON_ID, START_DATE, STOP_DATE)
+VALUES(:PERSON_ID, :START_DATE, :STOP_DATE)
+-- @end
+
+-- @query personnel.fdsLO.update
+-- @param STOP_DATE = DATE '2026-08-31'
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2026-07-01'
+UPDATE LO SET
+STOP_DATE = :STOP_DATE
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsLO.delete
+-- @param OLD_PERSON_ID = 5
+-- @param OLD_START_DATE = DATE '2026-07-01'
+DELETE FROM LO
+WHERE
+PERSON_ID = :OLD_PERSON_ID and START_DATE = :OLD_START_DATE
+-- @end
+
+-- @query personnel.fdsEduType.select
+-- @columns ID, NAME
+-- @minrows 3
+SELECT
+EDU.ID,
+EDU.NAME
+FROM
+EDUTYPE EDU
+-- @end
+
+-- @query personnel.fdsLevel.select
+-- @columns FASET, VAL, NAME
+-- @minrows 5
+select * from ok$in where faset=30
+order by val
+-- @end
