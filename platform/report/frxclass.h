@@ -608,8 +608,8 @@ public:
     bool titleBeforeHeader() const { return m_titleBeforeHeader; }
     void setTitleBeforeHeader(bool v) { m_titleBeforeHeader = v; }
     // The sheet in millimetres, orientation applied.
-    double sheetWidthMM() const { return m_orientation == poLandscape ? qMax(m_paperWidth, m_paperHeight) : qMin(m_paperWidth, m_paperHeight); }
-    double sheetHeightMM() const { return m_orientation == poLandscape ? qMin(m_paperWidth, m_paperHeight) : qMax(m_paperWidth, m_paperHeight); }
+    double sheetWidthMM() const { return m_orientation == poLandscape ? m_paperHeight : m_paperWidth; }
+    double sheetHeightMM() const { return m_orientation == poLandscape ? m_paperWidth : m_paperHeight; }
     bool acceptsChild(const QMetaObject *meta) const override;
     QList<TfrxBand *> bands() const;
 

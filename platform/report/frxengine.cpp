@@ -786,9 +786,9 @@ void TfrxEngine::scanAggregates(TfrxBand *band, QString &expression) {
     }
 }
 
-void TfrxEngine::bandPrinted(TfrxBand *band) {
+void TfrxEngine::bandPrinted(TfrxBand *band, bool running) {
     for (auto &a : m_aggregates) {
-        if (a->dataBand != band)
+        if (a->dataBand != band || a->running != running)
             continue;
         if (a->expression.isEmpty()) {
             ++a->count;
@@ -893,7 +893,6 @@ void TfrxEngine::runPage(TfrxReportPage *page) {
     m_pageBottom = (page->sheetHeightMM() - page->bottomMargin()) * frxUnitsPerMM;
     m_firstPageOfRun = true;
     startPage();
-    m_firstPageOfRun = false;
     if (m_title && !page->titleBeforeHeader())
         printBand(m_title);
     printNodes(m_roots);
@@ -911,6 +910,8 @@ void TfrxEngine::startPage() {
     m_curY = m_pageTop;
     m_bodyTop = m_curY;
     const bool first = m_firstPageOfRun;
+    m_firstPageOfRun = false;
+    m_onFirstPage = first;
     auto footer = qobject_cast<TfrxPageFooter *>(m_pageFooter);
     m_footerReserve = (footer && footer->visible() && (!first || footer->printOnFirstPage())) ? footer->height() : 0;
     for (auto &a : m_aggregates)
@@ -941,7 +942,7 @@ void TfrxEngine::printPageBand(TfrxBand *band) {
 
 void TfrxEngine::endPage() {
     auto footer = qobject_cast<TfrxPageFooter *>(m_pageFooter);
-    const bool first = m_out->pages.size() == 1;
+    const bool first = m_onFirstPage;
     if (footer && footer->visible() && (!first || footer->printOnFirstPage())) {
         const bool was = m_inPageBand;
         m_inPageBand = true;
@@ -1088,8 +1089,9 @@ void TfrxEngine::printBand(TfrxBand *band, bool) {
     }
     if (band->startNewPage() && m_curY > m_bodyTop + kEps)
         newPage();
-    if (qobject_cast<TfrxDataBand *>(band))
-        bandPrinted(band);
+    const bool isData = qobject_cast<TfrxDataBand *>(band) != nullptr;
+    if (isData)
+        bandPrinted(band, true);   // running totals include this row
     TfrxBandOutput out = layoutBand(band);
     TfrxBand *child = band->childName().isEmpty() ? nullptr : qobject_cast<TfrxBand *>(m_report->findComponent(band->childName()));
     if (band->keepTogether() && child && child->visible()) {
@@ -1100,6 +1102,8 @@ void TfrxEngine::printBand(TfrxBand *band, bool) {
         }
     }
     placeOutput(std::move(out), band->allowSplit());
+    if (isData)
+        bandPrinted(band, false);   // totals count the row on the page it went to
     resetAggregatesOf(band);
     if (child && child != band)
         printBand(child);
@@ -1183,6 +1187,12 @@ void TfrxEngine::placeOutput(TfrxBandOutput out, bool allowSplit) {
         if (first.items.isEmpty() && !atTop) {
             newPage();
             continue;
+        }
+        if (rest.items.isEmpty() && !first.items.isEmpty()) {
+            // Only blank room of the band is left over: it ends with the page.
+            emitOutput(first, m_curY);
+            m_curY += free;
+            return;
         }
         if (rest.height >= out.height - kEps || ++guard > 10000) {
             // Nothing can be cut off (one object taller than the page): print it clipped.

@@ -98,7 +98,7 @@ private:
     void endPage();
     double freeSpace() const { return m_pageBottom - m_footerReserve - m_curY; }
     double fullPageSpace() const;
-    void bandPrinted(TfrxBand *band);
+    void bandPrinted(TfrxBand *band, bool running);
     void resetAggregatesOf(TfrxBand *band);
 
     TfrxReport *m_report;
@@ -127,7 +127,7 @@ private:
     TfrxPreparedPage *m_cur = nullptr;
     double m_pageTop = 0, m_pageBottom = 0, m_pageLeft = 0, m_contentWidth = 0;
     double m_curY = 0, m_footerReserve = 0, m_bodyTop = 0;
-    bool m_firstPageOfRun = false;
+    bool m_firstPageOfRun = false, m_onFirstPage = false;
     bool m_inPageBand = false;
     int m_pass = 0, m_passes = 1;
     int m_totalPages = 0;

@@ -61,6 +61,27 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
     if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
         section = sections[2];
 
+    // The integer part's pattern, for literals between its digit placeholders ("### ###").
+    QString intPattern;
+    {
+        QChar q;
+        for (QChar c : section) {
+            if (!q.isNull()) {
+                if (c == q)
+                    q = QChar();
+                continue;
+            }
+            if (c == u'"' || c == u'\'')
+                q = c;
+            else if (c == u'.')
+                break;
+            else
+                intPattern += c;
+        }
+        const int first = intPattern.indexOf(QRegularExpression(QStringLiteral("[0#]")));
+        const int last = intPattern.lastIndexOf(QRegularExpression(QStringLiteral("[0#]")));
+        intPattern = first < 0 ? QString() : intPattern.mid(first, last - first + 1);
+    }
     // Analyse the digits part.
     int intZeros = 0, fracZeros = 0, fracHashes = 0;
     bool thousands = false, seenPoint = false, seenDigit = false;
@@ -77,8 +98,7 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
         if (c == u'"' || c == u'\'') {
             quote = c;
         } else if (c == u'0' || c == u'#') {
-            if (!seenDigit && !suffix.isEmpty())
-                suffix.clear();
+            suffix.clear();   // literals between placeholders belong to the pattern
             seenDigit = true;
             if (seenPoint) {
                 if (c == u'0')
@@ -89,6 +109,7 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
                 ++intZeros;
             }
         } else if (c == u'.') {
+            suffix.clear();
             seenPoint = true;
             seenDigit = true;
         } else if (c == u',') {
@@ -112,7 +133,27 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
         intPart.clear();
     while (intPart.size() < intZeros)
         intPart.prepend(QLatin1Char('0'));
-    QString out = thousands ? groupDigits(intPart, thou) : intPart;
+    QString out;
+    if (!thousands && intPattern.contains(QRegularExpression(QStringLiteral("[^0#,]")))) {
+        // Digits fill the placeholders from the right; a literal is written while digits remain.
+        QString digits = intPart;
+        for (int i = intPattern.size() - 1; i >= 0; --i) {
+            const QChar c = intPattern[i];
+            if (c == u'0' || c == u'#') {
+                if (!digits.isEmpty()) {
+                    out.prepend(digits.back());
+                    digits.chop(1);
+                } else if (c == u'0') {
+                    out.prepend(u'0');
+                }
+            } else if (!digits.isEmpty()) {
+                out.prepend(c);
+            }
+        }
+        out.prepend(digits);
+    } else {
+        out = thousands ? groupDigits(intPart, thou) : intPart;
+    }
     if (!fracPart.isEmpty())
         out += dec + fracPart;
     if (out.isEmpty())

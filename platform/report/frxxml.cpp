@@ -122,7 +122,7 @@ void writeProperties(QXmlStreamWriter &w, const QObject *o, const QObject *def, 
                 writeProperties(w, sub, subDef, name + QLatin1Char('.'));
             continue;
         }
-        if (!p.isWritable() || p.name() == QByteArray("Name"))
+        if (!p.isWritable() || (prefix.isEmpty() && p.name() == QByteArray("Name")))
             continue;
         const QVariant v = p.read(o);
         if (!all && def && p.read(def) == v)
