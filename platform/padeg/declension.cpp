@@ -151,21 +151,31 @@ Gender surnameGender(View f) {
     return Gender::Unknown;
 }
 
-// Female first names that end like a surname in -ина.
-bool isFirstNameInIna(View f) {
+// First names that end like a surname in -ин/-ина.
+bool isFirstNameInIn(View f) {
     return oneOf(f, {u"марина", u"ирина", u"галина", u"алина", u"полина", u"кристина", u"карина",
                      u"регина", u"антонина", u"валентина", u"екатерина", u"ангелина", u"арина",
                      u"зарина", u"эвелина", u"альбина", u"каролина", u"инна", u"нина", u"дина",
-                     u"мартин", u"калин"});
+                     u"константин", u"валентин", u"вениамин", u"антонин", u"мартин", u"калин"});
 }
 
-// A word with the ending of a Russian surname (Иванов, Ахматова, Толстой, Горская).
+// A word with the ending of a Russian surname (Иванов, Ахматова, Толстой, Горская, Рыжий).
 bool looksLikeSurname(View f) {
-    return !isFirstNameInIna(f) && surnameGender(f) != Gender::Unknown;
+    if (isFirstNameInIn(f)) return false;
+    if (surnameGender(f) != Gender::Unknown) return true;
+    // Adjectival -ий after к, х or a hushing letter; first names in -ий have other letters
+    // there (Юрий, Василий, Аркадий, Евгений, Георгий).
+    if (f.size() >= 4 && endsWith(f, u"ий")) {
+        const char16_t p = f[f.size() - 3];
+        return p == u'к' || p == u'х' || isHusher(p);
+    }
+    return false;
 }
 
 bool isPossessiveMasculine(View f) {
-    return f.size() >= 4 && endsWithAny(f, {u"ов", u"ев", u"ин", u"ын"});
+    if (f.size() >= 4 && endsWithAny(f, {u"ов", u"ев"})) return true;
+    // -ин/-ын of one syllable is a foreign name (Грин, Кин): "Грином", not "Гриным".
+    return f.size() >= 4 && endsWithAny(f, {u"ин", u"ын"}) && syllables(f) >= 2;
 }
 bool isPossessiveFeminine(View f) {
     return f.size() >= 5 && endsWithAny(f, {u"ова", u"ева", u"ина", u"ына"});
@@ -321,6 +331,8 @@ bool isHeadNoun(View f, Gender g) {
         return isCyrConsonant(l) || l == u'ь' || l == u'й' || l == u'а' || l == u'я';
     case Gender::Feminine:
         if (endsWithAny(f, {u"ой", u"ей", u"ою", u"ею", u"ью"})) return false;
+        // The genitive of a masculine post after a room: "приёмная ректора", "приёмная декана".
+        if (endsWithAny(f, {u"ктора", u"ектора", u"декана", u"ректора"})) return false;
         return l == u'а' || l == u'я' || l == u'ь';
     case Gender::Neuter:
         if (endsWithAny(f, {u"ого", u"его", u"ому", u"ему"})) return false;
