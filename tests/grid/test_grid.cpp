@@ -1,0 +1,583 @@
+// The data grid over real datasets of the run's database: rows on demand, titles, lists and check
+// boxes, footers, sorting, the filter row, the search panel, layouts, the row-detail panel,
+// frozen columns, editing in place and the indicator title menu hook.
+#include "DBGridEh.h"
+#include "DataSource.h"
+#include "TFIBField.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "TpFIBTransaction.h"
+#include "messages.h"
+#include "regini.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Connection {
+    TpFIBDatabase db;
+    TpFIBTransaction tr;
+    Connection() {
+        const auto c = kalmora::test::sysdba();
+        db.setDatabaseName(kalmora::test::database());
+        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+        tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
+        tr.setDefaultDatabase(&db);
+        db.setDefaultTransaction(&tr);
+        db.open();
+    }
+};
+
+Connection &conn() {
+    static Connection *c = new Connection;
+    return *c;
+}
+
+// A window with one grid over STUDENT.
+struct GridFixture {
+    QWidget window;
+    TpFIBDataSet ds;
+    TDataSource src;
+    TDBGridEh *grid;
+    explicit GridFixture(const QString &sql = QStringLiteral(
+                             "select ID, GROUP_CODE, F, I, O, BIRTHDAY, OK$IN_01, BUGET, REG_ADRESS, QUOTE from STUDENT order by ID"),
+                         int fetchBlock = 0) {
+        window.resize(900, 500);
+        ds.setObjectName("fdsStudent");
+        ds.setDatabase(&conn().db);
+        ds.setSelectSQL(sql);
+        ds.autoUpdateOptions().UpdateTableName = "STUDENT";
+        ds.autoUpdateOptions().KeyFields = "ID";
+        if (fetchBlock > 0)
+            ds.setFetchBlockSize(fetchBlock);
+        src.SetDataSet(&ds);
+        auto *lay = new QVBoxLayout(&window);
+        grid = new TDBGridEh(&window);
+        grid->setObjectName("DBGridStudents");
+        lay->addWidget(grid);
+        grid->SetDataSource(&src);
+    }
+    int count(const QString &where = QString()) {
+        return conn().db.queryValue("select count(*) from STUDENT" + (where.isEmpty() ? QString() : " where " + where)).toInt();
+    }
+};
+
+QMessageBox::StandardButton answerAll(QMessageBox::StandardButton b, QStringList *seen = nullptr) {
+    setMessageHook([b, seen](const TMessageInfo &i) {
+        if (seen)
+            *seen << i.text;
+        return b;
+    });
+    return b;
+}
+
+} // namespace
+
+TEST(Grid, RowsComeFromTheDataSetOnDemandAndFollowTheCurrentRecord) {
+    GridFixture f(QString(), 25);
+    f.ds.open();
+    const int total = f.count();
+    ASSERT_GT(total, 60);
+    // Columns from the dataset's fields when the grid has none.
+    EXPECT_EQ(f.grid->Columns().Count(), f.ds.fieldCount());
+    EXPECT_EQ(f.grid->model()->rowCount(), 25);
+    EXPECT_TRUE(f.grid->model()->canFetchMore({}));
+    f.window.show();
+    f.grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(f.grid->model()->rowCount(), 25);
+    while (f.grid->model()->canFetchMore({}))
+        f.grid->model()->fetchMore({});
+    EXPECT_EQ(f.grid->model()->rowCount(), total);
+    // The grid's current row is the dataset's current record, both ways.
+    f.ds.setCurrentRow(40);
+    EXPECT_EQ(f.grid->currentIndex().row(), 40);
+    f.grid->setCurrentIndex(f.grid->model()->index(7, 2));
+    EXPECT_EQ(f.ds.currentRow(), 7);
+    EXPECT_EQ(f.grid->SelectedColumn()->FieldName(), "F");
+    EXPECT_EQ(f.grid->CellText(7, f.grid->Columns().ColumnByName("F")), f.ds.displayText(7, f.ds.fieldByName("F").index()));
+    // Re-opening keeps the columns and their order.
+    f.grid->Columns().ColumnByName("O")->SetIndex(0);
+    f.ds.close();
+    f.ds.open();
+    EXPECT_EQ(f.grid->Columns()[0]->FieldName(), "O");
+    EXPECT_EQ(f.grid->horizontalHeader()->logicalIndex(0), f.grid->logicalOf(f.grid->Columns().ColumnByName("O")));
+}
+
+TEST(Grid, TitlesInLevelsHintsListsAndCheckBoxes) {
+    GridFixture f;
+    auto *fcol = f.grid->Columns().Add("F");
+    auto *icol = f.grid->Columns().Add("I");
+    auto *sex = f.grid->Columns().Add("OK$IN_01");
+    auto *bud = f.grid->Columns().Add("BUGET");
+    auto *memo = f.grid->Columns().Add("REG_ADRESS");
+    fcol->Title().Caption = "ФИО|Фамилия";
+    icol->Title().Caption = "ФИО|Имя";
+    fcol->Title().Hint = " Фамилия студента";
+    sex->Title().Caption = "Пол";
+    sex->SetKeyListText("1\r2");
+    sex->SetPickListText("мужской\r\nженский\r\n");
+    bud->SetCheckboxes(true);
+    bud->SetKeyListText("1\r0");
+    f.ds.open();
+    auto *header = f.grid->horizontalHeader();
+    const int oneLevel = header->fontMetrics().height() + 6;
+    EXPECT_EQ(header->sizeHint().height(), 2 * oneLevel);
+    EXPECT_EQ(fcol->TitleLevels(), QStringList({"ФИО", "Фамилия"}));
+    EXPECT_EQ(f.grid->model()->headerData(f.grid->logicalOf(fcol), Qt::Horizontal, Qt::ToolTipRole).toString(),
+              " Фамилия студента");
+    // Pick texts of stored keys; an unknown key shows nothing.
+    EXPECT_EQ(sex->PickTextOf(1), "мужской");
+    EXPECT_EQ(sex->PickTextOf(2), "женский");
+    EXPECT_EQ(sex->PickTextOf(3), "");
+    EXPECT_EQ(sex->PickListText(), "мужской\r\nженский\r\n");
+    const int row = f.ds.findRow("OK$IN_01", {2});
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(f.grid->CellText(row, sex), "женский");
+    // Check box by key list: "1" checked, "0" not.
+    const int budRow = f.ds.findRow("BUGET", {0});
+    ASSERT_GE(budRow, 0);
+    const QModelIndex bi = f.grid->model()->index(budRow, f.grid->logicalOf(bud));
+    EXPECT_EQ(bi.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(bud->ShowsCheckbox());
+    EXPECT_FALSE(bi.flags() & Qt::ItemIsEditable);
+    // Toggling puts the key of the other state into the field, in edit.
+    f.grid->setCurrentIndex(bi);
+    ASSERT_TRUE(f.grid->model()->setData(bi, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Edit);
+    EXPECT_EQ(f.ds.fieldByName("BUGET").asInteger(), 1);
+    EXPECT_EQ(bi.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    f.ds.cancel();
+    // Memo text drawn in cells only when asked.
+    const int memoRow = f.ds.findRow("ID", {f.ds.value(0, 0)});
+    f.grid->DrawMemoText = true;
+    EXPECT_EQ(f.grid->CellText(memoRow, memo), f.ds.value(memoRow, f.ds.fieldByName("REG_ADRESS").index()).toString());
+    // Pick-list columns drop down; a column with an edit-button-down handler too.
+    EXPECT_TRUE(sex->HasDropDown());
+    EXPECT_FALSE(fcol->HasDropDown());
+    fcol->OnEditButtonDown = [](TDBGridEh &, TColumnEh *, QWidget *, bool &) {};
+    EXPECT_TRUE(fcol->HasDropDown());
+}
+
+TEST(Grid, FootersCountSumStaticTextAndHandler) {
+    GridFixture f("select ID, F, ST_COUNT, CODE from STUDENT_GROUP order by CODE");
+    auto *code = f.grid->Columns().Add("CODE");
+    auto *cnt = f.grid->Columns().Add("ST_COUNT");
+    auto *fcol = f.grid->Columns().Add("F");
+    (void)fcol;
+    f.ds.setSelectSQL("select CODE, ST_COUNT, SPEC as F from STUDENT_GROUP order by CODE");
+    f.ds.autoUpdateOptions().UpdateTableName = "STUDENT_GROUP";
+    f.ds.open();
+    code->Footer().ValueType = TFooterValueType::fvtCount;
+    cnt->Footer().ValueType = TFooterValueType::fvtSum;
+    fcol->Footer().ValueType = TFooterValueType::fvtStaticText;
+    fcol->Footer().Value = "Итого";
+    f.grid->SetFooterRowCount(1);
+    // Totals show only while the sum list is active; static text always.
+    EXPECT_EQ(f.grid->FooterText(code, 0), "");
+    EXPECT_EQ(f.grid->FooterText(fcol, 0), "Итого");
+    f.grid->SetSumListActive(true);
+    const int groups = conn().db.queryValue("select count(*) from STUDENT_GROUP").toInt();
+    const int students = conn().db.queryValue("select coalesce(sum(ST_COUNT), 0) from STUDENT_GROUP").toInt();
+    EXPECT_EQ(f.grid->FooterText(code, 0), QString::number(groups));
+    EXPECT_EQ(f.grid->FooterText(cnt, 0), QString::number(students));
+    // A handler may change the text.
+    f.grid->OnGetFooterParams = [](TDBGridEh &, TColumnEh *c, TFooterParamsEh &p) {
+        if (c->FieldName() == "CODE")
+            p.Text = "Групп: " + p.Text;
+    };
+    f.window.show();
+    QApplication::processEvents();
+    auto *footer = f.grid->findChild<QWidget *>("Footer");
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_EQ(footer->height(), QFontMetrics(f.grid->FooterFont).height() + 6);
+    // A filter changes the totals.
+    code->STFilter().Expression = "=" + f.ds.value(0, 0).toString();
+    f.grid->SetSTFilterVisible(true);
+    f.grid->ApplyFilter();
+    EXPECT_EQ(f.grid->FooterText(code, 0), "1");
+    f.grid->SetFooterRowCount(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(footer->isVisible());
+}
+
+TEST(Grid, TitleClicksSortLocallyByOneOrSeveralColumns) {
+    GridFixture f;
+    auto *g = f.grid->Columns().Add("GROUP_CODE");
+    auto *fam = f.grid->Columns().Add("F");
+    f.grid->Columns().Add("ID");
+    f.grid->ColumnDefTitleButton = true;
+    f.grid->SetSortLocal(true);
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    auto *h = f.grid->horizontalHeader();
+    auto click = [&](TColumnEh *c, Qt::KeyboardModifiers mods) {
+        const int l = f.grid->logicalOf(c);
+        const QPoint p(h->sectionViewportPosition(l) + h->sectionSize(l) / 2, 5);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, p);
+    };
+    click(fam, Qt::NoModifier);
+    EXPECT_EQ(fam->Title().SortMarker, TSortMarkerEh::smDownEh);
+    auto column = [&](const QString &name) {
+        QStringList v;
+        const int fi = f.ds.fieldByName(name).index();
+        for (int r = 0; r < f.ds.recordCount(); ++r)
+            v << f.ds.value(r, fi).toString();
+        return v;
+    };
+    auto ordered = [](const QStringList &v, bool asc) {
+        for (int r = 1; r < v.size(); ++r) {
+            const int c = QString::compare(v[r - 1], v[r], Qt::CaseInsensitive);
+            if (asc ? c > 0 : c < 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(f.ds.recordCount(), f.count());
+    EXPECT_TRUE(ordered(column("F"), true));
+    EXPECT_EQ(f.ds.sortFields().size(), 1);
+    // Second click: descending.
+    click(fam, Qt::NoModifier);
+    EXPECT_EQ(fam->Title().SortMarker, TSortMarkerEh::smUpEh);
+    ASSERT_EQ(f.ds.sortFields().size(), 1);
+    EXPECT_FALSE(f.ds.sortFields()[0].ascending);
+    EXPECT_TRUE(ordered(column("F"), false));
+    // A click on another title starts over; Ctrl+click adds a second key with numbered markers.
+    click(g, Qt::NoModifier);
+    click(fam, Qt::ControlModifier);
+    EXPECT_EQ(fam->Title().SortMarker, TSortMarkerEh::smDownEh);
+    EXPECT_EQ(g->Title().SortIndex, 1);
+    EXPECT_EQ(fam->Title().SortIndex, 2);
+    const auto keys = f.ds.sortFields();
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0].fieldName, "GROUP_CODE");
+    EXPECT_EQ(keys[1].fieldName, "F");
+    // Within one group the surnames are in order.
+    const QStringList groups = column("GROUP_CODE"), fams = column("F");
+    EXPECT_TRUE(ordered(groups, true));
+    for (int r = 1; r < groups.size(); ++r)
+        if (groups[r - 1] == groups[r])
+            EXPECT_LE(QString::compare(fams[r - 1], fams[r], Qt::CaseInsensitive), 0);
+    // Without SortLocal the markers change and the module is told instead.
+    int told = 0;
+    f.grid->SetSortLocal(false);
+    f.grid->OnSortMarkingChanged = [&](TDBGridEh &) { ++told; };
+    click(g, Qt::NoModifier);
+    EXPECT_EQ(told, 1);
+}
+
+TEST(Grid, FilterRowExpressions) {
+    GridFixture f;
+    auto *fam = f.grid->Columns().Add("F");
+    auto *id = f.grid->Columns().Add("ID");
+    auto *bd = f.grid->Columns().Add("BIRTHDAY");
+    f.ds.open();
+    f.grid->SetSTFilterVisible(true);
+    const QString some = f.ds.value(3, f.ds.fieldByName("F").index()).toString();
+    ASSERT_FALSE(some.isEmpty());
+    const QString part = some.mid(1, 3);
+    struct Case {
+        TColumnEh *col;
+        QString expr;
+        QString where;
+    };
+    const Case cases[] = {
+        {fam, part, "upper(F) containing upper('" + part + "')"},
+        {fam, "=" + some, "F = '" + some + "'"},
+        {fam, "~" + some.left(2) + "*", "F like '" + some.left(2) + "%'"},
+        {id, ">=1500", "ID >= 1500"},
+        {id, "1001", "ID = 1001"},
+        {id, ">1100 and <1200", "ID > 1100 and ID < 1200"},
+        {id, "1001 or 1002", "ID in (1001, 1002)"},
+        {bd, "null", "BIRTHDAY is null"},
+        {bd, ">01.01.2000", "BIRTHDAY > '2000-01-01'"},
+    };
+    for (const Case &c : cases) {
+        f.grid->ClearFilter();
+        c.col->STFilter().Expression = c.expr;
+        f.grid->ApplyFilter();
+        f.ds.fetchAll();
+        EXPECT_EQ(f.ds.recordCount(), f.count(c.where)) << c.expr.toStdString();
+        EXPECT_EQ(f.grid->model()->rowCount(), f.ds.recordCount());
+    }
+    f.grid->ClearFilter();
+    f.ds.fetchAll();
+    EXPECT_EQ(f.ds.recordCount(), f.count());
+    // A value that does not fit the column's type is an error, not an empty grid.
+    id->STFilter().Expression = ">abc";
+    EXPECT_THROW(f.grid->ApplyFilter(), std::exception);
+}
+
+TEST(Grid, SearchPanelFindsFiltersAndCancels) {
+    GridFixture f;
+    f.grid->Columns().Add("ID");
+    auto *fam = f.grid->Columns().Add("F");
+    f.ds.open();
+    f.ds.fetchAll();
+    const int total = f.ds.recordCount();
+    f.grid->SetSearchPanelEnabled(true);
+    f.window.show();
+    QApplication::processEvents();
+    auto *panel = f.grid->findChild<QWidget *>("SearchPanel");
+    ASSERT_TRUE(panel && panel->isVisible());
+    const QString target = f.ds.value(total - 5, f.ds.fieldByName("F").index()).toString();
+    f.ds.first();
+    f.grid->SetSearchText(target);
+    EXPECT_TRUE(fam->DisplayText(f.ds.currentRow()).contains(target, Qt::CaseInsensitive));
+    f.grid->ApplySearchFilter();
+    EXPECT_TRUE(f.grid->SearchFilterActive());
+    EXPECT_EQ(f.ds.recordCount(), f.count("upper(F) containing upper('" + target + "') or cast(ID as varchar(20)) containing '" +
+                                        target + "'"));
+    f.grid->CancelSearchFilter();
+    EXPECT_EQ(f.ds.recordCount(), total);
+    // Typing in the panel's edit searches as well.
+    auto *edit = panel->findChild<QLineEdit *>("SearchEdit");
+    ASSERT_TRUE(edit);
+    f.ds.first();
+    QTest::keyClicks(edit, target.left(4));
+    EXPECT_TRUE(fam->DisplayText(f.ds.currentRow()).contains(target.left(4), Qt::CaseInsensitive));
+    // Incremental search by typing in a read-only column: the first row that begins with the text.
+    fam->SetReadOnly(true);
+    f.grid->SetSelectedColumn(fam);
+    f.ds.first();
+    EXPECT_TRUE(f.grid->IncrementalSearch(fam, target.left(3)));
+    EXPECT_TRUE(fam->DisplayText(f.ds.currentRow()).startsWith(target.left(3), Qt::CaseInsensitive));
+    f.grid->SetSearchPanelEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(Grid, LayoutRoundTripThroughTheSettingsStore) {
+    TRegIniFile ini("test_grid_layout");
+    {
+        GridFixture f;
+        f.grid->Columns().Add("ID");
+        f.grid->Columns().Add("F");
+        auto *i = f.grid->Columns().Add("I");
+        f.ds.open();
+        i->SetIndex(0);
+        f.grid->Columns().ColumnByName("F")->SetWidth(211);
+        f.grid->Columns().ColumnByName("F")->Title().SortMarker = TSortMarkerEh::smUpEh;
+        f.grid->Columns().ColumnByName("ID")->SetVisible(false);
+        f.grid->SaveColumnsLayoutIni(ini, "TfrmTest.DBGridStudents");
+    }
+    GridFixture g;
+    g.grid->Columns().Add("ID");
+    g.grid->Columns().Add("F");
+    g.grid->Columns().Add("I");
+    g.grid->SetSortLocal(true);
+    g.ds.open();
+    g.grid->RestoreColumnsLayoutIni(ini, "TfrmTest.DBGridStudents",
+                                    TRestoreColumnsParamEh::crpColIndexEh | TRestoreColumnsParamEh::crpColWidthsEh |
+                                        TRestoreColumnsParamEh::crpSortMarkerEh);
+    EXPECT_EQ(g.grid->Columns()[0]->FieldName(), "I");
+    EXPECT_EQ(g.grid->Columns().ColumnByName("F")->Width(), 211);
+    EXPECT_EQ(g.grid->horizontalHeader()->sectionSize(g.grid->logicalOf(g.grid->Columns().ColumnByName("F"))), 211);
+    EXPECT_EQ(g.grid->Columns().ColumnByName("F")->Title().SortMarker, TSortMarkerEh::smUpEh);
+    // The markers sort the data again; visibility is not part of this restore.
+    ASSERT_EQ(g.ds.sortFields().size(), 1);
+    EXPECT_FALSE(g.ds.sortFields()[0].ascending);
+    EXPECT_TRUE(g.grid->Columns().ColumnByName("ID")->Visible());
+}
+
+TEST(Grid, RowDetailPanelOpensUnderTheCurrentRowAndAsksFirst) {
+    GridFixture f;
+    f.grid->Columns().Add("ID");
+    f.grid->Columns().Add("F");
+    f.grid->SetRowDetailPanelActive(true);
+    f.grid->SetRowDetailPanelHeight(150);
+    auto *data = f.grid->RowDetailPanel().Control();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->objectName(), "RowDetailData");
+    EXPECT_EQ(data->parent(), f.grid);
+    auto *label = new QLabel("деталь", data);
+    (void)label;
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    f.ds.setCurrentRow(2);
+    bool allow = false;
+    int asked = 0;
+    f.grid->OnRowDetailPanelShow = [&](TDBGridEh &, bool &can) {
+        ++asked;
+        can = allow;
+    };
+    EXPECT_FALSE(f.grid->OpenRowDetailPanel());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(data->isVisible());
+    allow = true;
+    // Ctrl+Down opens the panel, like the sign in the indicator.
+    QTest::keyClick(f.grid, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(f.grid->RowDetailPanel().Visible());
+    EXPECT_TRUE(data->isVisible());
+    EXPECT_EQ(f.grid->rowHeight(2), f.grid->defaultRowHeight() + 150);
+    EXPECT_EQ(data->height(), 150);
+    EXPECT_EQ(data->y(), f.grid->viewport()->y() + f.grid->rowViewportPosition(2) + f.grid->defaultRowHeight());
+    // It follows the current record and can be resized.
+    f.ds.setCurrentRow(3);
+    EXPECT_EQ(f.grid->rowHeight(2), f.grid->defaultRowHeight());
+    EXPECT_EQ(f.grid->rowHeight(3), f.grid->defaultRowHeight() + 150);
+    f.grid->SetRowDetailPanelHeight(90);
+    EXPECT_EQ(data->height(), 90);
+    QTest::keyClick(f.grid, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_FALSE(f.grid->RowDetailPanel().Visible());
+    EXPECT_EQ(f.grid->rowHeight(3), f.grid->defaultRowHeight());
+}
+
+TEST(Grid, FrozenColumnsAutoFitAndMultiSelect) {
+    GridFixture f;
+    for (const char *n : {"ID", "GROUP_CODE", "F", "I", "O", "BIRTHDAY"})
+        f.grid->Columns().Add(n);
+    f.ds.open();
+    f.window.show();
+    f.grid->SetFrozenCols(2);
+    QApplication::processEvents();
+    auto *frozen = f.grid->findChild<QTableView *>("FrozenColumns");
+    ASSERT_TRUE(frozen);
+    EXPECT_TRUE(frozen->isVisible());
+    int shown = 0;
+    for (int l = 0; l < frozen->model()->columnCount(); ++l)
+        shown += frozen->isColumnHidden(l) ? 0 : 1;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(frozen->width(), f.grid->columnWidth(0) + f.grid->columnWidth(1));
+    f.grid->SetFrozenCols(0);
+    EXPECT_FALSE(frozen->isVisible());
+    // A count beyond the columns is kept as it is.
+    f.grid->SetFrozenCols(50);
+    EXPECT_EQ(f.grid->FrozenCols(), 50);
+    f.grid->SetFrozenCols(0);
+    // Auto-fit: the visible columns fill the width.
+    f.grid->SetAutoFitColWidths(true);
+    int sum = 0;
+    for (int l = 0; l < 6; ++l)
+        sum += f.grid->columnWidth(l);
+    EXPECT_EQ(sum, f.grid->viewport()->width());
+    // Several rows selected at once.
+    f.grid->SetMultiSelect(TDBGridEh::TSelectionKind::Rows);
+    f.grid->selectionModel()->select(f.grid->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.grid->selectionModel()->select(f.grid->model()->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.grid->SelectedRows(), QList<int>({1, 4}));
+}
+
+TEST(Grid, EditingInPlaceEnterEscAndCellParams) {
+    GridFixture f;
+    auto *fam = f.grid->Columns().Add("F");
+    auto *quote = f.grid->Columns().Add("QUOTE");
+    auto *id = f.grid->Columns().Add("ID");
+    f.ds.fieldDef("ID").setReadOnly(true);
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(f.grid->model()->index(1, f.grid->logicalOf(fam)));
+    const QString before = f.ds.fieldByName("F").asString();
+    // Enter opens the editor; typing replaces the text; Enter stores it in the record.
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    auto *ed = qobject_cast<QLineEdit *>(f.grid->InplaceEditor());
+    ASSERT_TRUE(ed);
+    EXPECT_EQ(ed->text(), before);
+    EXPECT_EQ(ed->maxLength(), 30);
+    ed->setText("Тестов");
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_FALSE(f.grid->EditorMode());
+    EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Edit);
+    EXPECT_EQ(f.ds.fieldByName("F").asString(), "Тестов");
+    // Esc cancels the record.
+    QTest::keyClick(f.grid, Qt::Key_Escape);
+    EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Browse);
+    EXPECT_EQ(f.ds.fieldByName("F").asString(), before);
+    // A read-only column opens no editor.
+    f.grid->setCurrentIndex(f.grid->model()->index(1, f.grid->logicalOf(id)));
+    EXPECT_FALSE(f.grid->ShowEditor());
+    // Esc inside the editor gives the cell its value back.
+    f.grid->setCurrentIndex(f.grid->model()->index(1, f.grid->logicalOf(fam)));
+    ASSERT_TRUE(f.grid->ShowEditor());
+    ed = qobject_cast<QLineEdit *>(f.grid->InplaceEditor());
+    ed->setText("Другое");
+    QTest::keyClick(ed, Qt::Key_Escape);
+    EXPECT_EQ(f.ds.fieldByName("F").asString(), before);
+    // Up/down buttons give a spin box for integers.
+    quote->ButtonStyle = TColumnButtonStyleEh::cbsUpDown;
+    f.grid->setCurrentIndex(f.grid->model()->index(1, f.grid->logicalOf(quote)));
+    ASSERT_TRUE(f.grid->ShowEditor());
+    EXPECT_TRUE(f.grid->InplaceEditor()->inherits("QSpinBox"));
+    QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Escape);
+    // Cell parameters: background, font and text of the drawn row.
+    f.grid->GetCellParams = [](TDBGridEh &, TColumnEh *c, TCellParamsEh &p) {
+        if (c->FieldName() == "F" && p.value("ID").toInt() % 2 == 0) {
+            p.Background = QColor(200, 255, 200);
+            p.Font.setBold(true);
+        }
+    };
+    for (int r = 0; r < 4; ++r) {
+        const auto p = f.grid->CellParams(r, fam);
+        const bool even = f.ds.value(r, f.ds.fieldByName("ID").index()).toInt() % 2 == 0;
+        EXPECT_EQ(p.Background == QColor(200, 255, 200), even);
+        EXPECT_EQ(p.Font.bold(), even);
+        EXPECT_EQ(p.RecNo, r + 1);
+    }
+    // A failing handler leaves the defaults.
+    f.grid->GetCellParams = [](TDBGridEh &, TColumnEh *, TCellParamsEh &p) {
+        p.Background = Qt::red;
+        throw std::runtime_error("x");
+    };
+    EXPECT_EQ(f.grid->CellParams(0, fam).Background, QColor(Qt::red));
+}
+
+TEST(Grid, EditMasksFromDelphiForm) {
+    bool keep = false;
+    EXPECT_EQ(qtInputMaskFromDelphi("0-000-000-00-00;1;_", &keep), "9-999-999-99-99;_");
+    EXPECT_TRUE(keep);
+    EXPECT_EQ(qtInputMaskFromDelphi("000000000000;0;_", &keep), "999999999999;_");
+    EXPECT_FALSE(keep);
+    EXPECT_EQ(qtInputMaskFromDelphi("", &keep), "");
+}
+
+namespace {
+struct TestCenter : TDBGridEhCenter {
+    int built = 0;
+    void DefaultBuildIndicatorTitleMenu(TDBGridEh *grid, QMenu *&menu) override {
+        ++built;
+        menu->addAction("Фильтр")->setObjectName(grid->objectName());
+    }
+};
+} // namespace
+
+TEST(Grid, IndicatorTitleMenuComesFromTheInstalledCentre) {
+    GridFixture f;
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    auto *button = f.grid->IndicatorTitleButtonWidget();
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->height(), f.grid->horizontalHeader()->height());
+    TestCenter center;
+    TDBGridEhCenter *old = SetDBGridEhCenter(&center);
+    QMenu *menu = f.grid->BuildIndicatorTitleMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(center.built, 1);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->objectName(), "DBGridStudents");
+    delete menu;
+    // A module's own indicator menu wins.
+    QMenu own;
+    f.grid->IndicatorTitleMenu = &own;
+    EXPECT_EQ(f.grid->BuildIndicatorTitleMenu(), &own);
+    EXPECT_EQ(center.built, 1);
+    SetDBGridEhCenter(old);
+}
