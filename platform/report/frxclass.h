@@ -637,6 +637,7 @@ class TfrxPrintOptions : public TfrxPersistent {
     Q_PROPERTY(bool ShowDialog READ showDialog WRITE setShowDialog)
     Q_PROPERTY(QString Printer READ printer WRITE setPrinter)
     Q_PROPERTY(QString PageNumbers READ pageNumbers WRITE setPageNumbers)
+    Q_PROPERTY(QString PrintToFile READ printToFile WRITE setPrintToFile)
 public:
     Q_INVOKABLE explicit TfrxPrintOptions(QObject *parent = nullptr) : TfrxPersistent(parent) {}
     int copies() const { return m_copies; }
@@ -649,11 +650,14 @@ public:
     // Empty: all pages; otherwise "1,3-5".
     QString pageNumbers() const { return m_pages; }
     void setPageNumbers(const QString &v) { m_pages = v; }
+    // Not empty: the printer writes this PDF file instead of printing.
+    QString printToFile() const { return m_toFile; }
+    void setPrintToFile(const QString &v) { m_toFile = v; }
 
 private:
     int m_copies = 1;
     bool m_showDialog = true;
-    QString m_printer, m_pages;
+    QString m_printer, m_pages, m_toFile;
 };
 
 class TfrxPreviewOptions : public TfrxPersistent {

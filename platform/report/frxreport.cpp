@@ -75,6 +75,8 @@ bool TfrxReport::print() {
     if (!m_printOptions->printer().isEmpty())
         printer.setPrinterName(m_printOptions->printer());
     printer.setDocName(m_title.isEmpty() ? m_fileName : m_title);
+    if (!m_printOptions->printToFile().isEmpty())
+        printer.setOutputFileName(m_printOptions->printToFile());
     printer.setCopyCount(m_printOptions->copies());
     printer.setFullPage(true);
     QList<int> pages = parsePages(m_printOptions->pageNumbers(), m_prepared->count());
@@ -93,6 +95,16 @@ bool TfrxReport::print() {
     };
     if (pages.isEmpty())
         return false;
+    // Copies the printer cannot make itself are printed one after another.
+    int copies = 1;
+    if (!printer.supportsMultipleCopies() && printer.copyCount() > 1) {
+        copies = printer.copyCount();
+        printer.setCopyCount(1);
+    }
+    QList<int> sequence;
+    for (int c = 0; c < copies; ++c)
+        sequence += pages;
+    pages = sequence;
     printer.setPageLayout(layoutOf(m_prepared->pages[pages.first()]));
     QPainter painter;
     if (!painter.begin(&printer))
