@@ -451,8 +451,7 @@ Text declinePhrase(View text, int c, bool animate) {
     }
     if (noun == tokens.size() && adjectives.empty()) return out;
 
-    Gender agreed = gender;
-    if (noun != tokens.size() && gender == Gender::Unknown) agreed = Gender::Unknown;
+    const Gender agreed = gender;   // Unknown when the head noun stands alone
     for (std::size_t a : adjectives)
         replaced.emplace_back(a, declineAdjectiveWord(core(a), c, animate));
     if (noun != tokens.size())

@@ -13,13 +13,10 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
-#define PADEG_API __declspec(dllexport)
-#define PADEG_CALL __stdcall
-#else
+// The exports are the library's only visible symbols. On x86-64 Linux there is one calling
+// convention, so the four arguments need no convention of their own.
 #define PADEG_API __attribute__((visibility("default")))
 #define PADEG_CALL
-#endif
 
 enum {
     PADEG_OK = 0,
