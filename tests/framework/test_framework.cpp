@@ -1,0 +1,608 @@
+// The base module window, the grid colours, the pick-list routines and the grid options dialog,
+// with a small module window registered in the launcher like a real module, on the run's database.
+#include "frmGridTest.h"
+
+#include "TpFIBDatabase.h"
+#include "TpFIBTransaction.h"
+#include "actions.h"
+#include "kwEhGridOptions.h"
+#include "launcher.h"
+#include "messages.h"
+#include "regini.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kModuleTag = 77;
+
+void connectAs(const QString &user, const QString &password, const QString &role) {
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    if (db->connected())
+        db->close();
+    db->setAliasName(QString());
+    db->setDatabaseName(kalmora::test::database());
+    db->setConnectParams({"user_name=" + user, "password=" + password, "lc_ctype=WIN1251"});
+    if (!role.isEmpty())
+        db->setConnectParam("sql_role_name", role);
+    db->setUseLoginPrompt(false);
+    db->open();
+}
+
+void connectSysdba(const QString &role = QString()) {
+    const auto c = kalmora::test::sysdba();
+    connectAs(c.user, c.password, role);
+}
+
+class Env : public ::testing::Environment {
+public:
+    void SetUp() override {
+        new TdmCommonData({});
+        connectSysdba();
+        RegisterModuleWindow(kModuleTag, "TfrmGridTest", [] { return TkwChildForm::Create<TfrmGridTest>(); });
+    }
+};
+const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
+
+TAction &moduleAction() {
+    static auto *a = [] {
+        auto *act = new TAction("aGridTest", "Тестовый модуль", nullptr);
+        act->SetTag(kModuleTag);
+        act->SetCategory("Модули");
+        return act;
+    }();
+    return *a;
+}
+
+TfrmGridTest *openModule() {
+    auto *w = qobject_cast<TfrmGridTest *>(ShowOrCreateModuleWindow(&moduleAction()));
+    if (w) {
+        w->show();
+        QApplication::processEvents();
+    }
+    return w;
+}
+
+void closeModule(TfrmGridTest *w) {
+    QPointer<TfrmGridTest> p(w);
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+struct Answers {
+    QStringList seen;
+    explicit Answers(QMessageBox::StandardButton b) {
+        setMessageHook([this, b](const TMessageInfo &i) {
+            seen << i.text;
+            return b;
+        });
+    }
+    ~Answers() { setMessageHook({}); }
+};
+
+void popupOn(TkwChildForm *w, TDBGridEh *g) {
+    w->GridPopupMenu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(g));
+    emit w->GridPopupMenu->aboutToShow();
+}
+
+} // namespace
+
+TEST(BaseWindow, PreparationOpensDataPreparesGridsThenRunsTheModuleCreation) {
+    connectSysdba("PREP");
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Тестовый модуль");
+    EXPECT_TRUE(moduleAction().Checked());
+    EXPECT_TRUE(w->createdWithOpenData);
+    EXPECT_TRUE(w->fdsStudent->active());
+    EXPECT_TRUE(w->fdsStudent->autoCommit());
+    EXPECT_TRUE(w->fdsFamily->active());
+    // Tag 1: left closed, its conditions untouched.
+    EXPECT_FALSE(w->fdsGroups->active());
+    EXPECT_FALSE(w->fdsGroups->conditions().find("PREP$")->enabled);
+    EXPECT_TRUE(w->fdsGroups->autoCommit());
+    // SYSDBA with role PREP does not get the role's condition.
+    EXPECT_FALSE(w->fdsStudent->conditions().find("PREP$")->enabled);
+    auto *g = w->DBGridStudents;
+    EXPECT_EQ(g->PopupMenu, w->GridPopupMenu);
+    EXPECT_TRUE(g->SortLocal());
+    EXPECT_TRUE(g->UseMultiTitle());
+    EXPECT_TRUE(g->DrawMemoText);
+    EXPECT_TRUE(g->ColumnDefTitleButton);
+    EXPECT_TRUE(g->FooterFont.bold());
+    EXPECT_EQ(g->FooterColor, QApplication::palette().color(QPalette::Button));
+    EXPECT_TRUE(g->RowDetailPanel().VertSizing);
+    EXPECT_TRUE(g->AutoSortMarking && g->MultiSortMarking && g->RowHighlight);
+    EXPECT_TRUE(static_cast<bool>(g->OnDblClick));
+    EXPECT_TRUE(static_cast<bool>(g->GetCellParams));
+    EXPECT_FALSE(g->SearchPanel().Enabled);
+    // Titles "Caption - description": the description, with its leading space, is the hint.
+    auto *id = g->Columns().ColumnByName("ID");
+    EXPECT_EQ(id->Title().Caption, "№");
+    EXPECT_EQ(id->Title().Hint, " Код студента");
+    EXPECT_EQ(g->Columns().ColumnByName("BUGET")->Title().Caption, "Бюджет");
+    EXPECT_EQ(g->Columns().ColumnByName("BUGET")->Title().Hint, " Оплачивается ли обучение из средств бюджета");
+    // The classifier column got the facet-1 lists from the module's creation.
+    auto *sex = g->Columns().ColumnByName("OK$IN_01");
+    EXPECT_EQ(sex->KeyList(), QStringList({"1", "2"}));
+    EXPECT_EQ(sex->PickList(), QStringList({"Мужской", "Женский"}));
+    EXPECT_EQ(g->CellText(0, sex), sex->PickTextOf(w->fdsStudent->value(0, w->fdsStudent->fieldByName("OK$IN_01").index())));
+    // Footers: count of the rows and the static text.
+    EXPECT_EQ(g->FooterText(id, 0), QString::number(w->fdsStudent->recordCount()));
+    EXPECT_EQ(g->FooterText(sex, 0), "Всего:");
+    // Title-button parameters: required fields get bold titles.
+    w->fdsStudent->fieldByName("F").setRequired(true);
+    TTitleParamsEh tp;
+    tp.Font = g->font();
+    g->OnGetBtnParams(*g, g->Columns().ColumnByName("F"), tp);
+    EXPECT_TRUE(tp.Font.bold());
+    tp.Font.setBold(false);
+    g->OnGetBtnParams(*g, g->Columns().ColumnByName("I"), tp);
+    EXPECT_FALSE(tp.Font.bold());
+    w->fdsStudent->fieldByName("F").setRequired(false);
+    closeModule(w);
+    connectSysdba();
+}
+
+TEST(BaseWindow, RoleConditionIsSwitchedOnForAUserOfThatRole) {
+    const QString user = "KWGRID" + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QString password = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    auto *db = dmCommonData->pFIBDatabase1;
+    db->execute("create user " + user + " password '" + password + "'");
+    db->execute("grant PREP to " + user);
+    db->execute("grant select on STUDENT to PREP");
+    db->execute("grant select on FAMILY to PREP");
+    connectAs(user, password, "PREP");
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->fdsStudent->conditions().find("PREP$")->enabled);
+    EXPECT_TRUE(w->fdsStudent->active());
+    EXPECT_NE(w->fdsStudent->effectiveSelectSQL().indexOf("ID > 0"), -1);
+    EXPECT_FALSE(w->fdsStudent->conditions().find("Бюджетники")->enabled);
+    EXPECT_FALSE(w->fdsGroups->conditions().find("PREP$")->enabled);
+    closeModule(w);
+    connectSysdba();
+    db->execute("drop user " + user);
+}
+
+TEST(BaseWindow, GridColoursByParityFilterRowAndColumnKind) {
+    EXPECT_EQ(LightenColor(QColor(230, 230, 240), 50), QColor(243, 243, 248));
+    EXPECT_EQ(LightenColor(QColor(196, 228, 255), 70), QColor(237, 247, 255));
+    EXPECT_EQ(LightenColor(QColor(0, 100, 255), 0), QColor(0, 100, 255));
+    EXPECT_EQ(LightenColor(QColor(0, 1, 254), 50), QColor(128, 128, 255));  // 127.5 → 128, 0.5 → 1
+    const TGridColors &c = GridColors();
+    EXPECT_EQ(c.ReadOnlyEven, QColor(230, 230, 240));
+    EXPECT_EQ(c.ReadOnlyOdd, QColor(243, 243, 248));
+    EXPECT_EQ(c.FilterEven, QColor(196, 228, 255));
+    EXPECT_EQ(c.FilterOdd, QColor(237, 247, 255));
+    EXPECT_EQ(c.InfoEven, QApplication::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(c.InfoOdd, LightenColor(c.InfoEven, 70));
+
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *g = w->DBGridStudents;
+    auto *fam = g->Columns().ColumnByName("F");
+    auto *id = g->Columns().ColumnByName("ID");  // read-only field
+    struct Case {
+        bool filterRow;
+        TColumnEh *col;
+        QColor row1, row2;
+    };
+    const Case cases[] = {
+        {false, fam, c.InfoOdd, c.InfoEven},
+        {true, fam, QColor(237, 247, 255), QColor(196, 228, 255)},
+        {false, id, QColor(243, 243, 248), QColor(230, 230, 240)},
+        {true, id, QColor(243, 243, 248), QColor(230, 230, 240)},
+    };
+    for (const Case &k : cases) {
+        g->SetSTFilterVisible(k.filterRow);
+        EXPECT_EQ(g->CellParams(0, k.col).Background, k.row1) << k.col->FieldName().toStdString() << k.filterRow;
+        EXPECT_EQ(g->CellParams(1, k.col).Background, k.row2) << k.col->FieldName().toStdString() << k.filterRow;
+    }
+    g->SetSTFilterVisible(false);
+    // A column made read-only by the module is lavender-grey too.
+    g->Columns().ColumnByName("O")->SetReadOnly(true);
+    EXPECT_EQ(g->CellParams(1, g->Columns().ColumnByName("O")).Background, QColor(230, 230, 240));
+    closeModule(w);
+}
+
+TEST(BaseWindow, LayoutSavedAfterMovingAColumnIsRestoredInANewWindow) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *h = w->DBGridStudents->horizontalHeader();
+    const int from = w->DBGridStudents->Columns().ColumnByName("BIRTHDAY")->Index();
+    h->moveSection(from, 1);  // as a drag by the user does
+    EXPECT_EQ(w->DBGridStudents->Columns()[1]->FieldName(), "BIRTHDAY");
+    const QString section = w->LayoutSection(w->DBGridStudents);
+    EXPECT_EQ(section, "TfrmGridTest.DBGridStudents");
+    EXPECT_TRUE(programSettings().SectionExists(section));
+    h->resizeSection(w->DBGridStudents->logicalOf(w->DBGridStudents->Columns().ColumnByName("F")), 177);
+    closeModule(w);
+
+    TfrmGridTest *again = openModule();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, w);
+    EXPECT_EQ(again->DBGridStudents->Columns()[1]->FieldName(), "BIRTHDAY");
+    EXPECT_EQ(again->DBGridStudents->Columns().ColumnByName("F")->Width(), 177);
+    closeModule(again);
+    programSettings().EraseSection(section);
+}
+
+TEST(BaseWindow, DetailPanelAsksToPostAPendingInsertAndRestoresDetailLayouts) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *g = w->DBGridStudents;
+    auto *ds = w->fdsStudent;
+    // A saved layout of the detail grid is applied when the panel opens.
+    {
+        TDBGridEh probe;
+        probe.setObjectName("DBGridFamily");
+        TDataSource src(w->fdsFamily, nullptr);
+        probe.SetDataSource(&src);
+        for (const char *n : {"OK$IN_11", "F", "I", "BIRTH_YEAR"})
+            probe.Columns().Add(n);
+        probe.Columns().ColumnByName("BIRTH_YEAR")->SetIndex(0);
+        probe.SaveColumnsLayoutIni(programSettings(), w->LayoutSection(w->DBGridFamily));
+    }
+    ds->insert();
+    {
+        Answers no(QMessageBox::No);
+        EXPECT_FALSE(g->OpenRowDetailPanel());
+        EXPECT_EQ(no.seen, QStringList({"Новая запись не подтверждена. Подтвердить?"}));
+        EXPECT_FALSE(g->RowDetailPanel().Visible());
+        EXPECT_EQ(ds->state(), TpFIBDataSet::State::Insert);
+    }
+    ds->fieldByName("GROUP_CODE").setValue(ds->value(1, ds->fieldByName("GROUP_CODE").index()));
+    ds->fieldByName("F").setValue("Панелев");
+    {
+        Answers yes(QMessageBox::Yes);
+        EXPECT_TRUE(g->OpenRowDetailPanel());
+        EXPECT_EQ(yes.seen.size(), 1);
+    }
+    EXPECT_EQ(ds->state(), TpFIBDataSet::State::Browse);
+    const QVariant newId = ds->fieldByName("ID").value();
+    EXPECT_FALSE(newId.isNull());
+    EXPECT_EQ(dmCommonData->pFIBDatabase1->queryValue("select F from STUDENT where ID=:ID", {{"ID", newId}}).toString(),
+              "Панелев");
+    EXPECT_TRUE(g->RowDetailPanel().Control()->isVisible());
+    EXPECT_EQ(w->DBGridFamily->Columns()[0]->FieldName(), "BIRTH_YEAR");
+    g->CloseRowDetailPanel();
+    ds->deleteRecord();
+    // In edit state (not insert) the panel stays closed without asking.
+    ds->first();
+    ds->edit();
+    {
+        Answers yes(QMessageBox::Yes);
+        EXPECT_FALSE(g->OpenRowDetailPanel());
+        EXPECT_TRUE(yes.seen.isEmpty());
+    }
+    ds->cancel();
+    programSettings().EraseSection(w->LayoutSection(w->DBGridFamily));
+    closeModule(w);
+}
+
+TEST(BaseWindow, CloneRecordClearsTheKeyFieldsOnYes) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *ds = w->fdsStudent;
+    // Before the menu was opened on a grid, the commands do nothing.
+    w->aClonRecordExecute();
+    EXPECT_EQ(ds->state(), TpFIBDataSet::State::Browse);
+    popupOn(w, w->DBGridStudents);
+    EXPECT_EQ(w->PopupGrid(), w->DBGridStudents);
+    EXPECT_TRUE(w->aClonRecord->isEnabled());
+    ds->setCurrentRow(2);
+    const QVariant id = ds->fieldByName("ID").value(), f = ds->fieldByName("F").value();
+    {
+        Answers yes(QMessageBox::Yes);
+        w->aClonRecordExecute();
+        EXPECT_EQ(yes.seen, QStringList({"Очистить ключевые поля?"}));
+    }
+    EXPECT_EQ(ds->state(), TpFIBDataSet::State::Insert);
+    EXPECT_TRUE(ds->fieldByName("ID").isNull());
+    EXPECT_EQ(ds->fieldByName("F").value(), f);
+    ds->cancel();
+    {
+        Answers no(QMessageBox::No);
+        w->aClonRecordExecute();
+    }
+    EXPECT_EQ(ds->fieldByName("ID").value(), id);
+    ds->cancel();
+    // The grid no longer allows inserting: the action is disabled.
+    w->DBGridStudents->AllowInsert = false;
+    w->aClonRecordUpdate();
+    EXPECT_FALSE(w->aClonRecord->isEnabled());
+    closeModule(w);
+}
+
+TEST(BaseWindow, DocumentCommandWritesMarkdownAndPicture) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *g = w->DBGridFamily;
+    g->Columns().Delete(g->Columns().ColumnByName("OK$IN_11"));
+    g->Columns().ColumnByName("F")->Title().Caption = "ФИО|Фамилия";
+    g->Columns().ColumnByName("F")->Title().Hint = " Фамилия родственника";
+    g->Columns().ColumnByName("I")->Title().Hint = " Имя родственника";
+    g->Columns().ColumnByName("BIRTH_YEAR")->Title().Hint = " Год рождения родственника";
+    w->fdsFamily->fieldByName("F").setRequired(true);
+    g->setToolTip(QString());
+    const QString expected =
+        "#DBGridFamily\r\r![DBGridFamily](DBGridFamily.png)\r\r"
+        "+ *ФИО*\r\t- **Фамилия** -  Фамилия родственника\r"
+        "\t- *Имя* -  Имя родственника\r"
+        "- *Год рождения* -  Год рождения родственника\r";
+    EXPECT_EQ(TkwChildForm::GridMarkdown(g), expected);
+    EXPECT_EQ(g->toolTip(), "DBGridFamily");  // the grid keeps the hint
+
+    const QString base = kalmora::test::privateDir();
+    QDir(base).mkpath("work");
+    QDir(base).mkpath("help");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(base + "/work");
+    popupOn(w, g);
+    {
+        Answers ok(QMessageBox::Ok);
+        w->Документировать->trigger();
+        EXPECT_EQ(ok.seen, QStringList({"Описания полей скопированы в буфер обмена"}));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    QImage png(base + "/help/DBGridFamily.png");
+    EXPECT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), g->size() * g->devicePixelRatio());
+    // Without the folder: the error box, nothing on the clipboard.
+    QApplication::clipboard()->setText("до");
+    QDir(base + "/help").removeRecursively();
+    {
+        Answers ok(QMessageBox::Ok);
+        w->Документировать->trigger();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("DBGridFamily.png"));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "до");
+    QDir::setCurrent(old);
+    w->fdsFamily->fieldByName("F").setRequired(false);
+    closeModule(w);
+}
+
+TEST(BaseWindow, ClosingUnchecksTheActionWritesFalseAndFreesTheWindow) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(programSettings().ReadBool("Модули", "Тестовый модуль", false));
+    QPointer<TfrmGridTest> p(w);
+    closeModule(w);
+    EXPECT_TRUE(p.isNull());
+    EXPECT_FALSE(moduleAction().Checked());
+    EXPECT_FALSE(programSettings().ReadBool("Модули", "Тестовый модуль", true));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pick lists
+
+namespace {
+struct PickTable {
+    QString name = "KW_PICK_" + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    explicit PickTable(const QStringList &values) {
+        auto *db = dmCommonData->pFIBDatabase1;
+        db->execute("create table " + name + " (ID integer, NAME varchar(30))");
+        int id = 0;
+        for (const QString &v : values)
+            db->execute("insert into " + name + " (ID, NAME) values (:ID, :NAME)",
+                        {{"ID", ++id}, {"NAME", v == "<null>" ? QVariant() : QVariant(v)}});
+    }
+    ~PickTable() {
+        try {
+            dmCommonData->pFIBTransaction1->commit();
+            dmCommonData->pFIBDatabase1->execute("drop table " + name);
+        } catch (...) {
+        }
+    }
+};
+} // namespace
+
+TEST(PickLists, DistinctValuesTrimBlanksAndKeepServerDuplicates) {
+    PickTable t({"Анна", " Анна", "Борис", "", "<null>", "  ", "Борис"});
+    auto *db = dmCommonData->pFIBDatabase1;
+    QStringList lines = GetDistinctValues(db, "NAME", t.name, "1=1").split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");  // every line ends with "\r\n"
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"Анна", "Анна", "Борис"}));
+    // The condition is program text.
+    EXPECT_EQ(GetDistinctValues(db, "NAME", t.name, "ID > 2"), "Борис\r\n");
+    // Table list: every distinct value, NULL as an empty line, ordered.
+    const QString asc = GetPicklistFromTable("NAME", t.name, "ASC");
+    EXPECT_EQ(GetPicklistFromTable("NAME", t.name, ""), asc);
+    EXPECT_TRUE(asc.endsWith("\r\n"));
+    const QStringList ascLines = asc.split("\r\n");
+    EXPECT_TRUE(ascLines.contains("Борис"));
+    EXPECT_TRUE(ascLines.contains(" Анна"));
+    const QStringList descLines = GetPicklistFromTable("NAME", t.name, "DESC").split("\r\n");
+    EXPECT_EQ(descLines.first(), "Борис");
+    // Identifiers and order words come only from program code and are checked.
+    EXPECT_THROW(GetDistinctValues(db, "NAME from RDB$DATABASE --", t.name, "1=1"), std::exception);
+    EXPECT_THROW(GetPicklistFromTable("NAME", t.name + " where 1=0", ""), std::exception);
+    EXPECT_THROW(GetPicklistFromTable("NAME", t.name, "ASC; delete from STUDENT"), std::exception);
+}
+
+TEST(PickLists, ColumnPickListsFromTheEditButtonAndTheUnderscoreRule) {
+    PickTable t({"Минск", " Минск", "Брест"});
+    PickTable empty({"", "<null>", "   "});
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *g = w->DBGridStudents;
+    auto *fam = g->Columns().ColumnByName("F");
+    g->SetSelectedColumn(fam);
+    FillColumnPickList(g, "NAME", t.name, false, " 1=1 ");
+    QStringList picks = fam->PickList();
+    picks.sort();
+    EXPECT_EQ(picks, QStringList({"Брест", "Минск", "Минск"}));
+    EXPECT_TRUE(fam->KeyList().isEmpty());
+    FillColumnPickList(g, "NAME", empty.name, true, "1=1");
+    EXPECT_EQ(fam->PickList(), QStringList({"_"}));
+    EXPECT_EQ(fam->KeyList(), QStringList({"_"}));
+    // Defaults: the column's field and the dataset's update table.
+    fam->KeyList().clear();
+    FillColumnPickList(g, QString(), QString(), false, "ID < 1010");
+    const int n = dmCommonData->pFIBDatabase1
+                      ->queryValue("select count(distinct trim(F)) from STUDENT where ID < 1010 and trim(F) <> ''")
+                      .toInt();
+    EXPECT_EQ(fam->PickList().size(), n);
+    FillColumnPickListFromTable(g, "NAME", t.name, "DESC", true);
+    EXPECT_EQ(fam->PickList(), QStringList({"Минск", "Брест", " Минск"}));
+    EXPECT_EQ(fam->KeyList(), fam->PickList());
+    // "Autolist" from an edit button: the editor belongs to the grid.
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, g->logicalOf(fam)));
+    fam->OnEditButtonDown = Autolist;
+    ASSERT_TRUE(g->ShowEditor());
+    QWidget *editor = g->InplaceEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(GridOfControl(editor), g);
+    bool handled = false;
+    fam->PickList().clear();
+    fam->OnEditButtonDown(*g, fam, editor, handled);
+    EXPECT_EQ(fam->PickList().size(),
+              dmCommonData->pFIBDatabase1->queryValue("select count(distinct trim(F)) from STUDENT where trim(F) <> ''").toInt());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    closeModule(w);
+}
+
+TEST(PickLists, ClassifierColumnsTakeTheFacetFromTheFieldName) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto vals = [](int faset) {
+        QStringList v;
+        TpFIBQuery q;
+        q.setDatabase(dmCommonData->pFIBDatabase1);
+        q.setSQL("select VAL from OK$IN where FASET=:F order by VAL");
+        q.paramByName("F").setValue(faset);
+        q.execQuery();
+        while (!q.eof()) {
+            v << q.field(0).asString();
+            q.next();
+        }
+        return v;
+    };
+    TDBGridEh grid;
+    TDataSource src(w->fdsStudent, nullptr);
+    grid.SetDataSource(&src);
+    auto *c1 = grid.Columns().Add("OK$IN_01");
+    auto *c16 = grid.Columns().Add("OK$IN_16");
+    auto *own = grid.Columns().Add("OK$IN_02");
+    own->SetPickListText("свой\r\n");
+    FillOkinColumns(&grid);
+    EXPECT_EQ(c1->KeyList(), vals(1));
+    EXPECT_EQ(c16->KeyList(), vals(16));
+    EXPECT_FALSE(vals(16).isEmpty());
+    EXPECT_EQ(own->PickList(), QStringList({"свой"}));
+    EXPECT_TRUE(own->KeyList().isEmpty());
+    auto *bad = grid.Columns().Add("OK$IN_X1");
+    EXPECT_THROW(FillColumnLists(bad), std::exception);
+    closeModule(w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid options dialog
+
+TEST(GridOptions, AppliesVisibilityFrozenColumnsAndTheDialogSetting) {
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *g = w->DBGridStudents;
+    const QString section = g->gridSectionName();
+    EXPECT_EQ(section, "TfrmGridTestDBGridStudents");
+    programSettings().EraseSection(section);
+    {
+        TdlgGridOptions dlg(g, nullptr);
+        EXPECT_EQ(dlg.windowTitle(), "Настройка сетки");
+        ASSERT_EQ(dlg.chColumns->count(), g->Columns().Count());
+        EXPECT_EQ(dlg.chColumns->item(2)->text(), "ФИО|Фамилия");
+        EXPECT_TRUE(dlg.cbDialog->isChecked());  // never configured
+        EXPECT_EQ(dlg.cbFrozenCols->value(), 0);
+        for (int i = 0; i < dlg.chColumns->count(); ++i)
+            dlg.chColumns->item(i)->setCheckState(i == 3 ? Qt::Unchecked : Qt::Checked);
+        dlg.cbFrozenCols->setValue(40);
+        dlg.cbDialog->setChecked(false);
+        dlg.Button1Click();
+    }
+    EXPECT_FALSE(g->Columns()[3]->Visible());
+    EXPECT_TRUE(g->Columns()[2]->Visible());
+    EXPECT_EQ(g->FrozenCols(), 40);
+    EXPECT_FALSE(static_cast<bool>(g->OnDblClick));
+    EXPECT_FALSE(programSettings().ReadBool(section, "Диалог", true));
+    // Unticking every column hides them all.
+    {
+        TdlgGridOptions dlg(g, nullptr);
+        EXPECT_FALSE(dlg.cbDialog->isChecked());
+        EXPECT_EQ(dlg.chColumns->item(3)->checkState(), Qt::Unchecked);
+        for (int i = 0; i < dlg.chColumns->count(); ++i)
+            dlg.chColumns->item(i)->setCheckState(Qt::Unchecked);
+        dlg.cbDialog->setChecked(true);
+        dlg.cbFrozenCols->setValue(0);
+        dlg.Button1Click();
+    }
+    EXPECT_EQ(g->VisibleColumnCount(), 0);
+    // Ticking "диалог" again does not bring double-click editing back in this window.
+    EXPECT_FALSE(static_cast<bool>(g->OnDblClick));
+    EXPECT_TRUE(programSettings().ReadBool(section, "Диалог", false));
+    // The modal path: "Отмена" changes nothing and the dialog is gone afterwards.
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(dlgGridOptions());
+        dlgGridOptions()->cbFrozenCols->setValue(5);
+        dlgGridOptions()->Button2->click();
+    });
+    ShowGridOptions(g);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dlgGridOptions(), nullptr);
+    EXPECT_EQ(g->FrozenCols(), 0);
+    closeModule(w);
+    // Reopening the module window with "Диалог" true binds the double click again; false does not.
+    TfrmGridTest *again = openModule();
+    EXPECT_TRUE(static_cast<bool>(again->DBGridStudents->OnDblClick));
+    closeModule(again);
+    programSettings().WriteBool(section, "Диалог", false);
+    again = openModule();
+    EXPECT_FALSE(static_cast<bool>(again->DBGridStudents->OnDblClick));
+    closeModule(again);
+    programSettings().EraseSection(section);
+}
+
+// A picture of the test window for a person to look at (run under Xvfb with KALMORA_SCREENSHOT_DIR).
+TEST(Screenshot, ModuleWindowWithFootersAndDetailPanel) {
+    const QByteArray dir = qgetenv("KALMORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KALMORA_SCREENSHOT_DIR not set";
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    w->resize(1100, 620);
+    w->DBGridStudents->SetFrozenCols(1);
+    w->fdsStudent->setCurrentRow(2);
+    w->DBGridStudents->setFocus();
+    ASSERT_TRUE(w->DBGridStudents->OpenRowDetailPanel());
+    QApplication::processEvents();
+    QTest::qWait(200);
+    w->grab().save(QString::fromLocal8Bit(dir) + "/module-window.png");
+    w->DBGridStudents->CloseRowDetailPanel();
+    w->DBGridStudents->SetSTFilterVisible(true);
+    w->DBGridStudents->Columns().ColumnByName("F")->STFilter().Expression = "ов";
+    w->DBGridStudents->ApplyFilter();
+    w->DBGridStudents->SetSearchPanelEnabled(true);
+    QApplication::processEvents();
+    QTest::qWait(200);
+    w->grab().save(QString::fromLocal8Bit(dir) + "/module-window-filter.png");
+    closeModule(w);
+}
