@@ -1,0 +1,292 @@
+#include "fbsession.h"
+
+#include <ibase.h>
+
+#include <cstring>
+#include <stdexcept>
+
+using namespace Firebird;
+
+namespace kalmora::test {
+
+namespace {
+
+IMaster *master() { return fb_get_master_interface(); }
+
+// Runs F with a throwing status; turns a Firebird error into std::runtime_error.
+template <typename F>
+auto guarded(F &&f) {
+    ThrowStatusWrapper status(master()->getStatus());
+    try {
+        return f(&status);
+    } catch (const FbException &e) {
+        char text[2048];
+        master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        status.dispose();
+        throw std::runtime_error(text);
+    }
+}
+
+constexpr unsigned kTextLength = 4000;   // bytes of one result column read as text
+constexpr unsigned kUtf8 = 4;            // character set id of UTF8
+
+} // namespace
+
+FbSession::FbSession(const std::string &database, const std::string &user,
+                     const std::string &password, const std::string &role) {
+    att_ = guarded([&](ThrowStatusWrapper *st) {
+        IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(st, isc_dpb_user_name, user.c_str());
+        dpb->insertString(st, isc_dpb_password, password.c_str());
+        dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+        if (!role.empty())
+            dpb->insertString(st, isc_dpb_sql_role_name, role.c_str());
+        IProvider *provider = master()->getDispatcher();
+        IAttachment *att = provider->attachDatabase(st, database.c_str(), dpb->getBufferLength(st),
+                                                    dpb->getBuffer(st));
+        provider->release();
+        dpb->dispose();
+        return att;
+    });
+}
+
+FbSession::~FbSession() {
+    ThrowStatusWrapper st(master()->getStatus());
+    try {
+        if (tra_)
+            tra_->rollback(&st);
+        tra_ = nullptr;
+        if (att_)
+            att_->detach(&st);
+        att_ = nullptr;
+    } catch (const FbException &) {
+    }
+    if (tra_)
+        tra_->release();
+    if (att_)
+        att_->release();
+    st.dispose();
+}
+
+ITransaction *FbSession::transaction() {
+    if (!tra_)
+        tra_ = guarded([&](ThrowStatusWrapper *st) { return att_->startTransaction(st, 0, nullptr); });
+    return tra_;
+}
+
+void FbSession::exec(const std::string &sql) {
+    ITransaction *tra = transaction();
+    guarded([&](ThrowStatusWrapper *st) {
+        att_->execute(st, tra, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    });
+}
+
+void FbSession::execCommit(const std::string &sql) {
+    guarded([&](ThrowStatusWrapper *st) {
+        ITransaction *tra = att_->startTransaction(st, 0, nullptr);
+        try {
+            att_->execute(st, tra, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+            tra->commit(st);
+        } catch (...) {
+            ThrowStatusWrapper st2(master()->getStatus());
+            try {
+                tra->rollback(&st2);
+            } catch (const FbException &) {
+                tra->release();
+            }
+            st2.dispose();
+            throw;
+        }
+        return 0;
+    });
+}
+
+void FbSession::commit() {
+    if (!tra_)
+        return;
+    guarded([&](ThrowStatusWrapper *st) {
+        tra_->commit(st);
+        return 0;
+    });
+    tra_ = nullptr;
+}
+
+void FbSession::rollback() {
+    if (!tra_)
+        return;
+    guarded([&](ThrowStatusWrapper *st) {
+        tra_->rollback(st);
+        return 0;
+    });
+    tra_ = nullptr;
+}
+
+std::vector<Row> FbSession::rows(const std::string &sql) {
+    ITransaction *tra = transaction();
+    return guarded([&](ThrowStatusWrapper *st) {
+        IStatement *stmt = att_->prepare(st, tra, 0, sql.c_str(), SQL_DIALECT_V6,
+                                         IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata *meta = stmt->getOutputMetadata(st);
+        const unsigned n = meta->getCount(st);
+        IMetadataBuilder *builder = meta->getBuilder(st);
+        for (unsigned i = 0; i < n; ++i) {
+            builder->setType(st, i, SQL_VARYING + 1);
+            builder->setLength(st, i, kTextLength);
+            builder->setCharSet(st, i, kUtf8);
+        }
+        IMessageMetadata *out = builder->getMetadata(st);
+        builder->release();
+        meta->release();
+        std::vector<unsigned char> buffer(out->getMessageLength(st));
+        IResultSet *rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
+        std::vector<Row> result;
+        while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+            Row row;
+            for (unsigned i = 0; i < n; ++i) {
+                const short null = *reinterpret_cast<short *>(&buffer[out->getNullOffset(st, i)]);
+                if (null) {
+                    row.emplace_back();
+                    continue;
+                }
+                const unsigned char *p = &buffer[out->getOffset(st, i)];
+                unsigned short len;
+                std::memcpy(&len, p, sizeof len);
+                row.emplace_back(std::string(reinterpret_cast<const char *>(p + 2), len));
+            }
+            result.push_back(std::move(row));
+        }
+        rs->close(st);
+        out->release();
+        stmt->free(st);
+        return result;
+    });
+}
+
+Value FbSession::scalar(const std::string &sql) {
+    const auto r = rows(sql);
+    if (r.empty() || r.front().empty())
+        return {};
+    return r.front().front();
+}
+
+std::vector<std::string> FbSession::columns(const std::string &sql) {
+    ITransaction *tra = transaction();
+    return guarded([&](ThrowStatusWrapper *st) {
+        IStatement *stmt = att_->prepare(st, tra, 0, sql.c_str(), SQL_DIALECT_V6,
+                                         IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata *meta = stmt->getOutputMetadata(st);
+        std::vector<std::string> names;
+        for (unsigned i = 0, n = meta->getCount(st); i < n; ++i)
+            names.emplace_back(meta->getAlias(st, i));
+        meta->release();
+        stmt->free(st);
+        return names;
+    });
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+class EventWatch::Callback : public IEventCallbackImpl<Callback, ThrowStatusWrapper> {
+public:
+    explicit Callback(EventWatch &w) : watch_(w) {}
+    void addRef() override {}
+    int release() override { return 1; }
+    void eventCallbackFunction(unsigned length, const unsigned char *events) override {
+        std::lock_guard lock(watch_.mutex_);
+        if (events && length)
+            watch_.latest_.assign(events, events + length);
+        ++watch_.deliveries_;
+        watch_.cv_.notify_all();
+    }
+
+private:
+    EventWatch &watch_;
+};
+
+EventWatch::EventWatch(FbSession &session, const std::vector<std::string> &names)
+    : session_(session), names_(names) {
+    block_.push_back(1);   // version of the event block
+    for (const std::string &n : names_) {
+        block_.push_back(static_cast<unsigned char>(n.size()));
+        block_.insert(block_.end(), n.begin(), n.end());
+        block_.insert(block_.end(), 4, 0);
+    }
+    callback_ = new Callback(*this);
+    // The first delivery comes at once with the current counts: they are the baseline.
+    queue();
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [this] { return deliveries_ > 0; });
+    baseline_ = latest_;
+    block_ = latest_;
+    lock.unlock();
+    queue();
+}
+
+EventWatch::~EventWatch() {
+    if (events_) {
+        ThrowStatusWrapper st(master()->getStatus());
+        try {
+            events_->cancel(&st);
+        } catch (const FbException &) {
+            events_->release();
+        }
+        st.dispose();
+    }
+    for (IEvents *e : fired_)
+        e->release();
+    delete callback_;
+}
+
+void EventWatch::queue() {
+    // A request that has fired is done, but releasing its object would cancel the requests
+    // of the attachment: the objects are kept until the watch ends.
+    if (events_)
+        fired_.push_back(events_);
+    events_ = guarded([&](ThrowStatusWrapper *st) {
+        return session_.attachment()->queEvents(st, callback_, static_cast<unsigned>(block_.size()),
+                                                block_.data());
+    });
+}
+
+std::map<std::string, unsigned> EventWatch::countsOf(const std::vector<unsigned char> &block) const {
+    std::map<std::string, unsigned> counts;
+    size_t p = 1;
+    while (p < block.size()) {
+        const size_t len = block[p++];
+        std::string name(reinterpret_cast<const char *>(&block[p]), len);
+        p += len;
+        unsigned c = block[p] | block[p + 1] << 8 | block[p + 2] << 16 | unsigned(block[p + 3]) << 24;
+        p += 4;
+        counts[name] = c;
+    }
+    return counts;
+}
+
+unsigned EventWatch::waitFor(const std::string &name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = countsOf(latest_), base = countsOf(baseline_);
+        const unsigned seen = now.count(name) ? now.at(name) - (base.count(name) ? base.at(name) : 0) : 0;
+        if (seen > 0)
+            return seen;
+        const unsigned before = deliveries_;
+        // A delivery ends the queued request: queue the next one from the latest counts.
+        if (!latest_.empty() && block_ != latest_) {
+            block_ = latest_;
+            lock.unlock();
+            queue();
+            lock.lock();
+        }
+        if (!cv_.wait_until(lock, deadline, [&] { return deliveries_ != before; }))
+            return 0;
+    }
+}
+
+void EventWatch::reset() {
+    std::lock_guard lock(mutex_);
+    baseline_ = latest_;
+}
+
+} // namespace kalmora::test
