@@ -55,15 +55,18 @@ public:
     const QString &originName() const { return m_origin; }
 
     // Properties for the user interface.
-    QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
-    bool hasDisplayLabel() const { return !m_label.isEmpty(); }
+    QString displayLabel() const {
+        return !m_label.isEmpty() ? m_label : !m_repoLabel.isEmpty() ? m_repoLabel : m_name;
+    }
+    // True when the label was set by program code or taken from the field-label repository.
+    bool hasDisplayLabel() const { return !m_label.isEmpty() || !m_repoLabel.isEmpty(); }
     void setDisplayLabel(const QString &label) { m_label = label; }
     // Levels of a label "Group|Caption" (one item when it has no "|").
     QStringList displayLabelLevels() const;
     bool required() const { return m_required; }
-    void setRequired(bool on) { m_required = on; }
+    void setRequired(bool on) { m_required = on; m_requiredExplicit = true; }
     bool readOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    void setReadOnly(bool on) { m_readOnly = on; m_readOnlyExplicit = true; }
     bool visible() const { return m_visible; }
     void setVisible(bool on) { m_visible = on; }
     // Delphi-style formats: "#,##0.00" for numbers, "dd.mm.yyyy" for dates (see FIBFormat.h);
@@ -132,6 +135,7 @@ public:
                     const QString &origin, bool nullable, bool computed);
     void unbind() { m_index = -1; }
     void setIndex(int index) { m_index = index; }
+    void setRepositoryLabel(const QString &label) { m_repoLabel = label; }
 
 private:
     TpFIBDataSet *m_dataSet;
@@ -145,9 +149,11 @@ private:
     QString m_relation;
     QString m_origin;
     QString m_label;
+    QString m_repoLabel;
     bool m_required = false;
+    bool m_requiredExplicit = false;
     bool m_readOnly = false;
-    bool m_readOnlySetByColumn = false;
+    bool m_readOnlyExplicit = false;
     bool m_visible = true;
     bool m_emptyStrToNull = true;
     QString m_displayFormat;

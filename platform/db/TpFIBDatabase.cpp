@@ -1,0 +1,504 @@
+#include "TpFIBDatabase.h"
+
+#include "FIBAliasStore.h"
+#include "TFIBSQLMonitor.h"
+#include "TpFIBQuery.h"
+#include "TpFIBTransaction.h"
+#include "TpFibErrorHandler.h"
+#include "internal/dbprivate.h"
+
+#include <ibase.h>
+#include <iberror.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace fib::detail;
+
+namespace {
+
+TpFIBDatabase::TLoginHook &loginHookRef() {
+    static TpFIBDatabase::TLoginHook hook;
+    return hook;
+}
+
+int clientOrder(ConnectionClient *c) {
+    // Transactions are restored first and closed last.
+    return dynamic_cast<TransactionPrivate *>(c) ? 0 : 1;
+}
+
+} // namespace
+
+namespace fib::detail {
+
+QString DatabasePrivate::paramValue(const QStringList &list, const QString &name) const {
+    for (const QString &line : list) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+std::vector<ConnectionClient *> DatabasePrivate::restoredOrder() const {
+    std::vector<ConnectionClient *> list = clients;
+    std::stable_sort(list.begin(), list.end(),
+                     [](ConnectionClient *a, ConnectionClient *b) { return clientOrder(a) < clientOrder(b); });
+    return list;
+}
+
+IAttachment *DatabasePrivate::attach(const QString &name, const QStringList &params, TCharset cs, bool traceIt) {
+    Status st;
+    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    if (st.failed())
+        throwStatus(st.get(), nullptr);
+    auto put = [&](unsigned char tag, const QString &value) {
+        if (!value.isEmpty()) {
+            const QByteArray b = encodeText(cs, value);
+            dpb->insertBytes(&st, tag, b.constData(), unsigned(b.size()));
+        }
+    };
+    put(isc_dpb_user_name, paramValue(params, QStringLiteral("user_name")));
+    put(isc_dpb_password, paramValue(params, QStringLiteral("password")));
+    put(isc_dpb_sql_role_name, paramValue(params, QStringLiteral("sql_role_name")));
+    QString lc = paramValue(params, QStringLiteral("lc_ctype"));
+    if (lc.isEmpty())
+        lc = QStringLiteral("WIN1251");
+    dpb->insertString(&st, isc_dpb_lc_ctype, lc.toLatin1().constData());
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    const QByteArray path = name.toUtf8();
+    if (traceIt)
+        trace(TFIBTraceFlag::tfConnect, [&] {
+            return QStringLiteral("[Connect] %1 user_name=%2 sql_role_name=%3 lc_ctype=%4")
+                .arg(name, paramValue(params, QStringLiteral("user_name")),
+                     paramValue(params, QStringLiteral("sql_role_name")), lc);
+        });
+    IAttachment *att = provider()->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    if (st.failed()) {
+        EFIBError e = makeError(st.get(), cs);
+        if (traceIt)
+            fib::raise(std::move(e));
+        throw e;
+    }
+    return att;
+}
+
+void DatabasePrivate::notifyClosing() {
+    std::vector<ConnectionClient *> list = restoredOrder();
+    std::reverse(list.begin(), list.end());
+    for (ConnectionClient *c : list)
+        if (std::find(clients.begin(), clients.end(), c) != clients.end())
+            c->connectionClosing();
+}
+
+void DatabasePrivate::noticeLostConnection(EFIBError &e) {
+    if (lost || !conn)
+        return;
+    lost = true;
+    conn->markLost();
+    trace(TFIBTraceFlag::tfConnect, [&] { return QStringLiteral("[Connection lost] ") + connectedName; });
+    const std::vector<ConnectionClient *> list = restoredOrder();
+    for (ConnectionClient *c : list)
+        if (std::find(clients.begin(), clients.end(), c) != clients.end())
+            c->connectionLost();
+    emit q->connectionLostDetected();
+    TOnLostConnectActions action = TOnLostConnectActions::laCloseConnect;
+    if (q->OnLostConnect)
+        q->OnLostConnect(*q, e, action);
+    switch (action) {
+    case TOnLostConnectActions::laWaitRestore:
+        if (!restoreTimer) {
+            restoreTimer = new QTimer(q);
+            QObject::connect(restoreTimer, &QTimer::timeout, q, [this] { tryRestore(); });
+        }
+        restoreTimer->start(restoreInterval);
+        break;
+    case TOnLostConnectActions::laCloseConnect:
+        // Closing happens after the failing call has unwound.
+        QTimer::singleShot(0, q, [this] {
+            if (lost)
+                dropLostConnection();
+        });
+        break;
+    case TOnLostConnectActions::laTerminateApp:
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
+        break;
+    case TOnLostConnectActions::laIgnore:
+        break;
+    }
+}
+
+void DatabasePrivate::dropLostConnection() {
+    if (restoreTimer)
+        restoreTimer->stop();
+    closing = true;
+    notifyClosing();
+    conn.reset();
+    closing = false;
+    lost = false;
+    emit q->connectedChanged(false);
+}
+
+bool DatabasePrivate::tryRestore() {
+    if (!lost)
+        return true;
+    IAttachment *att = nullptr;
+    const TCharset cs = fib::charsetFromName(paramValue(connectedParams, QStringLiteral("lc_ctype")));
+    try {
+        att = attach(connectedName, connectedParams, cs, false);
+    } catch (const EFIBError &) {
+        return false;
+    }
+    conn = std::make_unique<Connection>(q, att, cs);
+    lost = false;
+    if (restoreTimer)
+        restoreTimer->stop();
+    trace(TFIBTraceFlag::tfConnect, [&] { return QStringLiteral("[Connection restored] ") + connectedName; });
+    for (ConnectionClient *c : restoredOrder())
+        if (std::find(clients.begin(), clients.end(), c) != clients.end()) {
+            try {
+                c->connectionRestored();
+            } catch (const std::exception &) {
+                // A client that cannot come back stays closed; the others go on.
+            }
+        }
+    emit q->connectionRestored();
+    if (q->AfterRestoreConnect)
+        q->AfterRestoreConnect(*q);
+    return true;
+}
+
+void DatabasePrivate::loadFieldsInfo() {
+    if (fieldsInfoLoaded)
+        return;
+    fieldsInfoLoaded = true;
+    fieldsInfoByTable.clear();
+    fieldsInfoByField.clear();
+    TpFIBQuery cols;
+    cols.setDatabase(q);
+    cols.setSQL(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                               "where rdb$relation_name = 'FIB$FIELDS_INFO'"));
+    cols.execQuery();
+    QStringList names;
+    while (!cols.eof()) {
+        names << cols.field(0).asString().trimmed().toUpper();
+        cols.next();
+    }
+    cols.close();
+    if (!names.contains(QLatin1String("FIELD_NAME")) || !names.contains(QLatin1String("DISPLAY_LABEL")))
+        return;
+    const bool hasTable = names.contains(QLatin1String("TABLE_NAME"));
+    TpFIBQuery info;
+    info.setDatabase(q);
+    info.setSQL(hasTable ? QStringLiteral("select TABLE_NAME, FIELD_NAME, DISPLAY_LABEL from FIB$FIELDS_INFO")
+                         : QStringLiteral("select '' as TABLE_NAME, FIELD_NAME, DISPLAY_LABEL from FIB$FIELDS_INFO"));
+    info.execQuery();
+    while (!info.eof()) {
+        const QString table = info.field(0).asString().trimmed().toUpper();
+        const QString field = info.field(1).asString().trimmed().toUpper();
+        const QString label = info.field(2).asString();
+        if (!field.isEmpty() && !label.isEmpty()) {
+            if (!table.isEmpty())
+                fieldsInfoByTable.insert(table + QLatin1Char('.') + field, label);
+            if (table.isEmpty() || !fieldsInfoByField.contains(field))
+                fieldsInfoByField.insert(field, label);
+        }
+        info.next();
+    }
+    info.close();
+}
+
+Connection *requireConnection(TpFIBDatabase *db) {
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Не задана база данных"));
+    DatabasePrivate *d = db->d_func();
+    if (!d->conn)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    if (d->lost)
+        fib::raise(EFIBError(QStringLiteral("Соединение с базой данных потеряно"), {isc_network_error}, -902));
+    return d->conn.get();
+}
+
+void registerClient(TpFIBDatabase *db, ConnectionClient *c) {
+    if (!db)
+        return;
+    auto &list = db->d_func()->clients;
+    if (std::find(list.begin(), list.end(), c) == list.end())
+        list.push_back(c);
+}
+
+void unregisterClient(TpFIBDatabase *db, ConnectionClient *c) {
+    if (!db)
+        return;
+    auto &list = db->d_func()->clients;
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+} // namespace fib::detail
+
+TpFIBDatabase::TpFIBDatabase(QObject *parent) : QObject(parent), d(std::make_unique<DatabasePrivate>(this)) {}
+
+TpFIBDatabase::~TpFIBDatabase() {
+    try {
+        close();
+    } catch (...) {
+        // Closing at destruction may fail (server gone); the handles are released regardless.
+    }
+    if (d->conn) {
+        d->conn->markLost();
+        for (ConnectionClient *c : d->restoredOrder())
+            c->connectionLost();
+        d->conn.reset();
+    }
+    d->clients.clear();
+}
+
+QString TpFIBDatabase::databaseName() const {
+    return d->databaseName;
+}
+void TpFIBDatabase::setDatabaseName(const QString &name) {
+    d->databaseName = name;
+}
+
+QStringList TpFIBDatabase::connectParams() const {
+    return d->params;
+}
+void TpFIBDatabase::setConnectParams(const QStringList &params) {
+    d->params = params;
+}
+
+QString TpFIBDatabase::connectParam(const QString &name) const {
+    return d->paramValue(d->params, name);
+}
+
+void TpFIBDatabase::setConnectParam(const QString &name, const QString &value) {
+    for (qsizetype i = 0; i < d->params.size(); ++i) {
+        const QString &line = d->params[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if ((eq < 0 ? line : line.left(eq)).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            if (value.isEmpty())
+                d->params.removeAt(i);
+            else
+                d->params[i] = name + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    if (!value.isEmpty())
+        d->params << name + QLatin1Char('=') + value;
+}
+
+QString TpFIBDatabase::charSet() const {
+    const QString cs = connectParam(QStringLiteral("lc_ctype"));
+    return cs.isEmpty() ? QStringLiteral("WIN1251") : cs.toUpper();
+}
+
+QString TpFIBDatabase::aliasName() const {
+    return d->alias;
+}
+void TpFIBDatabase::setAliasName(const QString &alias) {
+    d->alias = alias;
+}
+
+bool TpFIBDatabase::useLoginPrompt() const {
+    return d->loginPrompt;
+}
+void TpFIBDatabase::setUseLoginPrompt(bool on) {
+    d->loginPrompt = on;
+}
+
+void TpFIBDatabase::setLoginHook(TLoginHook hook) {
+    loginHookRef() = std::move(hook);
+}
+const TpFIBDatabase::TLoginHook &TpFIBDatabase::loginHook() {
+    return loginHookRef();
+}
+
+TpFIBTransaction *TpFIBDatabase::defaultTransaction() const {
+    return d->defaultTransaction.data();
+}
+void TpFIBDatabase::setDefaultTransaction(TpFIBTransaction *transaction) {
+    d->defaultTransaction = transaction;
+    if (transaction && transaction->defaultDatabase() != this)
+        transaction->setDefaultDatabase(this);
+}
+
+TpFIBTransaction *TpFIBDatabase::defaultUpdateTransaction() const {
+    return d->defaultUpdateTransaction ? d->defaultUpdateTransaction.data() : d->defaultTransaction.data();
+}
+void TpFIBDatabase::setDefaultUpdateTransaction(TpFIBTransaction *transaction) {
+    d->defaultUpdateTransaction = transaction;
+    if (transaction && transaction->defaultDatabase() != this)
+        transaction->setDefaultDatabase(this);
+}
+
+bool TpFIBDatabase::connected() const {
+    return d->conn != nullptr && !d->closing;
+}
+
+bool TpFIBDatabase::connectionLost() const {
+    return d->lost;
+}
+
+int TpFIBDatabase::restoreInterval() const {
+    return d->restoreInterval;
+}
+void TpFIBDatabase::setRestoreInterval(int ms) {
+    d->restoreInterval = qMax(10, ms);
+}
+
+bool TpFIBDatabase::tryRestoreConnection() {
+    return d->tryRestore();
+}
+
+fib::detail::Connection *TpFIBDatabase::connection() const {
+    return d->conn.get();
+}
+
+void TpFIBDatabase::open() {
+    if (d->conn)
+        return;
+    if (BeforeConnect)
+        BeforeConnect(*this);
+    QString name = d->databaseName;
+    QStringList params = d->params;
+    if (!d->alias.isEmpty()) {
+        const std::optional<TFIBAlias> entry = FIBAliasStore::find(d->alias);
+        if (!entry)
+            fib::raise(EFIBError(QStringLiteral("Псевдоним базы данных \"%1\" не найден").arg(d->alias), {}, 0));
+        if (name.isEmpty())
+            name = entry->databaseName;
+        for (const QString &line : entry->params) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+            if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (d->paramValue(params, key).isEmpty())
+                params << line;
+        }
+        d->databaseName = name;
+        d->params = params;
+    }
+    if (d->loginPrompt && loginHookRef()) {
+        TFIBLoginParams lp{name, d->paramValue(params, QStringLiteral("user_name")),
+                           d->paramValue(params, QStringLiteral("password")),
+                           d->paramValue(params, QStringLiteral("sql_role_name"))};
+        if (!loginHookRef()(lp))
+            return;
+        name = lp.databaseName;
+        d->databaseName = name;
+        setConnectParam(QStringLiteral("user_name"), lp.userName);
+        setConnectParam(QStringLiteral("password"), lp.password);
+        setConnectParam(QStringLiteral("sql_role_name"), lp.roleName);
+        params = d->params;
+    }
+    if (name.isEmpty())
+        fib::raise(EFIBError(QStringLiteral("Не задано имя базы данных"), {}, 0));
+    const fib::TCharset cs = fib::charsetFromName(d->paramValue(params, QStringLiteral("lc_ctype")));
+    IAttachment *att = d->attach(name, params, cs, true);
+    d->conn = std::make_unique<Connection>(this, att, cs);
+    d->fieldsInfoLoaded = false;
+    d->connectedName = name;
+    d->connectedParams = params;
+    d->lost = false;
+    emit connectedChanged(true);
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void TpFIBDatabase::close() {
+    if (!d->conn)
+        return;
+    if (BeforeDisconnect)
+        BeforeDisconnect(*this);
+    if (d->restoreTimer)
+        d->restoreTimer->stop();
+    d->closing = true;
+    try {
+        d->notifyClosing();
+    } catch (...) {
+        d->closing = false;
+        throw;
+    }
+    if (!d->lost) {
+        Status st;
+        IAttachment *att = d->conn->attachment();
+        att->addRef();
+        att->detach(&st);
+        if (st.failed())
+            att->release();
+    }
+    trace(TFIBTraceFlag::tfConnect, [&] { return QStringLiteral("[Disconnect] ") + d->connectedName; });
+    d->conn.reset();
+    d->closing = false;
+    d->lost = false;
+    emit connectedChanged(false);
+    if (AfterDisconnect)
+        AfterDisconnect(*this);
+}
+
+qint64 TpFIBDatabase::genId(const QString &generator, qint64 step) {
+    fib::checkIdentifier(generator, "генератор");
+    return queryValue(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(step)).toLongLong();
+}
+
+QVariant TpFIBDatabase::queryValue(const QString &sql, const QVariantMap &params) {
+    TpFIBQuery q;
+    q.setDatabase(this);
+    std::unique_ptr<TpFIBTransaction> own;
+    if (!defaultTransaction()) {
+        own = std::make_unique<TpFIBTransaction>();
+        own->setTRParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                          QStringLiteral("nowait")});
+        own->d_func()->db = this;
+        q.setTransaction(own.get());
+    }
+    q.setSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParamValue(it.key(), it.value());
+    q.execQuery();
+    QVariant v;
+    if (q.fieldCount() > 0 && !q.eof())
+        v = q.field(0).value();
+    q.close();
+    if (own && own->inTransaction())
+        own->commit();
+    return v;
+}
+
+void TpFIBDatabase::execute(const QString &sql, const QVariantMap &params) {
+    TpFIBQuery q;
+    q.setDatabase(this);
+    std::unique_ptr<TpFIBTransaction> own;
+    if (!defaultUpdateTransaction()) {
+        own = std::make_unique<TpFIBTransaction>();
+        own->setTRParams({QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                          QStringLiteral("nowait")});
+        own->d_func()->db = this;
+        q.setTransaction(own.get());
+    } else {
+        q.setTransaction(defaultUpdateTransaction());
+    }
+    q.setSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParamValue(it.key(), it.value());
+    q.execQuery();
+    q.close();
+    if (own)
+        own->commit();
+    else if (q.transaction() && q.transaction()->inTransaction())
+        q.transaction()->commitRetaining();
+}
+
+QString TpFIBDatabase::serverVersion() {
+    return queryValue(QStringLiteral("select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database")).toString();
+}
+
+int TpFIBDatabase::odsMajorVersion() {
+    return queryValue(QStringLiteral("select mon$ods_major from mon$database")).toInt();
+}

@@ -1,0 +1,330 @@
+#include "TpFIBTransaction.h"
+
+#include "TpFIBDatabase.h"
+#include "internal/dbprivate.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace fib::detail;
+
+namespace fib::detail {
+
+TransactionPrivate::~TransactionPrivate() = default;
+
+void TransactionPrivate::addUser(TransactionUser *u) {
+    if (std::find(users.begin(), users.end(), u) == users.end())
+        users.push_back(u);
+}
+
+void TransactionPrivate::removeUser(TransactionUser *u) {
+    users.erase(std::remove(users.begin(), users.end(), u), users.end());
+}
+
+void addTransactionUser(TpFIBTransaction *tr, TransactionUser *u) {
+    if (tr)
+        tr->d_func()->addUser(u);
+}
+
+void removeTransactionUser(TpFIBTransaction *tr, TransactionUser *u) {
+    if (tr)
+        tr->d_func()->removeUser(u);
+}
+
+QByteArray TransactionPrivate::buildTpb() const {
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    for (const QString &raw : params) {
+        const QString line = raw.trimmed().toLower();
+        if (line.isEmpty())
+            continue;
+        QString key = line, value;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            key = line.left(eq).trimmed();
+            value = line.mid(eq + 1).trimmed();
+        }
+        if (key.startsWith(QLatin1String("isc_tpb_")))
+            key = key.mid(8);
+        if (key == QLatin1String("write"))
+            tpb.append(char(isc_tpb_write));
+        else if (key == QLatin1String("read"))
+            tpb.append(char(isc_tpb_read));
+        else if (key == QLatin1String("wait"))
+            tpb.append(char(isc_tpb_wait));
+        else if (key == QLatin1String("nowait"))
+            tpb.append(char(isc_tpb_nowait));
+        else if (key == QLatin1String("concurrency"))
+            tpb.append(char(isc_tpb_concurrency));
+        else if (key == QLatin1String("consistency"))
+            tpb.append(char(isc_tpb_consistency));
+        else if (key == QLatin1String("read_committed"))
+            tpb.append(char(isc_tpb_read_committed));
+        else if (key == QLatin1String("rec_version"))
+            tpb.append(char(isc_tpb_rec_version));
+        else if (key == QLatin1String("no_rec_version"))
+            tpb.append(char(isc_tpb_no_rec_version));
+        else if (key == QLatin1String("no_auto_undo"))
+            tpb.append(char(isc_tpb_no_auto_undo));
+        else if (key == QLatin1String("lock_timeout")) {
+            bool ok = false;
+            const int secs = value.toInt(&ok);
+            if (!ok || secs < 0)
+                throw EDatabaseError(QStringLiteral("Неверный параметр транзакции: %1").arg(raw));
+            tpb.append(char(isc_tpb_lock_timeout));
+            tpb.append(char(4));
+            const quint32 v = quint32(secs);
+            tpb.append(char(v & 0xff)).append(char((v >> 8) & 0xff)).append(char((v >> 16) & 0xff)).append(
+                char((v >> 24) & 0xff));
+        } else
+            throw EDatabaseError(QStringLiteral("Неизвестный параметр транзакции: %1").arg(raw));
+    }
+    return tpb;
+}
+
+void TransactionPrivate::restartTimer() {
+    if (timeout <= 0) {
+        if (timer)
+            timer->stop();
+        return;
+    }
+    if (!timer) {
+        timer = new QTimer(q);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, q, [this] {
+            if (!handle)
+                return;
+            try {
+                switch (timeoutAction) {
+                case TTransactionAction::taCommit:
+                    q->commit();
+                    break;
+                case TTransactionAction::taRollback:
+                    q->rollback();
+                    break;
+                case TTransactionAction::taCommitRetaining:
+                    q->commitRetaining();
+                    break;
+                case TTransactionAction::taRollbackRetaining:
+                    q->rollbackRetaining();
+                    break;
+                }
+            } catch (const std::exception &) {
+                // The error went through the error handlers; a timer has nobody to report to.
+            }
+        });
+    }
+    timer->start(timeout);
+}
+
+void TransactionPrivate::endUsers(bool commit) {
+    const std::vector<TransactionUser *> list = users;
+    for (TransactionUser *u : list)
+        if (std::find(users.begin(), users.end(), u) != users.end())
+            u->transactionEnding(commit);
+}
+
+void TransactionPrivate::connectionClosing() {
+    if (!handle)
+        return;
+    // Work posted but not committed is kept: the transaction commits when its connection closes.
+    try {
+        q->commit();
+    } catch (const std::exception &) {
+        if (handle) {
+            handle->release();
+            handle = nullptr;
+            conn = nullptr;
+            emit q->activeChanged(false);
+        }
+    }
+}
+
+void TransactionPrivate::connectionLost() {
+    activeWhenLost = handle != nullptr;
+    if (handle) {
+        handle->release();
+        handle = nullptr;
+        conn = nullptr;
+        if (timer)
+            timer->stop();
+        emit q->activeChanged(false);
+    }
+}
+
+void TransactionPrivate::connectionRestored() {
+    if (activeWhenLost) {
+        activeWhenLost = false;
+        q->startTransaction();
+    }
+}
+
+ITransaction *transactionHandle(TpFIBTransaction *tr) {
+    return tr ? tr->d_func()->handle : nullptr;
+}
+
+ITransaction *requireTransaction(TpFIBTransaction *tr) {
+    if (!tr)
+        throw EDatabaseError(QStringLiteral("Не задана транзакция"));
+    TransactionPrivate *d = tr->d_func();
+    if (d->handle && d->conn && d->db && d->conn != d->db->connection())
+        d->connectionLost();
+    if (!d->handle)
+        tr->startTransaction();
+    return d->handle;
+}
+
+} // namespace fib::detail
+
+TpFIBTransaction::TpFIBTransaction(QObject *parent)
+    : QObject(parent), d(std::make_unique<TransactionPrivate>(this)) {}
+
+TpFIBTransaction::~TpFIBTransaction() {
+    if (d->handle) {
+        try {
+            if (d->conn && !d->conn->lost())
+                rollback();
+        } catch (...) {
+        }
+        if (d->handle) {
+            d->handle->release();
+            d->handle = nullptr;
+        }
+    }
+    if (d->db) {
+        unregisterClient(d->db, d.get());
+        if (d->db->defaultTransaction() == this)
+            d->db->setDefaultTransaction(nullptr);
+    }
+}
+
+TpFIBDatabase *TpFIBTransaction::defaultDatabase() const {
+    return d->db.data();
+}
+
+void TpFIBTransaction::setDefaultDatabase(TpFIBDatabase *db) {
+    if (d->db == db)
+        return;
+    if (d->handle)
+        throw EDatabaseError(QStringLiteral("Нельзя сменить базу данных активной транзакции"));
+    if (d->db)
+        unregisterClient(d->db, d.get());
+    d->db = db;
+    if (db) {
+        registerClient(db, d.get());
+        if (!db->defaultTransaction())
+            db->setDefaultTransaction(this);
+    }
+}
+
+QStringList TpFIBTransaction::trParams() const {
+    return d->params;
+}
+
+void TpFIBTransaction::setTRParams(const QStringList &params) {
+    d->params = params;
+}
+
+bool TpFIBTransaction::inTransaction() const {
+    return d->handle != nullptr;
+}
+
+int TpFIBTransaction::timeout() const {
+    return d->timeout;
+}
+
+void TpFIBTransaction::setTimeout(int ms) {
+    d->timeout = qMax(0, ms);
+    if (d->handle)
+        d->restartTimer();
+}
+
+TTransactionAction TpFIBTransaction::timeoutAction() const {
+    return d->timeoutAction;
+}
+
+void TpFIBTransaction::setTimeoutAction(TTransactionAction action) {
+    d->timeoutAction = action;
+}
+
+void TpFIBTransaction::startTransaction() {
+    if (d->handle)
+        return;
+    Connection *conn = requireConnection(d->db);
+    const QByteArray tpb = d->buildTpb();
+    Status st;
+    ITransaction *tr = conn->attachment()->startTransaction(&st, unsigned(tpb.size()),
+                                                             reinterpret_cast<const unsigned char *>(tpb.constData()));
+    if (st.failed())
+        throwStatus(st.get(), conn);
+    d->handle = tr;
+    d->conn = conn;
+    trace(TFIBTraceFlag::tfTransact,
+          [&] { return QStringLiteral("[Start transaction] %1 (%2)").arg(objectName(), d->params.join(QLatin1Char(' '))); });
+    d->restartTimer();
+    emit activeChanged(true);
+    emit started();
+}
+
+void TpFIBTransaction::commit() {
+    if (!d->handle)
+        return;
+    d->endUsers(true);
+    if (!d->handle)
+        return;
+    Status st;
+    d->handle->commit(&st);
+    if (st.failed())
+        throwStatus(st.get(), d->conn);
+    d->handle = nullptr;
+    d->conn = nullptr;
+    if (d->timer)
+        d->timer->stop();
+    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Commit] ") + objectName(); });
+    emit activeChanged(false);
+    emit committed(false);
+}
+
+void TpFIBTransaction::commitRetaining() {
+    if (!d->handle)
+        return;
+    Status st;
+    d->handle->commitRetaining(&st);
+    if (st.failed())
+        throwStatus(st.get(), d->conn);
+    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Commit retaining] ") + objectName(); });
+    d->restartTimer();
+    emit committed(true);
+}
+
+void TpFIBTransaction::rollback() {
+    if (!d->handle)
+        return;
+    d->endUsers(false);
+    if (!d->handle)
+        return;
+    Status st;
+    d->handle->rollback(&st);
+    if (st.failed())
+        throwStatus(st.get(), d->conn);
+    d->handle = nullptr;
+    d->conn = nullptr;
+    if (d->timer)
+        d->timer->stop();
+    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Rollback] ") + objectName(); });
+    emit activeChanged(false);
+    emit rolledBack(false);
+}
+
+void TpFIBTransaction::rollbackRetaining() {
+    if (!d->handle)
+        return;
+    Status st;
+    d->handle->rollbackRetaining(&st);
+    if (st.failed())
+        throwStatus(st.get(), d->conn);
+    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Rollback retaining] ") + objectName(); });
+    d->restartTimer();
+    emit rolledBack(true);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Private parts of the connection and transaction objects.
+#include "../TpFIBDatabase.h"
+#include "../TpFIBTransaction.h"
+#include "fbcore.h"
+
+#include <QPointer>
+#include <QHash>
+#include <QTimer>
+
+#include <vector>
+
+namespace fib::detail {
+
+// Readers of a transaction: told before it ends so that they can fetch or close their cursors.
+class TransactionUser {
+public:
+    virtual ~TransactionUser() = default;
+    // commit: the transaction commits (hard); false: it rolls back.
+    virtual void transactionEnding(bool commit) = 0;
+};
+
+struct DatabasePrivate {
+    explicit DatabasePrivate(TpFIBDatabase *q) : q(q) {}
+
+    TpFIBDatabase *q;
+    QString databaseName;
+    QString alias;
+    QStringList params;
+    bool loginPrompt = false;
+    QPointer<TpFIBTransaction> defaultTransaction;
+    QPointer<TpFIBTransaction> defaultUpdateTransaction;
+    std::unique_ptr<Connection> conn;
+    std::vector<ConnectionClient *> clients;
+    std::vector<ConnectionClient *> restoredOrder() const;
+
+    // What the connection was made with (after the alias and the login prompt), kept in memory
+    // for re-attaching after a lost connection.
+    QString connectedName;
+    QStringList connectedParams;
+
+    bool lost = false;
+    int restoreInterval = 2000;
+    QTimer *restoreTimer = nullptr;
+    // Transactions active and clients registered when the connection was lost.
+    bool closing = false;
+
+    // The field-label repository FIB$FIELDS_INFO, read once per connection.
+    bool fieldsInfoLoaded = false;
+    QHash<QString, QString> fieldsInfoByTable;  // "TABLE.FIELD" -> label
+    QHash<QString, QString> fieldsInfoByField;  // "FIELD" -> label
+    void loadFieldsInfo();
+
+    IAttachment *attach(const QString &name, const QStringList &params, TCharset cs, bool traceIt);
+    void noticeLostConnection(EFIBError &e);
+    void dropLostConnection();
+    bool tryRestore();
+    void notifyClosing();
+
+    QString paramValue(const QStringList &list, const QString &name) const;
+};
+
+struct TransactionPrivate : public ConnectionClient {
+    explicit TransactionPrivate(TpFIBTransaction *q) : q(q) {}
+    ~TransactionPrivate() override;
+
+    TpFIBTransaction *q;
+    QPointer<TpFIBDatabase> db;
+    QStringList params;
+    ITransaction *handle = nullptr;
+    Connection *conn = nullptr;  // the connection the handle belongs to
+    std::vector<TransactionUser *> users;
+    QTimer *timer = nullptr;
+    int timeout = 0;
+    TTransactionAction timeoutAction = TTransactionAction::taCommit;
+    bool activeWhenLost = false;
+
+    void addUser(TransactionUser *u);
+    void removeUser(TransactionUser *u);
+    QByteArray buildTpb() const;
+    void restartTimer();
+    void endUsers(bool commit);
+
+    void connectionClosing() override;
+    void connectionLost() override;
+    void connectionRestored() override;
+};
+
+// Registers a reader with a transaction (nullptr-safe).
+void addTransactionUser(TpFIBTransaction *tr, TransactionUser *u);
+void removeTransactionUser(TpFIBTransaction *tr, TransactionUser *u);
+
+} // namespace fib::detail

@@ -1,0 +1,1059 @@
+#include "fbcore.h"
+
+#include "../FIBFormat.h"
+#include "../TFIBSQLMonitor.h"
+#include "../TpFibErrorHandler.h"
+#include "dbprivate.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fib::detail {
+
+IMaster *master() {
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IUtil *util() {
+    static IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+IProvider *provider() {
+    static IProvider *p = master()->getDispatcher();
+    return p;
+}
+
+// ---- errors -----------------------------------------------------------------------------------
+
+EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql) {
+    QList<qint64> codes;
+    const intptr_t *v = status->getErrors();
+    if (v) {
+        for (const intptr_t *p = v; *p != isc_arg_end;) {
+            const intptr_t kind = *p++;
+            switch (kind) {
+            case isc_arg_gds:
+                codes << qint64(*p++);
+                break;
+            case isc_arg_cstring:
+                p += 2;
+                break;
+            default:  // string, number, interpreted, sql_state, warning: one argument
+                ++p;
+                break;
+            }
+        }
+    }
+    char buf[8192];
+    const unsigned n = util()->formatStatus(buf, sizeof buf - 1, status);
+    buf[qMin<unsigned>(n, sizeof buf - 1)] = 0;
+    QString text = decodeText(cs, buf, qsizetype(strlen(buf))).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Ошибка базы данных");
+    const int sqlCode = v ? int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v))) : 0;
+    EFIBError e(text, codes, sqlCode);
+    e.setSqlText(sql);
+    return e;
+}
+
+void throwStatus(CheckStatusWrapper *status, Connection *conn, const QString &sql) {
+    EFIBError e = makeError(status, conn ? conn->charset() : TCharset::Win1251, sql);
+    if (conn && e.kind() == TKindIBError::keLostConnect && conn->database())
+        conn->database()->d_func()->noticeLostConnection(e);
+    fib::raise(std::move(e));
+}
+
+void throwError(const QString &message) {
+    throw EDatabaseError(message);
+}
+
+// ---- types ------------------------------------------------------------------------------------
+
+TFieldType fieldTypeOf(unsigned t, int subType, int scale) {
+    switch (t) {
+    case kSqlVarying:
+        return TFieldType::ftString;
+    case kSqlText:
+        return TFieldType::ftFixedChar;
+    case kSqlShort:
+        return scale ? TFieldType::ftBCD : TFieldType::ftSmallint;
+    case kSqlLong:
+        return scale ? TFieldType::ftBCD : TFieldType::ftInteger;
+    case kSqlInt64:
+        return scale ? TFieldType::ftBCD : TFieldType::ftLargeint;
+    case kSqlFloat:
+    case kSqlDouble:
+    case kSqlDFloat:
+        return TFieldType::ftFloat;
+    case kSqlDate:
+        return TFieldType::ftDate;
+    case kSqlTime:
+        return TFieldType::ftTime;
+    case kSqlTimestamp:
+        return TFieldType::ftDateTime;
+    case kSqlBoolean:
+        return TFieldType::ftBoolean;
+    case kSqlBlob:
+        return subType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+    default:
+        return TFieldType::ftUnknown;
+    }
+}
+
+unsigned bytesPerChar(unsigned charSet) {
+    switch (charSet) {
+    case 3:  // UNICODE_FSS
+        return 3;
+    case 4:  // UTF8
+        return 4;
+    case 5:  // SJIS_0208
+    case 6:  // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68: // CP943C
+        return 2;
+    case 69: // GB18030
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+namespace {
+
+unsigned nativeSize(unsigned t, unsigned length) {
+    switch (t) {
+    case kSqlShort:
+        return 2;
+    case kSqlLong:
+    case kSqlFloat:
+    case kSqlDate:
+    case kSqlTime:
+        return 4;
+    case kSqlInt64:
+    case kSqlDouble:
+    case kSqlDFloat:
+    case kSqlTimestamp:
+    case kSqlBlob:
+    case kSqlArray:
+        return 8;
+    case kSqlBoolean:
+        return 1;
+    case kSqlNull:
+        return 0;
+    default:
+        return length;
+    }
+}
+
+inline bool isOctets(const ColumnDesc &c) {
+    return c.charSet == 1;
+}
+
+} // namespace
+
+RowLayout::RowLayout(IMessageMetadata *meta) {
+    Status st;
+    const unsigned n = meta->getCount(&st);
+    cols.resize(n);
+    msgLength = meta->getMessageLength(&st);
+    nullBytes = (n + 7) / 8;
+    unsigned fixed = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnDesc &c = cols[i];
+        c.sqlType = meta->getType(&st, i) & ~1u;
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = meta->getLength(&st, i);
+        c.charSet = meta->getCharSet(&st, i);
+        c.nullable = meta->isNullable(&st, i);
+        c.msgOffset = meta->getOffset(&st, i);
+        c.msgNullOffset = meta->getNullOffset(&st, i);
+        const char *alias = meta->getAlias(&st, i);
+        const char *field = meta->getField(&st, i);
+        const char *rel = meta->getRelation(&st, i);
+        // Names come in the connection's character set; our names are plain ASCII or WIN1251.
+        c.name = alias ? win1251ToString(alias, qsizetype(strlen(alias))) : QString();
+        c.origin = field ? win1251ToString(field, qsizetype(strlen(field))) : QString();
+        c.relation = rel ? win1251ToString(rel, qsizetype(strlen(rel))) : QString();
+        if (c.name.isEmpty())
+            c.name = c.origin;
+        c.fieldType = fieldTypeOf(c.sqlType, c.subType, c.scale);
+        if (c.sqlType == kSqlText || c.sqlType == kSqlVarying) {
+            c.variable = true;
+            c.charLength = int(c.length / bytesPerChar(c.charSet));
+            c.packedOffset = fixed;
+            fixed += 4;
+        } else {
+            c.packedOffset = fixed;
+            fixed += nativeSize(c.sqlType, c.length);
+        }
+    }
+    fixedSize = fixed;
+}
+
+int RowLayout::indexOf(const QString &name) const {
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+ValueRef RowLayout::refMessage(const uint8_t *msg, int i) const {
+    const ColumnDesc &c = cols[size_t(i)];
+    ValueRef r;
+    int16_t nul;
+    memcpy(&nul, msg + c.msgNullOffset, 2);
+    if (nul)
+        return r;
+    r.null = false;
+    const uint8_t *p = msg + c.msgOffset;
+    if (c.sqlType == kSqlVarying) {
+        uint16_t len;
+        memcpy(&len, p, 2);
+        r.data = p + 2;
+        r.length = len;
+    } else if (c.sqlType == kSqlText) {
+        unsigned len = c.length;
+        if (!isOctets(c))
+            while (len > 0 && p[len - 1] == ' ')
+                --len;
+        r.data = p;
+        r.length = len;
+    } else {
+        r.data = p;
+        r.length = nativeSize(c.sqlType, c.length);
+    }
+    return r;
+}
+
+ValueRef RowLayout::refPacked(const uint8_t *row, int i) const {
+    ValueRef r;
+    if (isNullPacked(row, i))
+        return r;
+    const ColumnDesc &c = cols[size_t(i)];
+    r.null = false;
+    const uint8_t *slot = row + nullBytes + c.packedOffset;
+    if (c.variable) {
+        uint16_t off, len;
+        memcpy(&off, slot, 2);
+        memcpy(&len, slot + 2, 2);
+        r.data = row + nullBytes + fixedSize + off;
+        r.length = len;
+    } else {
+        r.data = slot;
+        r.length = nativeSize(c.sqlType, c.length);
+    }
+    return r;
+}
+
+size_t RowLayout::packedSize(const uint8_t *msg) const {
+    size_t n = nullBytes + fixedSize;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].variable) {
+            const ValueRef v = refMessage(msg, int(i));
+            if (!v.null)
+                n += v.length;
+        }
+    return n;
+}
+
+void RowLayout::pack(const uint8_t *msg, uint8_t *dst) const {
+    memset(dst, 0, nullBytes + fixedSize);
+    uint8_t *var = dst + nullBytes + fixedSize;
+    unsigned varPos = 0;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const ColumnDesc &c = cols[i];
+        const ValueRef v = refMessage(msg, int(i));
+        if (v.null) {
+            dst[i >> 3] |= uint8_t(1u << (i & 7));
+            continue;
+        }
+        uint8_t *slot = dst + nullBytes + c.packedOffset;
+        if (c.variable) {
+            const uint16_t off = uint16_t(varPos), len = uint16_t(v.length);
+            memcpy(slot, &off, 2);
+            memcpy(slot + 2, &len, 2);
+            memcpy(var + varPos, v.data, v.length);
+            varPos += v.length;
+        } else if (v.length) {
+            memcpy(slot, v.data, v.length);
+        }
+    }
+}
+
+size_t RowLayout::packedSize(const std::vector<ValueRef> &values) const {
+    size_t n = nullBytes + fixedSize;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].variable && !values[i].null)
+            n += values[i].length;
+    return n;
+}
+
+void RowLayout::pack(const std::vector<ValueRef> &values, uint8_t *dst) const {
+    memset(dst, 0, nullBytes + fixedSize);
+    uint8_t *var = dst + nullBytes + fixedSize;
+    unsigned varPos = 0;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const ColumnDesc &c = cols[i];
+        const ValueRef &v = values[i];
+        if (v.null) {
+            dst[i >> 3] |= uint8_t(1u << (i & 7));
+            continue;
+        }
+        uint8_t *slot = dst + nullBytes + c.packedOffset;
+        if (c.variable) {
+            const uint16_t off = uint16_t(varPos), len = uint16_t(v.length);
+            memcpy(slot, &off, 2);
+            memcpy(slot + 2, &len, 2);
+            if (v.length)
+                memcpy(var + varPos, v.data, v.length);
+            varPos += v.length;
+        } else {
+            const unsigned sz = nativeSize(c.sqlType, c.length);
+            memcpy(slot, v.data, qMin(sz, v.length));
+        }
+    }
+}
+
+size_t RowLayout::packedRowSize(const uint8_t *row) const {
+    size_t n = nullBytes + fixedSize;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].variable && !isNullPacked(row, int(i))) {
+            uint16_t len;
+            memcpy(&len, row + nullBytes + cols[i].packedOffset + 2, 2);
+            n += len;
+        }
+    return n;
+}
+
+// ---- values -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kPow10[19] = {1LL,
+                               10LL,
+                               100LL,
+                               1000LL,
+                               10000LL,
+                               100000LL,
+                               1000000LL,
+                               10000000LL,
+                               100000000LL,
+                               1000000000LL,
+                               10000000000LL,
+                               100000000000LL,
+                               1000000000000LL,
+                               10000000000000LL,
+                               100000000000000LL,
+                               1000000000000000LL,
+                               10000000000000000LL,
+                               100000000000000000LL,
+                               1000000000000000000LL};
+
+template <typename T>
+T loadAs(const uint8_t *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool parseDecimal(const QString &text, int decimals, qint64 *out) {
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    qsizetype i = 0;
+    bool neg = false;
+    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
+        neg = s[0] == QLatin1Char('-');
+        ++i;
+    }
+    __int128 v = 0;
+    int frac = -1;
+    bool digits = false;
+    int roundDigit = -1;
+    for (; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (ch.isDigit()) {
+            digits = true;
+            const int d = ch.digitValue();
+            if (frac >= 0) {
+                if (frac >= decimals) {
+                    if (roundDigit < 0)
+                        roundDigit = d;
+                    continue;
+                }
+                ++frac;
+            }
+            v = v * 10 + d;
+            if (v > (__int128(1) << 100))
+                return false;
+        } else if ((ch == QLatin1Char('.') || ch == QLatin1Char(',')) && frac < 0) {
+            frac = 0;
+        } else if (ch == QChar(0x00A0) || ch == QLatin1Char(' ') || ch == QChar(0x202F)) {
+            continue;  // thousand separators
+        } else {
+            return false;
+        }
+    }
+    if (!digits)
+        return false;
+    if (frac < 0)
+        frac = 0;
+    for (; frac < decimals; ++frac)
+        v *= 10;
+    if (roundDigit >= 5)
+        v += 1;
+    if (neg)
+        v = -v;
+    if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        return false;
+    *out = qint64(v);
+    return true;
+}
+
+QString textOf(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray());
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString();
+    }
+}
+
+[[noreturn]] void conversionError(const QVariant &value, const QString &what, const char *type) {
+    throw EDatabaseError(QStringLiteral("Значение \"%1\" нельзя преобразовать в %2 (%3)")
+                             .arg(value.toString(), QString::fromLatin1(type), what));
+}
+
+} // namespace
+
+bool toScaledInt64(const QVariant &value, int scale, qint64 *out) {
+    const int decimals = -scale;
+    if (decimals < 0 || decimals > 18)
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        *out = (value.toBool() ? 1 : 0) * kPow10[decimals];
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: {
+        const qint64 v = value.toLongLong();
+        if (__builtin_mul_overflow(v, kPow10[decimals], out))
+            return false;
+        return true;
+    }
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const quint64 u = value.toULongLong();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        if (__builtin_mul_overflow(qint64(u), kPow10[decimals], out))
+            return false;
+        return true;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble() * double(kPow10[decimals]);
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return false;
+        *out = std::llround(d);
+        return true;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return parseDecimal(value.toString(), decimals, out);
+    default:
+        if (value.canConvert<double>()) {
+            bool ok = false;
+            const double d = value.toDouble(&ok) * double(kPow10[decimals]);
+            if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                return false;
+            *out = std::llround(d);
+            return true;
+        }
+        return false;
+    }
+}
+
+QString scaledToString(qint64 v, int scale, QChar decimalSeparator) {
+    const int decimals = -scale;
+    if (decimals <= 0)
+        return QString::number(v);
+    const bool neg = v < 0;
+    const quint64 a = neg ? quint64(0) - quint64(v) : quint64(v);
+    const quint64 p = quint64(kPow10[decimals]);
+    QString intPart = QString::number(a / p);
+    QString frac = QString::number(a % p).rightJustified(decimals, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    QString s = neg ? QStringLiteral("-") + intPart : intPart;
+    if (!frac.isEmpty())
+        s += decimalSeparator + frac;
+    return s;
+}
+
+double scaledToDouble(qint64 v, int scale) {
+    if (scale >= 0)
+        return double(v);
+    return double(v) / double(kPow10[qMin(-scale, 18)]);
+}
+
+QVariant decodeValue(const ColumnDesc &c, const ValueRef &v, TCharset cs) {
+    if (v.null)
+        return QVariant();
+    const uint8_t *p = v.data;
+    switch (c.sqlType) {
+    case kSqlVarying:
+    case kSqlText:
+        if (isOctets(c))
+            return QByteArray(reinterpret_cast<const char *>(p), qsizetype(v.length));
+        return decodeText(cs, reinterpret_cast<const char *>(p), qsizetype(v.length));
+    case kSqlShort: {
+        const int16_t x = loadAs<int16_t>(p);
+        return c.scale ? QVariant(scaledToDouble(x, c.scale)) : QVariant(int(x));
+    }
+    case kSqlLong: {
+        const int32_t x = loadAs<int32_t>(p);
+        return c.scale ? QVariant(scaledToDouble(x, c.scale)) : QVariant(int(x));
+    }
+    case kSqlInt64: {
+        const int64_t x = loadAs<int64_t>(p);
+        return c.scale ? QVariant(scaledToDouble(x, c.scale)) : QVariant(qlonglong(x));
+    }
+    case kSqlFloat:
+        return QVariant(double(loadAs<float>(p)));
+    case kSqlDouble:
+    case kSqlDFloat:
+        return QVariant(loadAs<double>(p));
+    case kSqlDate:
+        return QVariant(iscDateToQDate(loadAs<ISC_DATE>(p)));
+    case kSqlTime:
+        return QVariant(iscTimeToQTime(loadAs<ISC_TIME>(p)));
+    case kSqlTimestamp: {
+        const ISC_TIMESTAMP ts = loadAs<ISC_TIMESTAMP>(p);
+        return QVariant(QDateTime(iscDateToQDate(ts.timestamp_date), iscTimeToQTime(ts.timestamp_time)));
+    }
+    case kSqlBoolean:
+        return QVariant(*p != 0);
+    case kSqlBlob:
+    case kSqlArray:
+        return QByteArray(reinterpret_cast<const char *>(p), 8);
+    default:
+        return QByteArray(reinterpret_cast<const char *>(p), qsizetype(v.length));
+    }
+}
+
+ISC_QUAD blobIdOf(const ValueRef &v) {
+    ISC_QUAD q{};
+    if (!v.null && v.data)
+        memcpy(&q, v.data, sizeof q);
+    return q;
+}
+
+QByteArray encodeNative(unsigned t, int scale, const QVariant &value, TCharset cs, const QString &what) {
+    switch (t) {
+    case kSqlText:
+    case kSqlVarying:
+        if (value.typeId() == QMetaType::QByteArray)
+            return value.toByteArray();
+        if (value.typeId() == QMetaType::QString)
+            return encodeText(cs, value.toString());
+        return encodeText(cs, textOf(value));
+    case kSqlShort:
+    case kSqlLong:
+    case kSqlInt64: {
+        qint64 x = 0;
+        if (!toScaledInt64(value, scale, &x))
+            conversionError(value, what, "число");
+        if (t == kSqlShort) {
+            if (x < std::numeric_limits<int16_t>::min() || x > std::numeric_limits<int16_t>::max())
+                conversionError(value, what, "SMALLINT");
+            const int16_t y = int16_t(x);
+            return QByteArray(reinterpret_cast<const char *>(&y), 2);
+        }
+        if (t == kSqlLong) {
+            if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
+                conversionError(value, what, "INTEGER");
+            const int32_t y = int32_t(x);
+            return QByteArray(reinterpret_cast<const char *>(&y), 4);
+        }
+        return QByteArray(reinterpret_cast<const char *>(&x), 8);
+    }
+    case kSqlFloat:
+    case kSqlDouble:
+    case kSqlDFloat: {
+        double d;
+        bool ok = true;
+        if (value.typeId() == QMetaType::QString)
+            d = strToFloat(value.toString(), &ok);
+        else
+            d = value.toDouble(&ok);
+        if (!ok)
+            conversionError(value, what, "число");
+        if (t == kSqlFloat) {
+            const float f = float(d);
+            return QByteArray(reinterpret_cast<const char *>(&f), 4);
+        }
+        return QByteArray(reinterpret_cast<const char *>(&d), 8);
+    }
+    case kSqlDate: {
+        QDate dt;
+        bool ok = true;
+        if (value.typeId() == QMetaType::QDate)
+            dt = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime().date();
+        else
+            dt = strToDate(value.toString(), &ok);
+        if (!ok || !dt.isValid())
+            conversionError(value, what, "дату");
+        const ISC_DATE x = qdateToIsc(dt);
+        return QByteArray(reinterpret_cast<const char *>(&x), 4);
+    }
+    case kSqlTime: {
+        QTime tm;
+        bool ok = true;
+        if (value.typeId() == QMetaType::QTime)
+            tm = value.toTime();
+        else if (value.typeId() == QMetaType::QDateTime)
+            tm = value.toDateTime().time();
+        else
+            tm = strToTime(value.toString(), &ok);
+        if (!ok || !tm.isValid())
+            conversionError(value, what, "время");
+        const ISC_TIME x = qtimeToIsc(tm);
+        return QByteArray(reinterpret_cast<const char *>(&x), 4);
+    }
+    case kSqlTimestamp: {
+        QDateTime dt;
+        bool ok = true;
+        if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        else
+            dt = strToDateTime(value.toString(), &ok);
+        if (!ok || !dt.isValid())
+            conversionError(value, what, "дату и время");
+        ISC_TIMESTAMP x;
+        x.timestamp_date = qdateToIsc(dt.date());
+        x.timestamp_time = qtimeToIsc(dt.time());
+        return QByteArray(reinterpret_cast<const char *>(&x), 8);
+    }
+    case kSqlBoolean: {
+        bool b;
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("t") ||
+                s == QStringLiteral("да") || s == QLatin1String("y") || s == QLatin1String("yes"))
+                b = true;
+            else if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("f") ||
+                     s == QStringLiteral("нет") || s == QLatin1String("n") || s == QLatin1String("no"))
+                b = false;
+            else
+                conversionError(value, what, "логическое значение");
+        } else {
+            b = value.toBool();
+        }
+        const char c = b ? 1 : 0;
+        return QByteArray(&c, 1);
+    }
+    case kSqlBlob:
+    case kSqlArray:
+        if (value.typeId() == QMetaType::QByteArray && value.toByteArray().size() == 8)
+            return value.toByteArray();
+        conversionError(value, what, "BLOB");
+    default:
+        conversionError(value, what, "неизвестный тип");
+    }
+}
+
+// ---- arena ------------------------------------------------------------------------------------
+
+uint8_t *Arena::alloc(size_t n) {
+    constexpr size_t kChunk = 1 << 20;
+    if (m_used + n > m_cap) {
+        const size_t cap = qMax(kChunk, n);
+        m_chunks.emplace_back(new uint8_t[cap]);
+        m_used = 0;
+        m_cap = cap;
+        m_total += cap;
+    }
+    uint8_t *p = m_chunks.back().get() + m_used;
+    m_used += n;
+    return p;
+}
+
+void Arena::clear() {
+    m_chunks.clear();
+    m_used = m_cap = m_total = 0;
+}
+
+// ---- trace ------------------------------------------------------------------------------------
+
+void trace(TFIBTraceFlag flag, const std::function<QString()> &text) {
+    if (TFIBSQLMonitor::anyActive())
+        TFIBSQLMonitor::trace(flag, text());
+}
+
+// ---- statements -------------------------------------------------------------------------------
+
+Statement::Statement(Connection *conn) : m_conn(conn) {}
+
+Statement::~Statement() {
+    free();
+}
+
+void Statement::free() {
+    if (m_stmt) {
+        if (m_conn && !m_conn->lost()) {
+            Status st;
+            m_stmt->free(&st);
+            if (st.failed())
+                m_stmt->release();
+        } else {
+            m_stmt->release();
+        }
+        m_stmt = nullptr;
+    }
+    releaseRef(m_inMeta);
+    releaseRef(m_outMeta);
+    m_in.clear();
+    m_inSignature.clear();
+    m_out = RowLayout();
+}
+
+bool Statement::isSelect() const {
+    return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
+}
+
+void Statement::prepare(ITransaction *tr, const QString &sql) {
+    free();
+    m_sql = sql;
+    m_parsed = parseParams(sql);
+    const QByteArray text = encodeText(m_conn->charset(), m_parsed.text);
+    trace(TFIBTraceFlag::tfQPrepare, [&] { return QStringLiteral("[Prepare] ") + sql; });
+    Status st;
+    m_stmt = m_conn->attachment()->prepare(&st, tr, unsigned(text.size()), text.constData(), 3,
+                                           IStatement::PREPARE_PREFETCH_METADATA);
+    if (st.failed()) {
+        m_stmt = nullptr;
+        throwStatus(st.get(), m_conn, sql);
+    }
+    m_type = m_stmt->getType(&st);
+    IMessageMetadata *in = m_stmt->getInputMetadata(&st);
+    check(st, m_conn, sql);
+    const unsigned nIn = in->getCount(&st);
+    if (nIn != unsigned(m_parsed.params.size())) {
+        in->release();
+        free();
+        throwError(QStringLiteral("Число параметров запроса (%1) не совпадает с числом, известным серверу (%2)")
+                       .arg(m_parsed.params.size())
+                       .arg(nIn));
+    }
+    m_in.resize(nIn);
+    for (unsigned i = 0; i < nIn; ++i) {
+        InParam &p = m_in[i];
+        p.name = m_parsed.params[int(i)];
+        p.sqlType = in->getType(&st, i) & ~1u;
+        p.subType = in->getSubType(&st, i);
+        p.scale = in->getScale(&st, i);
+        p.length = in->getLength(&st, i);
+        p.charSet = in->getCharSet(&st, i);
+    }
+    in->release();
+    m_outMeta = m_stmt->getOutputMetadata(&st);
+    check(st, m_conn, sql);
+    m_out = RowLayout(m_outMeta);
+    m_outBuf.assign(m_out.messageLength() ? m_out.messageLength() : 1, 0);
+}
+
+void Statement::bind(ITransaction *tr, const ParamResolver &resolve) {
+    const size_t n = m_in.size();
+    m_inValues.assign(n, QVariant());
+    if (!n)
+        return;
+    std::vector<QByteArray> bytes(n);
+    std::vector<unsigned> sig;
+    sig.reserve(n * 2);
+    std::vector<unsigned> types(n), lengths(n);
+    const TCharset cs = m_conn->charset();
+    for (size_t i = 0; i < n; ++i) {
+        const InParam &p = m_in[i];
+        bool found = false;
+        QVariant v = resolve(p.name, found);
+        m_inValues[i] = v;
+        unsigned t = p.sqlType;
+        unsigned len = p.length;
+        const QString what = QStringLiteral("параметр ") + p.name;
+        if (!v.isNull() && v.isValid()) {
+            switch (p.sqlType) {
+            case kSqlText:
+            case kSqlVarying:
+                bytes[i] = encodeNative(kSqlVarying, 0, v, cs, what);
+                t = kSqlVarying;
+                len = qMax<unsigned>(p.length, unsigned(bytes[i].size()));
+                if (len > 32765)
+                    throwError(QStringLiteral("Слишком длинное значение параметра %1").arg(p.name));
+                break;
+            case kSqlShort:
+            case kSqlLong:
+            case kSqlInt64:
+                t = kSqlInt64;
+                len = 8;
+                bytes[i] = encodeNative(kSqlInt64, p.scale, v, cs, what);
+                break;
+            case kSqlFloat:
+            case kSqlDouble:
+            case kSqlDFloat:
+                t = kSqlDouble;
+                len = 8;
+                bytes[i] = encodeNative(kSqlDouble, 0, v, cs, what);
+                break;
+            case kSqlBlob: {
+                if (v.metaType() == QMetaType::fromType<BlobRef>()) {
+                    const ISC_QUAD id = v.value<BlobRef>().id;
+                    bytes[i] = QByteArray(reinterpret_cast<const char *>(&id), 8);
+                    break;
+                }
+                QByteArray data;
+                if (v.typeId() == QMetaType::QString)
+                    data = encodeText(cs, v.toString());
+                else if (v.typeId() == QMetaType::QByteArray)
+                    data = v.toByteArray();
+                else
+                    data = encodeText(cs, v.toString());
+                const ISC_QUAD id = m_conn->createBlob(tr, data);
+                bytes[i] = QByteArray(reinterpret_cast<const char *>(&id), 8);
+                break;
+            }
+            case kSqlNull:
+                break;
+            default:
+                bytes[i] = encodeNative(p.sqlType, p.scale, v, cs, what);
+                break;
+            }
+        } else {
+            if (t == kSqlText)
+                t = kSqlVarying;
+            else if (t == kSqlShort || t == kSqlLong)
+                t = kSqlInt64, len = 8;
+            else if (t == kSqlFloat || t == kSqlDFloat)
+                t = kSqlDouble, len = 8;
+        }
+        types[i] = t;
+        lengths[i] = len;
+        sig.push_back(t);
+        sig.push_back(len);
+    }
+    Status st;
+    if (sig != m_inSignature || !m_inMeta) {
+        releaseRef(m_inMeta);
+        IMetadataBuilder *b = master()->getMetadataBuilder(&st, unsigned(n));
+        check(st, m_conn);
+        for (size_t i = 0; i < n; ++i) {
+            const InParam &p = m_in[i];
+            b->setType(&st, unsigned(i), types[i] | 1);
+            if (types[i] == kSqlVarying || types[i] == kSqlText) {
+                b->setLength(&st, unsigned(i), lengths[i]);
+                b->setCharSet(&st, unsigned(i), p.charSet);
+            } else if (types[i] == kSqlBlob) {
+                b->setSubType(&st, unsigned(i), p.subType);
+                b->setCharSet(&st, unsigned(i), p.charSet);
+                b->setLength(&st, unsigned(i), 8);
+            } else if (types[i] == kSqlNull) {
+                b->setLength(&st, unsigned(i), 0);
+            } else {
+                b->setLength(&st, unsigned(i), lengths[i]);
+            }
+            if (types[i] == kSqlInt64)
+                b->setScale(&st, unsigned(i), p.scale);
+        }
+        m_inMeta = b->getMetadata(&st);
+        b->release();
+        check(st, m_conn);
+        m_inSignature = sig;
+        m_inBuf.assign(m_inMeta->getMessageLength(&st), 0);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned off = m_inMeta->getOffset(&st, unsigned(i));
+        const unsigned nullOff = m_inMeta->getNullOffset(&st, unsigned(i));
+        const bool isNull = m_inValues[i].isNull() || !m_inValues[i].isValid();
+        const int16_t nul = isNull ? -1 : 0;
+        memcpy(m_inBuf.data() + nullOff, &nul, 2);
+        if (isNull || types[i] == kSqlNull)
+            continue;
+        uint8_t *p = m_inBuf.data() + off;
+        if (types[i] == kSqlVarying) {
+            const uint16_t len = uint16_t(bytes[i].size());
+            memcpy(p, &len, 2);
+            memcpy(p + 2, bytes[i].constData(), size_t(bytes[i].size()));
+        } else {
+            memcpy(p, bytes[i].constData(), size_t(bytes[i].size()));
+        }
+    }
+}
+
+QString Statement::tracedText() const {
+    QString s = m_sql;
+    if (m_in.empty())
+        return s;
+    QStringList seen;
+    for (size_t i = 0; i < m_in.size(); ++i) {
+        const QString &name = m_in[i].name;
+        if (seen.contains(name))
+            continue;
+        seen << name;
+        QString val;
+        const QVariant &v = i < m_inValues.size() ? m_inValues[i] : QVariant();
+        if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive))
+            val = QStringLiteral("***");
+        else if (v.isNull() || !v.isValid())
+            val = QStringLiteral("<NULL>");
+        else if (m_in[i].sqlType == kSqlBlob)
+            val = QStringLiteral("<BLOB %1 bytes>")
+                      .arg(v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().size());
+        else
+            val = textOf(v);
+        s += QStringLiteral("\n  %1 = %2").arg(name, val);
+    }
+    return s;
+}
+
+IResultSet *Statement::openCursor(ITransaction *tr) {
+    trace(TFIBTraceFlag::tfQExecute, [&] { return QStringLiteral("[Execute] ") + tracedText(); });
+    Status st;
+    IResultSet *rs = m_stmt->openCursor(&st, tr, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta, 0);
+    if (st.failed())
+        throwStatus(st.get(), m_conn, m_sql);
+    return rs;
+}
+
+bool Statement::execute(ITransaction *tr) {
+    trace(TFIBTraceFlag::tfQExecute, [&] { return QStringLiteral("[Execute] ") + tracedText(); });
+    Status st;
+    const bool out = m_out.count() > 0;
+    m_stmt->execute(&st, tr, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), out ? m_outMeta : nullptr,
+                    out ? m_outBuf.data() : nullptr);
+    if (st.failed())
+        throwStatus(st.get(), m_conn, m_sql);
+    return out;
+}
+
+quint64 Statement::affectedRecords() {
+    if (!m_stmt)
+        return 0;
+    Status st;
+    const quint64 n = m_stmt->getAffectedRecords(&st);
+    return st.failed() ? 0 : n;
+}
+
+QString Statement::plan() {
+    if (!m_stmt)
+        return {};
+    Status st;
+    const char *p = m_stmt->getPlan(&st, false);
+    check(st, m_conn, m_sql);
+    return p ? decodeText(m_conn->charset(), p, qsizetype(strlen(p))).trimmed() : QString();
+}
+
+// ---- connection -------------------------------------------------------------------------------
+
+Connection::Connection(TpFIBDatabase *db, IAttachment *att, TCharset cs) : m_db(db), m_att(att), m_cs(cs) {}
+
+Connection::~Connection() {
+    if (m_att)
+        m_att->release();
+}
+
+QByteArray Connection::readBlob(ITransaction *tr, ISC_QUAD id) {
+    Status st;
+    IBlob *blob = m_att->openBlob(&st, tr, &id, 0, nullptr);
+    if (st.failed())
+        throwStatus(st.get(), this);
+    QByteArray out;
+    {
+        const unsigned char items[] = {isc_info_blob_total_length};
+        unsigned char buf[32];
+        blob->getInfo(&st, sizeof items, items, sizeof buf, buf);
+        if (!st.failed() && buf[0] == isc_info_blob_total_length) {
+            const int len = int(isc_vax_integer(reinterpret_cast<const char *>(buf + 1), 2));
+            const qint64 total = isc_vax_integer(reinterpret_cast<const char *>(buf + 3), short(len));
+            if (total > 0 && total < (qint64(1) << 31))
+                out.reserve(qsizetype(total));
+        }
+        st.clear();
+    }
+    char chunk[65535];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+        if (st.failed()) {
+            blob->release();
+            throwStatus(st.get(), this);
+        }
+        if (rc == IStatus::RESULT_NO_DATA)
+            break;
+        out.append(chunk, qsizetype(got));
+    }
+    blob->close(&st);
+    if (st.failed()) {
+        blob->release();
+        throwStatus(st.get(), this);
+    }
+    return out;
+}
+
+ISC_QUAD Connection::createBlob(ITransaction *tr, const QByteArray &data) {
+    Status st;
+    ISC_QUAD id{};
+    IBlob *blob = m_att->createBlob(&st, tr, &id, 0, nullptr);
+    if (st.failed())
+        throwStatus(st.get(), this);
+    constexpr qsizetype kSeg = 32768;
+    for (qsizetype pos = 0; pos < data.size(); pos += kSeg) {
+        const unsigned n = unsigned(qMin(kSeg, data.size() - pos));
+        blob->putSegment(&st, n, data.constData() + pos);
+        if (st.failed()) {
+            EFIBError e = makeError(st.get(), m_cs);
+            Status st2;
+            blob->cancel(&st2);
+            if (st2.failed())
+                blob->release();
+            if (e.kind() == TKindIBError::keLostConnect && m_db)
+                m_db->d_func()->noticeLostConnection(e);
+            fib::raise(std::move(e));
+        }
+    }
+    blob->close(&st);
+    if (st.failed()) {
+        blob->release();
+        throwStatus(st.get(), this);
+    }
+    return id;
+}
+
+} // namespace fib::detail

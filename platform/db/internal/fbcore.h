@@ -1,0 +1,328 @@
+#pragma once
+// Internals of the access layer: the Firebird master interface, status handling, message layouts,
+// compact row storage and prepared statements. Not part of the public API.
+#include "../FIBCharset.h"
+#include "../FIBErrors.h"
+#include "../FIBGlobal.h"
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fib::detail {
+
+using namespace Firebird;
+
+IMaster *master();
+IUtil *util();
+IProvider *provider();
+
+// A status object of our own; released with the object.
+class Status {
+public:
+    Status() : m_status(master()->getStatus()), w(m_status) {}
+    ~Status() { m_status->dispose(); }
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+    CheckStatusWrapper *operator&() { return &w; }
+    CheckStatusWrapper *get() { return &w; }
+    bool failed() const { return (w.getState() & IStatus::STATE_ERRORS) != 0; }
+    void clear() { w.init(); }
+
+private:
+    IStatus *m_status;
+
+public:
+    CheckStatusWrapper w;
+};
+
+class Connection;
+
+// Builds the EFIBError of a failed status (messages decoded from cs).
+EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql = QString());
+// Builds the error, tells the connection about a lost connection, passes it through the error
+// handlers and throws it.
+[[noreturn]] void throwStatus(CheckStatusWrapper *status, Connection *conn, const QString &sql = QString());
+inline void check(Status &st, Connection *conn, const QString &sql = QString()) {
+    if (st.failed())
+        throwStatus(st.get(), conn, sql);
+}
+// An error of the layer itself, with a GDS-less EFIBError-compatible message.
+[[noreturn]] void throwError(const QString &message);
+
+// Releases a reference-counted Firebird object and clears the pointer.
+template <typename T>
+void releaseRef(T *&p) {
+    if (p) {
+        p->release();
+        p = nullptr;
+    }
+}
+
+// ---- messages and rows ------------------------------------------------------------------------
+
+// SQL types without the nullable bit.
+constexpr unsigned kSqlText = SQL_TEXT;
+constexpr unsigned kSqlVarying = SQL_VARYING;
+constexpr unsigned kSqlShort = SQL_SHORT;
+constexpr unsigned kSqlLong = SQL_LONG;
+constexpr unsigned kSqlInt64 = SQL_INT64;
+constexpr unsigned kSqlFloat = SQL_FLOAT;
+constexpr unsigned kSqlDouble = SQL_DOUBLE;
+constexpr unsigned kSqlDFloat = SQL_D_FLOAT;
+constexpr unsigned kSqlTimestamp = SQL_TIMESTAMP;
+constexpr unsigned kSqlDate = SQL_TYPE_DATE;
+constexpr unsigned kSqlTime = SQL_TYPE_TIME;
+constexpr unsigned kSqlBlob = SQL_BLOB;
+constexpr unsigned kSqlArray = SQL_ARRAY;
+constexpr unsigned kSqlBoolean = SQL_BOOLEAN;
+constexpr unsigned kSqlNull = SQL_NULL;
+
+struct ColumnDesc {
+    QString name;      // alias
+    QString relation;  // relation name
+    QString origin;    // field in the relation
+    unsigned sqlType = 0;
+    int subType = 0;
+    int scale = 0;      // Firebird scale (negative for decimals)
+    unsigned length = 0;  // bytes in the message
+    unsigned charSet = 0;
+    bool nullable = true;
+    unsigned msgOffset = 0;
+    unsigned msgNullOffset = 0;
+    unsigned packedOffset = 0;  // in the fixed area of a packed row
+    bool variable = false;      // stored in the variable area of a packed row (text)
+    TFieldType fieldType = TFieldType::ftUnknown;
+    int charLength = 0;         // characters for text columns
+};
+
+TFieldType fieldTypeOf(unsigned sqlType, int subType, int scale);
+unsigned bytesPerChar(unsigned charSet);
+
+// A reference to one value inside a message or a packed row.
+struct ValueRef {
+    const uint8_t *data = nullptr;
+    unsigned length = 0;  // bytes (text: without the varying length prefix)
+    bool null = true;
+};
+
+// Layout of one message (the output of a statement) and of the compact rows made from it.
+//
+// Packed row: [null bitmap][fixed area][variable area]. Fixed columns occupy their native size in
+// the fixed area; text columns occupy 4 bytes there (uint16 offset into the variable area,
+// uint16 length) and their bytes (CHAR without trailing blanks) in the variable area.
+class RowLayout {
+public:
+    RowLayout() = default;
+    explicit RowLayout(IMessageMetadata *meta);
+
+    int count() const { return int(cols.size()); }
+    const ColumnDesc &col(int i) const { return cols[size_t(i)]; }
+    unsigned messageLength() const { return msgLength; }
+    int indexOf(const QString &name) const;  // case-insensitive, -1 if none
+
+    ValueRef refMessage(const uint8_t *msg, int i) const;
+    ValueRef refPacked(const uint8_t *row, int i) const;
+    bool isNullPacked(const uint8_t *row, int i) const {
+        return (row[i >> 3] >> (i & 7)) & 1;
+    }
+    // Bytes a message row needs when packed; pack() writes it into dst.
+    size_t packedSize(const uint8_t *msg) const;
+    void pack(const uint8_t *msg, uint8_t *dst) const;
+    // Packing from per-column encoded values (nullptr data for NULL).
+    size_t packedSize(const std::vector<ValueRef> &values) const;
+    void pack(const std::vector<ValueRef> &values, uint8_t *dst) const;
+    // Bytes of a packed row.
+    size_t packedRowSize(const uint8_t *row) const;
+
+    std::vector<ColumnDesc> cols;
+    unsigned msgLength = 0;
+    unsigned nullBytes = 0;
+    unsigned fixedSize = 0;
+};
+
+// Decoding of a value into a QVariant (blobs: the 8-byte id as a QByteArray, see blobIdOf).
+QVariant decodeValue(const ColumnDesc &c, const ValueRef &v, TCharset cs);
+ISC_QUAD blobIdOf(const ValueRef &v);
+// Native encoding of a value for a column type: returns the bytes (text: the characters
+// without a length prefix, in the connection's charset; blobs: the 8-byte id). Throws
+// EDatabaseError when the value does not convert.
+QByteArray encodeNative(unsigned sqlType, int scale, const QVariant &value, TCharset cs, const QString &what);
+
+// Scaled integers.
+bool toScaledInt64(const QVariant &value, int scale, qint64 *out);  // scale: Firebird scale (<= 0)
+QString scaledToString(qint64 v, int scale, QChar decimalSeparator);
+double scaledToDouble(qint64 v, int scale);
+
+// Dates: Firebird ISC_DATE is the Modified Julian Day, ISC_TIME tenths of milliseconds.
+inline QDate iscDateToQDate(ISC_DATE d) {
+    return QDate::fromJulianDay(qint64(d) + 2400001);
+}
+inline ISC_DATE qdateToIsc(const QDate &d) {
+    return ISC_DATE(d.toJulianDay() - 2400001);
+}
+inline QTime iscTimeToQTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+inline ISC_TIME qtimeToIsc(const QTime &t) {
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+
+// Storage of packed rows in large chunks.
+class Arena {
+public:
+    uint8_t *alloc(size_t n);
+    void clear();
+    size_t bytes() const { return m_total; }
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+    size_t m_used = 0;
+    size_t m_cap = 0;
+    size_t m_total = 0;
+};
+
+// ---- SQL text ---------------------------------------------------------------------------------
+
+struct ParsedSql {
+    QString text;          // with ? in place of the parameters
+    QStringList params;    // names, per position
+    QStringList uniqueNames() const;
+};
+// Replaces :NAME parameters by "?" (outside literals, quoted identifiers and comments).
+ParsedSql parseParams(const QString &sql);
+// Inserts the enabled condition texts into the WHERE clause of the top-level select.
+QString addConditions(const QString &select, const QStringList &conditions);
+// "update T set A=:A, B=:B where ..." without the assignments for which keep(param) is false;
+// empty when no assignment stays; the text unchanged when it is not of that form.
+QString reduceUpdate(const QString &sql, const std::function<bool(const QString &param)> &keep, bool *reduced);
+// "insert into T (A, B) values (:A, :B)" without the columns for which keep(param) is false.
+QString reduceInsert(const QString &sql, const std::function<bool(const QString &param)> &keep, bool *reduced);
+// Pairs "COLUMN=PARAM" of comparisons "COLUMN = :PARAM" (qualifiers removed) found in the text.
+QList<QPair<QString, QString>> equalityLinks(const QString &sql);
+// A quoted identifier when the name is not a plain upper-case one.
+QString quoteIdent(const QString &name);
+// Upper case of an unquoted identifier; the text as it stands for a quoted one.
+QString normalizeName(const QString &name);
+
+// ---- statements -------------------------------------------------------------------------------
+
+// A blob already on the server, bound by its id (no copy through the client).
+struct BlobRef {
+    ISC_QUAD id;
+};
+
+// Resolves the value of a named parameter; `found` false leaves it NULL.
+using ParamResolver = std::function<QVariant(const QString &name, bool &found)>;
+
+class Statement {
+public:
+    explicit Statement(Connection *conn);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void prepare(ITransaction *tr, const QString &sql);
+    bool prepared() const { return m_stmt != nullptr; }
+    const QString &sql() const { return m_sql; }
+    const QStringList &paramNames() const { return m_parsed.params; }
+    unsigned type() const { return m_type; }  // isc_info_sql_stmt_*
+    bool isSelect() const;
+    bool hasOutput() const { return m_out.count() > 0; }
+    const RowLayout &output() const { return m_out; }
+    uint8_t *outBuffer() { return m_outBuf.data(); }
+
+    // Binds every parameter from the resolver (blobs are created in tr).
+    void bind(ITransaction *tr, const ParamResolver &resolve);
+    // Opens the cursor (a select) or executes (anything else; output into outBuffer()).
+    IResultSet *openCursor(ITransaction *tr);
+    bool execute(ITransaction *tr);  // returns whether output was produced
+    quint64 affectedRecords();
+    QString plan();
+    QString tracedText() const;  // the statement with its parameter values, for the monitor
+    void free();  // releases the server statement
+
+    Connection *connection() const { return m_conn; }
+
+private:
+    struct InParam {
+        QString name;
+        unsigned sqlType = 0;
+        int subType = 0;
+        int scale = 0;
+        unsigned length = 0;
+        unsigned charSet = 0;
+    };
+    Connection *m_conn;
+    QString m_sql;
+    ParsedSql m_parsed;
+    IStatement *m_stmt = nullptr;
+    unsigned m_type = 0;
+    std::vector<InParam> m_in;
+    IMessageMetadata *m_inMeta = nullptr;  // built for the current binding
+    std::vector<unsigned> m_inSignature;
+    std::vector<uint8_t> m_inBuf;
+    std::vector<QVariant> m_inValues;  // for tracing
+    IMessageMetadata *m_outMeta = nullptr;
+    RowLayout m_out;
+    std::vector<uint8_t> m_outBuf;
+};
+
+// ---- connection -------------------------------------------------------------------------------
+
+// Objects of the layer that hold server resources of a connection.
+class ConnectionClient {
+public:
+    virtual ~ConnectionClient() = default;
+    // The connection is about to be closed: release statements, cursors, events.
+    virtual void connectionClosing() = 0;
+    // The connection is gone: drop every handle without talking to the server.
+    virtual void connectionLost() = 0;
+    // A new connection replaced the lost one.
+    virtual void connectionRestored() {}
+};
+
+class Connection {
+public:
+    Connection(TpFIBDatabase *db, IAttachment *att, TCharset cs);
+    ~Connection();
+
+    TpFIBDatabase *database() const { return m_db; }
+    IAttachment *attachment() const { return m_att; }
+    TCharset charset() const { return m_cs; }
+    bool lost() const { return m_lost; }
+    void markLost() { m_lost = true; }
+
+    // Blob I/O in a transaction.
+    QByteArray readBlob(ITransaction *tr, ISC_QUAD id);
+    ISC_QUAD createBlob(ITransaction *tr, const QByteArray &data);
+
+private:
+    TpFIBDatabase *m_db;
+    IAttachment *m_att;
+    TCharset m_cs;
+    bool m_lost = false;
+};
+
+// Helpers of the database object used by the other classes.
+Connection *requireConnection(TpFIBDatabase *db);           // throws when not connected
+ITransaction *requireTransaction(TpFIBTransaction *tr);      // starts it when not active
+ITransaction *transactionHandle(TpFIBTransaction *tr);       // nullptr when not active
+void registerClient(TpFIBDatabase *db, ConnectionClient *c);
+void unregisterClient(TpFIBDatabase *db, ConnectionClient *c);
+
+// Trace helper: formats only when a monitor listens.
+void trace(TFIBTraceFlag flag, const std::function<QString()> &text);
+
+} // namespace fib::detail
+
+Q_DECLARE_METATYPE(fib::detail::BlobRef)
