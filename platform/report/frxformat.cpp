@@ -78,8 +78,9 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
             else
                 intPattern += c;
         }
-        const int first = intPattern.indexOf(QRegularExpression(QStringLiteral("[0#]")));
-        const int last = intPattern.lastIndexOf(QRegularExpression(QStringLiteral("[0#]")));
+        static const QRegularExpression placeholder(QStringLiteral("[0#]"));
+        const int first = intPattern.indexOf(placeholder);
+        const int last = intPattern.lastIndexOf(placeholder);
         intPattern = first < 0 ? QString() : intPattern.mid(first, last - first + 1);
     }
     // Analyse the digits part.
@@ -134,7 +135,8 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
     while (intPart.size() < intZeros)
         intPart.prepend(QLatin1Char('0'));
     QString out;
-    if (!thousands && intPattern.contains(QRegularExpression(QStringLiteral("[^0#,]")))) {
+    static const QRegularExpression literal(QStringLiteral("[^0#,]"));
+    if (!thousands && intPattern.contains(literal)) {
         // Digits fill the placeholders from the right; a literal is written while digits remain.
         QString digits = intPart;
         for (int i = intPattern.size() - 1; i >= 0; --i) {
@@ -158,7 +160,8 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
         out += dec + fracPart;
     if (out.isEmpty())
         out = QStringLiteral("0");
-    const bool negative = value < 0 && !negSection && fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    const bool negative = value < 0 && !negSection && fixed.contains(nonZero);
     return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
 }
 
@@ -196,7 +199,8 @@ QString formatPrintf(const QVariant &value, const QString &fmt, const QString &d
             const int p = f.indexOf(QLatin1Char('.'));
             QString ip = p < 0 ? f : f.left(p);
             s = groupDigits(ip, thou) + (p < 0 ? QString() : dec + f.mid(p + 1));
-            if (d < 0 && f.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+            static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+            if (d < 0 && f.contains(nonZeroDigit))
                 s.prepend(QLatin1Char('-'));
             if (kind == u'm')
                 s += QStringLiteral(" ₽");

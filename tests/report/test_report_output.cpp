@@ -110,8 +110,10 @@ struct ListReport {
     }
 };
 
+// The files go to KALMORA_KEEP_OUTPUT when set (to look at them), else into the private folder.
 QString outDir() {
-    const QString d = QDir(kalmora::test::privateDir()).filePath(QStringLiteral("out"));
+    const QString keep = qEnvironmentVariable("KALMORA_KEEP_OUTPUT");
+    const QString d = keep.isEmpty() ? QDir(kalmora::test::privateDir()).filePath(QStringLiteral("out")) : keep;
     QDir().mkpath(d);
     return d;
 }

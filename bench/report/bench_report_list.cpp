@@ -1,0 +1,135 @@
+// A 10,000-row list report (two text columns, one number, a group every 50 rows with its
+// totals, a grand total, page footers): time to prepare and to export PDF, peak memory, pages
+// per second. Baselines from the same run: the same rows formatted and drawn into a PDF by a
+// plain loop with QPainter (no engine), i.e. what the engine adds over drawing itself.
+#include "frxclass.h"
+#include "frxdata.h"
+#include "frxexport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TfrxMemoView *memo(TfrxBand *b, const char *name, double left, double width, const QString &text) {
+    auto m = new TfrxMemoView(b);
+    m->setName(QString::fromLatin1(name));
+    m->setLeft(left);
+    m->setWidth(width);
+    m->setHeight(b->height());
+    m->setText(text);
+    return m;
+}
+}   // namespace
+
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? atoi(argv[1]) : 10000;
+    TfrxMemoryDataSource data({"GRP", "FIO", "AMOUNT"});
+    for (int i = 0; i < rows; ++i)
+        data.addRow({QStringLiteral("Группа %1").arg(i / 50 + 1, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Студентова Анна Петровна %1").arg(i + 1), 1000.0 + i * 0.5});
+    TfrxReport report;
+    report.registerDataSource("S", &data);
+    auto page = new TfrxReportPage(&report);
+    auto gh = new TfrxGroupHeader(page);
+    gh->setName("GroupHeader1");
+    gh->setTop(10);
+    gh->setHeight(20);
+    gh->setCondition("<S.\"GRP\">");
+    memo(gh, "GH", 0, 400, "[S.\"GRP\"]")->font()->setBold(true);
+    auto md = new TfrxMasterData(page);
+    md->setName("MasterData1");
+    md->setTop(40);
+    md->setHeight(18);
+    md->setDataSetName("S");
+    memo(md, "C1", 0, 120, "[S.\"GRP\"]");
+    memo(md, "C2", 120, 330, "[S.\"FIO\"]");
+    auto amount = memo(md, "C3", 450, 150, "[S.\"AMOUNT\"]");
+    amount->displayFormat()->setKind(TfrxDisplayFormat::fkNumeric);
+    amount->displayFormat()->setFormatStr("#,##0.00");
+    amount->setHAlign(TfrxMemoView::haRight);
+    auto gf = new TfrxGroupFooter(page);
+    gf->setName("GroupFooter1");
+    gf->setTop(70);
+    gf->setHeight(20);
+    memo(gf, "GF", 0, 600, "Итого по группе: [COUNT(MasterData1)] чел., [SUM(<S.\"AMOUNT\">)]");
+    auto sum = new TfrxReportSummary(page);
+    sum->setName("ReportSummary1");
+    sum->setTop(100);
+    sum->setHeight(20);
+    memo(sum, "Total", 0, 600, "Всего: [SUM(<S.\"AMOUNT\">, MasterData1)]");
+    auto pf = new TfrxPageFooter(page);
+    pf->setName("PageFooter1");
+    pf->setTop(200);
+    pf->setHeight(20);
+    memo(pf, "PF", 0, 600, "Страница [Page#]");
+
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    t.start();
+    report.prepareReport();
+    const double prepareMs = t.nsecsElapsed() / 1e6;
+    const int pages = report.preparedPages()->count();
+    const long afterPrepareKb = peakKb();
+    t.restart();
+    TfrxPDFExport pdf;
+    pdf.exportTo(*report.preparedPages(), dir.filePath("engine.pdf"));
+    const double pdfMs = t.nsecsElapsed() / 1e6;
+    const long peak = peakKb();
+
+    // Baseline: format the same values and draw them straight into a PDF, the same rows per page.
+    t.restart();
+    TfrxDisplayFormat fmt;
+    fmt.setKind(TfrxDisplayFormat::fkNumeric);
+    fmt.setFormatStr("#,##0.00");
+    QStringList lines;
+    lines.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        lines.append(data.value(i, 0).toString() + "  " + data.value(i, 1).toString() + "  " + fmt.format(data.value(i, 2)));
+    const double baseFormatMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    {
+        QPdfWriter w(dir.filePath("plain.pdf"));
+        w.setResolution(600);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageMargins(QMarginsF());
+        QPainter p(&w);
+        p.scale(600 / 96.0, 600 / 96.0);
+        QFont f("Liberation Sans");
+        f.setPixelSize(13);
+        p.setFont(f);
+        const int perPage = rows / qMax(1, pages) + 1;
+        for (int i = 0; i < rows; ++i) {
+            if (i > 0 && i % perPage == 0)
+                w.newPage();
+            p.drawText(QPointF(40, 40 + (i % perPage) * 18), lines[i]);
+        }
+    }
+    const double basePdfMs = t.nsecsElapsed() / 1e6;
+
+    std::printf("rows %d, pages %d\n", rows, pages);
+    std::printf("%-28s %10s %10s %8s\n", "measure", "engine", "baseline", "ratio");
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "prepare, ms", prepareMs, baseFormatMs, prepareMs / baseFormatMs);
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "export PDF, ms", pdfMs, basePdfMs, pdfMs / basePdfMs);
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "pages per second (prepare)", pages / (prepareMs / 1000), pages / (baseFormatMs / 1000),
+                (pages / (prepareMs / 1000)) / (pages / (baseFormatMs / 1000)));
+    std::printf("%-28s %10.1f %10s %8s\n", "pages per second (PDF)", pages / (pdfMs / 1000), "", "");
+    std::printf("%-28s %10ld %10s %8s\n", "peak memory after prepare, KiB", afterPrepareKb, "", "");
+    std::printf("%-28s %10ld %10s %8s\n", "peak memory, KiB", peak, "", "");
+    return 0;
+}
