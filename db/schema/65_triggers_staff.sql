@@ -66,7 +66,8 @@ begin
   if (inserting and (new.CODE is null or trim(new.CODE) = '')) then
     new.CODE = new.SPEC_ID || '.' || trim(new.CYCLE_CODE) || '.' || trim(new.COMPONENT_CODE)
       || iif(new.DISCIPLINE_CODE is null, '',
-             '.' || iif(new.DISCIPLINE_CODE between 0 and 9, '0', '') || new.DISCIPLINE_CODE)
+             '.' || iif(new.DISCIPLINE_CODE between 0 and 9, '0' || new.DISCIPLINE_CODE,
+                        cast(new.DISCIPLINE_CODE as varchar(6))))
       || iif(coalesce(new.PARTITION_ID, 0) > 0, '.' || new.PARTITION_ID, '');
   if (updating) then new.LM = current_timestamp;
   else if (new.LM is null) then new.LM = current_timestamp;
