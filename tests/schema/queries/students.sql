@@ -88,7 +88,7 @@ order by spec, form, duration
 -- @end
 
 -- @query frmContingent.fdsStGroup.select.conditions
--- @param FAK = 110
+-- @param FAK = 100
 -- @columns STREAM_CODE, CODE, FORM, DURATION, SPEC, ST_COUNT
 select STREAM_CODE, sg.code, form, duration, sg.spec, st_count from student_group sg
 join dic$spec spec on spec.short_name=sg.spec
@@ -118,8 +118,9 @@ order by sg.code, F,I,O
 -- @query frmContingent.fdsStudent.select.conditions
 -- @param DATE = DATE '2026-12-12'
 -- @param CODE = 'ИВТ-231'
--- @param FAK = 110
+-- @param FAK = 100
 -- @columns ID, F, I, O, SCORE, BALANS, CODE
+-- @minrows 10
 SELECT
     student.*,
       (select sum(score) from ege where student_id=student.id) score,
@@ -747,7 +748,7 @@ order by unit_id,  date_, id
 -- @query frmOrder.fdsOrder.insert
 -- @param ID = '77-с'
 -- @param YEAR_ = NULL
--- @param UNIT_ID = 110
+-- @param UNIT_ID = 100
 -- @param DATE_ = DATE '2026-12-01'
 -- @param TITLE = 'О переводе'
 INSERT INTO ORDER_(ID, YEAR_, UNIT_ID, DATE_, TITLE) VALUES (:ID, :YEAR_, :UNIT_ID, :DATE_, :TITLE)
@@ -757,14 +758,14 @@ INSERT INTO ORDER_(ID, YEAR_, UNIT_ID, DATE_, TITLE) VALUES (:ID, :YEAR_, :UNIT_
 -- @param TITLE = 'О зачислении'
 -- @param OLD_ID = '12-с'
 -- @param OLD_YEAR_ = 2026
--- @param OLD_UNIT_ID = 110
+-- @param OLD_UNIT_ID = 100
 UPDATE ORDER_ SET TITLE = :TITLE WHERE ID = :OLD_ID AND YEAR_ = :OLD_YEAR_ AND UNIT_ID = :OLD_UNIT_ID
 -- @end
 
 -- @query frmOrder.fdsOrder.delete
 -- @param OLD_ID = '12-с'
 -- @param OLD_YEAR_ = 2026
--- @param OLD_UNIT_ID = 110
+-- @param OLD_UNIT_ID = 100
 DELETE FROM ORDER_ WHERE ID = :OLD_ID AND YEAR_ = :OLD_YEAR_ AND UNIT_ID = :OLD_UNIT_ID
 -- @end
 
@@ -784,9 +785,10 @@ where ACRONYM is not null
 
 -- @query frmOrder.fdsMovement.select
 -- @param ID = '12-с'
--- @param MAS_UNIT_ID = 110
+-- @param MAS_UNIT_ID = 100
 -- @param MAS_YEAR_ = 2026
 -- @columns ORDER_ID, UNIT_ID, STUDENT_ID, TYPE_, INFO, ORDER_YEAR
+-- @minrows 10
 SELECT
     ORDER_id,
     UNIT_ID,
@@ -802,7 +804,7 @@ and order_year=:MAS_YEAR_
 
 -- @query frmOrder.fdsMovement.insert
 -- @param ORDER_ID = '41-с'
--- @param UNIT_ID = 110
+-- @param UNIT_ID = 100
 -- @param STUDENT_ID = 1255
 -- @param TYPE_ = 4
 -- @param ORDER_YEAR = 2026
@@ -813,7 +815,7 @@ INSERT INTO MOVEMENT(ORDER_ID, UNIT_ID, STUDENT_ID, TYPE_, ORDER_YEAR, INFO) VAL
 -- @query frmOrder.fdsMovement.update
 -- @param INFO = 'с 01.09.2026'
 -- @param OLD_ORDER_ID = '12-с'
--- @param OLD_UNIT_ID = 110
+-- @param OLD_UNIT_ID = 100
 -- @param OLD_STUDENT_ID = 1255
 -- @param OLD_TYPE_ = 1
 -- @param OLD_ORDER_YEAR = 2023
@@ -822,7 +824,7 @@ UPDATE MOVEMENT SET INFO = :INFO WHERE ORDER_ID = :OLD_ORDER_ID AND UNIT_ID = :O
 
 -- @query frmOrder.fdsMovement.delete
 -- @param OLD_ORDER_ID = '12-с'
--- @param OLD_UNIT_ID = 110
+-- @param OLD_UNIT_ID = 100
 -- @param OLD_STUDENT_ID = 1255
 -- @param OLD_TYPE_ = 1
 -- @param OLD_ORDER_YEAR = 2023
@@ -1313,7 +1315,7 @@ order by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc
 -- @end
 
 -- @query frmContingent.fdsSheet.select.faculty
--- @param FAK = 110
+-- @param FAK = 100
 -- @columns ID
 select sheet.*,
 lf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.person_id
