@@ -421,3 +421,15 @@ execute procedure TMP$GRANT_ITEMS ('PREP', 11, '');
 execute procedure TMP$GRANT_ITEMS ('PREP', 15, '');
 
 drop procedure TMP$GRANT_ITEMS;
+
+/* ---- The current academic year ----------------------------------------------------------------
+   A new database starts in the academic year of the day it is created (one that begins on
+   1 September); the institution advances C_Y when a new academic year begins. */
+set term ^ ;
+execute block as
+declare variable y integer;
+begin
+  y = extract(year from current_date) - iif(extract(month from current_date) < 9, 1, 0);
+  y = gen_id(C_Y, y - gen_id(C_Y, 0));
+end^
+set term ; ^
