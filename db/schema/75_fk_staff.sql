@@ -1,6 +1,10 @@
 /* Foreign keys from the staff tables to the students/service tables: specialities, forms
    of study, kinds of lessons, places of study and students. */
 
+/* All in one transaction (quicker than a commit per statement). */
+set autoddl off;
+
+
 alter table DISCIPLINE add constraint FK_DISCIPLINE_SPEC
   foreign key (SPEC_ID) references DIC$SPEC (SPEC_ID) on update cascade;
 alter table COMPETENCE add constraint FK_COMPETENCE_SPEC
@@ -28,3 +32,6 @@ alter table LOAD add constraint FK_LOAD_FORM
   foreign key (FO) references DIC$FORM (ID) on update cascade;
 alter table LOAD add constraint FK_LOAD_STUDENT
   foreign key (STUDENT_ID) references STUDENT (ID) on update cascade on delete set null;
+
+commit;
+set autoddl on;

@@ -10,6 +10,10 @@
    The database's own code (procedures, triggers, views) gets the rights it needs at the
    end. */
 
+/* All in one transaction (quicker than a commit per statement). */
+set autoddl off;
+
+
 /* ---- What every office reads ------------------------------------------------------------- */
 
 grant select on UNIT to RECTOR, MEDIC, SECRETARY, KASSA, OK_STUDENT, KAFEDRA, PREP;
@@ -177,3 +181,6 @@ grant usage on sequence C_Y to view PPSDIS;
 grant select on PLAN_ to view APLAN;
 grant execute on procedure GROUP_PLAN to view APLAN;
 grant usage on sequence C_Y to view APLAN;
+
+commit;
+set autoddl on;
