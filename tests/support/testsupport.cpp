@@ -77,7 +77,8 @@ Credentials sysdba() {
     QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
     if (f.open(QIODevice::ReadOnly)) {
         QTextStream in(&f);
-        static const QRegularExpression line(QStringLiteral("^(ISC_USER|ISC_PASSWORD)=\"?([^\"]*)\"?$"));
+        // Not static: this also runs from the clean-up of extra databases at exit, after statics are gone.
+        const QRegularExpression line(QStringLiteral("^(ISC_USER|ISC_PASSWORD)=\"?([^\"]*)\"?$"));
         while (!in.atEnd()) {
             const auto m = line.match(in.readLine().trimmed());
             if (!m.hasMatch())
