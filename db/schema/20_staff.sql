@@ -186,7 +186,7 @@ create table PEDAGOGIC (
   START_DATE  date not null,
   STOP_DATE   date,
   VUZNAME     varchar(100),
-  S           computed by (cast((coalesce(STOP_DATE, current_date) - START_DATE + 1) / 365.25 as numeric(9, 2))),
+  S           computed by (cast(cast(coalesce(STOP_DATE, current_date) - START_DATE + 1 as double precision) / 365.25 as numeric(9, 2))),
   constraint PK_PEDAGOGIC primary key (PERSON_ID, START_DATE),
   constraint FK_PEDAGOGIC_PERSON foreign key (PERSON_ID) references PERSON (ID) on update cascade on delete cascade,
   constraint CK_PEDAGOGIC_STOP check (STOP_DATE is null or STOP_DATE >= START_DATE)
@@ -199,7 +199,7 @@ create table EXPERIENCE (
   START_DATE  date not null,
   STOP_DATE   date,
   BYSPEC      D_BOOL default 1,
-  S           computed by (cast((coalesce(STOP_DATE, current_date) - START_DATE + 1) / 365.25 as numeric(9, 2))),
+  S           computed by (cast(cast(coalesce(STOP_DATE, current_date) - START_DATE + 1 as double precision) / 365.25 as numeric(9, 2))),
   constraint PK_EXPERIENCE primary key (PERSON_ID, START_DATE),
   constraint FK_EXPERIENCE_PERSON foreign key (PERSON_ID) references PERSON (ID) on update cascade on delete cascade,
   constraint CK_EXPERIENCE_STOP check (STOP_DATE is null or STOP_DATE >= START_DATE)

@@ -27,7 +27,7 @@ std::string dbName() {
 
 // Runs SCRIPT with isql in one session ("set list on", so every row prints as "NAME value"
 // lines) and rolls back at its end. Returns the output; a failed statement fails the test.
-std::string isql(const std::string &script) {
+std::string isql(const std::string &script, std::string *errors = nullptr) {
     QProcess p;
     const auto c = kalmora::test::sysdba();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,7 +42,10 @@ std::string isql(const std::string &script) {
     p.waitForFinished(120000);
     const std::string out = p.readAllStandardOutput().toStdString();
     const std::string err = p.readAllStandardError().toStdString();
-    EXPECT_TRUE(err.empty()) << err;
+    if (errors)
+        *errors = err;
+    else
+        EXPECT_TRUE(err.empty()) << err;
     return out;
 }
 
@@ -345,6 +348,78 @@ select SPEC_ID COMP_SPEC from DIS_COMP where DIS_CODE = '230100.ОПД.Ф.01';
     EXPECT_EQ(r[4].at("PLAN_CODE"), "T-2025");
     // a competence added without a speciality takes the discipline's
     EXPECT_EQ(r[5].at("COMP_SPEC"), "230100");
+}
+
+TEST(StaffKeptValues, BookDescriptionCopiesAndActs) {
+    const auto r = rows(R"SQL(
+insert into BOOK (ID, NAME, AUTHOR, CITY, PUBLISHER, PUBLISH_YEAR, PAGE_COUNT, PUBLISH_NO, SERIA, ISBN, FULLNAME, ITEMS)
+  values (9600, 'Базы данных', 'Иванов И. И.', 'Москва', 'Юрайт', 2021, 320, 'учебник', 'Высшее образование', '9785534000001', 'x', 50);
+insert into BOOK (ID, NAME) values (9601, 'Справочник');
+insert into BOOK_ACT (ID, N, DATE_, M) values (9700, '1', date '2026-09-01', 1);
+insert into BOOK_ACT (ID, N, DATE_, M) values (9701, 'С-1', date '2026-10-01', -1);
+select FULLNAME, ITEMS, EDITUSER from BOOK where ID = 9600;
+insert into BI (BOOK_ID, REG_ACT) select 9600, 0 from BOOK rows 2;
+insert into BI (BOOK_ID, REG_ACT) values (9600, 9700);
+select ITEMS, (select count(*) from BI where BOOK_ID = 9600 and REG_ACT is null) NO_ACT,
+       (select count(distinct INV) from BI where BOOK_ID = 9600) INVS from BOOK where ID = 9600;
+update BI set LEAVE_ACT = 9701 where BOOK_ID = 9600 and REG_ACT = 9700;
+select ITEMS from BOOK where ID = 9600;
+update BI set BOOK_ID = 9601 where BOOK_ID = 9600 and LEAVE_ACT is null and INV = (select min(INV) from BI where BOOK_ID = 9600);
+select (select ITEMS from BOOK where ID = 9600) OLD_BOOK, (select ITEMS from BOOK where ID = 9601) NEW_BOOK from RDB$DATABASE;
+delete from BI where BOOK_ID = 9601;
+select ITEMS, Y from BOOK, BOOK_ACT where BOOK.ID = 9601 and BOOK_ACT.ID = 9701;
+)SQL");
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].at("FULLNAME"),
+              "Иванов И. И. Базы данных : учебник. — Москва : Юрайт, 2021. — 320 с. — (Высшее образование). — "
+              "ISBN 9785534000001.");
+    EXPECT_EQ(r[0].at("ITEMS"), "0");
+    EXPECT_EQ(r[0].at("EDITUSER"), "SYSDBA");
+    // act 0 of copies made from an edition without copies is stored as no act
+    EXPECT_EQ(r[1].at("ITEMS") + " " + r[1].at("NO_ACT") + " " + r[1].at("INVS"), "3 2 3");
+    // a written-off copy is no longer counted
+    EXPECT_EQ(r[2].at("ITEMS"), "2");
+    EXPECT_EQ(r[3].at("OLD_BOOK") + " " + r[3].at("NEW_BOOK"), "1 1");
+    EXPECT_EQ(r[4].at("ITEMS") + " " + r[4].at("Y"), "0 2026");
+}
+
+TEST(StaffKeptValues, LengthsOfServiceAgeSalaryAndUnitCycles) {
+    const auto r = rows(R"SQL(
+insert into UNIT (ID, NAME) values (800, 'Верх');
+insert into UNIT (ID, NAME, PARENT_ID) values (801, 'Низ', 800);
+insert into PERSON (ID, F, I, O, BIRTHDAY, FLUORO) values (8001, 'Стажев', 'Петр', 'Петрович',
+  dateadd(1 day to dateadd(-30 year to current_date)), current_date);
+insert into PERSON (ID, F, I, O, BIRTHDAY) values (8002, 'Юбиляров', 'Иван', 'Иванович', dateadd(-30 year to current_date));
+insert into PEDAGOGIC (PERSON_ID, START_DATE, STOP_DATE) values (8001, date '2020-09-01', date '2021-08-31');
+insert into PEDAGOGIC (PERSON_ID, START_DATE, STOP_DATE) values (8001, date '2021-09-01', date '2023-02-28');
+insert into EXPERIENCE (PERSON_ID, START_DATE) values (8001, dateadd(-365 day to current_date));
+insert into LO (PERSON_ID, START_DATE, STOP_DATE) values (8001, date '2026-07-01', date '2026-07-28');
+insert into LO (PERSON_ID, START_DATE) values (8001, date '2026-12-01');
+insert into POST (UNIT_ID, POST, PERSON_ID, RATE, SALARY, EXTRA_US, EXTRA_POST) values (801, 4, 8001, 0.5, 40000, 1000, 2000);
+select cast(list(S, ' ') as varchar(100)) PED from (select S from PEDAGOGIC where PERSON_ID = 8001 order by START_DATE);
+select S EXP from EXPERIENCE where PERSON_ID = 8001;
+select cast(list(coalesce(DAYS, -1), ' ') as varchar(100)) LEAVES from (select DAYS from LO where PERSON_ID = 8001 order by START_DATE);
+select cast(list(AGE, ' ') as varchar(100)) AGES from (select AGE from PERSON where ID in (8001, 8002) order by ID);
+select FLDAYS - (dateadd(1 year to current_date) - current_date) FLDAYS_DIFF from PERSON where ID = 8001;
+select TOTAL_SALARY from POST where PERSON_ID = 8001;
+)SQL");
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0].at("PED"), "1.00 1.49");
+    EXPECT_EQ(r[1].at("EXP"), "1.00");
+    EXPECT_EQ(r[2].at("LEAVES"), "28 -1");
+    EXPECT_EQ(r[3].at("AGES"), "29 30");
+    EXPECT_EQ(r[4].at("FLDAYS_DIFF"), "0");
+    EXPECT_EQ(r[5].at("TOTAL_SALARY"), "23000.0000");
+
+    // a unit cannot be put under itself or under one of its own sub-units
+    for (const char *sql : {"update UNIT set PARENT_ID = 801 where ID = 800;",
+                            "update UNIT set PARENT_ID = 800 where ID = 800;"}) {
+        std::string errors;
+        isql(std::string("insert into UNIT (ID, NAME) values (800, 'Верх');\n"
+                         "insert into UNIT (ID, NAME, PARENT_ID) values (801, 'Низ', 800);\n") + sql,
+             &errors);
+        EXPECT_NE(errors.find("Statement failed"), std::string::npos) << sql;
+    }
 }
 
 } // namespace
