@@ -733,6 +733,10 @@ void TDBGridEh::scrollContentsBy(int dx, int dy) {
 }
 
 void TDBGridEh::updateGeometries() {
+    if (!m_footer || !m_search || !m_indicatorButton || !m_rowDetail.m_control) {
+        QTableView::updateGeometries();  // still being constructed
+        return;
+    }
     if (m_inGeometries)
         return;
     m_inGeometries = true;
@@ -1361,19 +1365,29 @@ bool TDBGridEh::SearchNext(bool forward) {
     if (!ds || !ds->active() || m_searchPanel.SearchingText.isEmpty())
         return false;
     const int cur = ds->currentRow();
+    // Past the end the search goes on from the other end, up to the current row.
     if (forward) {
         for (int r = cur + 1;; ++r) {
-            if (r >= ds->recordCount()) {
-                if (!ds->canFetchMore() || ds->fetchMore(1000) == 0)
-                    break;
-            }
-            if (r < ds->recordCount() && matchesSearch(r)) {
+            if (r >= ds->recordCount() && (!ds->canFetchMore() || ds->fetchMore(1000) == 0))
+                break;
+            if (matchesSearch(r)) {
                 ds->setCurrentRow(r);
                 return true;
             }
         }
+        for (int r = 0; r < cur; ++r)
+            if (matchesSearch(r)) {
+                ds->setCurrentRow(r);
+                return true;
+            }
     } else {
+        ds->fetchAll();
         for (int r = cur - 1; r >= 0; --r)
+            if (matchesSearch(r)) {
+                ds->setCurrentRow(r);
+                return true;
+            }
+        for (int r = ds->recordCount() - 1; r > cur; --r)
             if (matchesSearch(r)) {
                 ds->setCurrentRow(r);
                 return true;

@@ -573,3 +573,7 @@ private:
 
 // Finds the grid that owns a widget (an in-place editor, its button, the grid itself).
 TDBGridEh *GridOfControl(QObject *control);
+
+// A Delphi edit mask ("0-000-000-00-00;1;_") as a Qt input mask; keepLiterals: whether the
+// mask's literal characters are stored with the value (the mask's second part).
+QString qtInputMaskFromDelphi(const QString &mask, bool *keepLiterals = nullptr);

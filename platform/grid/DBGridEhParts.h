@@ -137,5 +137,3 @@ private:
     TDBGridEh *m_grid;
 };
 
-// Delphi edit mask ("0-000-000-00-00;1;_") as a Qt input mask.
-QString qtInputMaskFromDelphi(const QString &mask, bool *keepLiterals = nullptr);

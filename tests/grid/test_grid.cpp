@@ -57,7 +57,7 @@ struct GridFixture {
         window.resize(900, 500);
         ds.setObjectName("fdsStudent");
         ds.setDatabase(&conn().db);
-        ds.setSelectSQL(sql);
+        ds.setSelectSQL(sql.isEmpty() ? QStringLiteral("select ID, GROUP_CODE, F, I, O, BIRTHDAY, OK$IN_01, BUGET, REG_ADRESS, QUOTE from STUDENT order by ID") : sql);
         ds.autoUpdateOptions().UpdateTableName = "STUDENT";
         ds.autoUpdateOptions().KeyFields = "ID";
         if (fetchBlock > 0)
@@ -348,8 +348,14 @@ TEST(Grid, SearchPanelFindsFiltersAndCancels) {
     auto *edit = panel->findChild<QLineEdit *>("SearchEdit");
     ASSERT_TRUE(edit);
     f.ds.first();
-    QTest::keyClicks(edit, target.left(4));
-    EXPECT_TRUE(fam->DisplayText(f.ds.currentRow()).contains(target.left(4), Qt::CaseInsensitive));
+    edit->clear();
+    for (QChar ch : target.left(4)) {  // Cyrillic text: key events with the text, not ASCII keys
+        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_A, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_A, QString(ch), Qt::NoModifier);
+    }
+    EXPECT_EQ(edit->text(), target.left(4));
+    EXPECT_TRUE(fam->DisplayText(f.ds.currentRow()).contains(target.left(4), Qt::CaseInsensitive))
+        << fam->DisplayText(f.ds.currentRow()).toStdString() << " / " << target.toStdString();
     // Incremental search by typing in a read-only column: the first row that begins with the text.
     fam->SetReadOnly(true);
     f.grid->SetSelectedColumn(fam);
@@ -469,6 +475,7 @@ TEST(Grid, FrozenColumnsAutoFitAndMultiSelect) {
     EXPECT_EQ(sum, f.grid->viewport()->width());
     // Several rows selected at once.
     f.grid->SetMultiSelect(TDBGridEh::TSelectionKind::Rows);
+    f.grid->clearSelection();
     f.grid->selectionModel()->select(f.grid->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.grid->selectionModel()->select(f.grid->model()->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(f.grid->SelectedRows(), QList<int>({1, 4}));
@@ -494,6 +501,7 @@ TEST(Grid, EditingInPlaceEnterEscAndCellParams) {
     EXPECT_EQ(ed->maxLength(), 30);
     ed->setText("Тестов");
     QTest::keyClick(ed, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits and closes on the next turn
     EXPECT_FALSE(f.grid->EditorMode());
     EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Edit);
     EXPECT_EQ(f.ds.fieldByName("F").asString(), "Тестов");
@@ -510,6 +518,8 @@ TEST(Grid, EditingInPlaceEnterEscAndCellParams) {
     ed = qobject_cast<QLineEdit *>(f.grid->InplaceEditor());
     ed->setText("Другое");
     QTest::keyClick(ed, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.grid->EditorMode());
     EXPECT_EQ(f.ds.fieldByName("F").asString(), before);
     // Up/down buttons give a spin box for integers.
     quote->ButtonStyle = TColumnButtonStyleEh::cbsUpDown;
