@@ -185,15 +185,25 @@ void DataSetPrivate::applyRepository() {
     for (TFIBField *f : fields) {
         if (f->fieldKind() != TFieldKind::fkData)
             continue;
-        QString label;
-        if (!f->relationName().isEmpty())
-            label = dp->fieldsInfoByTable.value(f->relationName().toUpper() + QLatin1Char('.') +
-                                                f->originName().toUpper());
-        if (label.isEmpty())
-            label = dp->fieldsInfoByField.value(f->fieldName().toUpper());
-        if (label.isEmpty() && !f->originName().isEmpty())
-            label = dp->fieldsInfoByField.value(f->originName().toUpper());
-        f->setRepositoryLabel(label);
+        const DatabasePrivate::FieldInfo *fi = nullptr;
+        if (!f->relationName().isEmpty()) {
+            auto it = dp->fieldsInfoByTable.constFind(f->relationName().toUpper() + QLatin1Char('.') +
+                                                      f->originName().toUpper());
+            if (it != dp->fieldsInfoByTable.constEnd())
+                fi = &it.value();
+        }
+        if (!fi) {
+            auto it = dp->fieldsInfoByField.constFind(f->fieldName().toUpper());
+            if (it == dp->fieldsInfoByField.constEnd() && !f->originName().isEmpty())
+                it = dp->fieldsInfoByField.constFind(f->originName().toUpper());
+            if (it != dp->fieldsInfoByField.constEnd())
+                fi = &it.value();
+        }
+        f->setRepositoryLabel(fi ? fi->label : QString());
+        if (fi && f->displayFormat().isEmpty() && !fi->displayFormat.isEmpty())
+            f->setDisplayFormat(fi->displayFormat);
+        if (fi && f->editFormat().isEmpty() && !fi->editFormat.isEmpty())
+            f->setEditFormat(fi->editFormat);
     }
 }
 

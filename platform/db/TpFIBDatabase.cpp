@@ -193,21 +193,25 @@ void DatabasePrivate::loadFieldsInfo() {
     cols.close();
     if (!names.contains(QLatin1String("FIELD_NAME")) || !names.contains(QLatin1String("DISPLAY_LABEL")))
         return;
-    const bool hasTable = names.contains(QLatin1String("TABLE_NAME"));
+    const QString table = names.contains(QLatin1String("TABLE_NAME")) ? QStringLiteral("TABLE_NAME") : QStringLiteral("''");
+    const QString dispFmt =
+        names.contains(QLatin1String("DISPLAY_FORMAT")) ? QStringLiteral("DISPLAY_FORMAT") : QStringLiteral("''");
+    const QString editFmt =
+        names.contains(QLatin1String("EDIT_FORMAT")) ? QStringLiteral("EDIT_FORMAT") : QStringLiteral("''");
     TpFIBQuery info;
     info.setDatabase(q);
-    info.setSQL(hasTable ? QStringLiteral("select TABLE_NAME, FIELD_NAME, DISPLAY_LABEL from FIB$FIELDS_INFO")
-                         : QStringLiteral("select '' as TABLE_NAME, FIELD_NAME, DISPLAY_LABEL from FIB$FIELDS_INFO"));
+    info.setSQL(QStringLiteral("select %1, FIELD_NAME, DISPLAY_LABEL, %2, %3 from FIB$FIELDS_INFO")
+                    .arg(table, dispFmt, editFmt));
     info.execQuery();
     while (!info.eof()) {
-        const QString table = info.field(0).asString().trimmed().toUpper();
+        const QString rel = info.field(0).asString().trimmed().toUpper();
         const QString field = info.field(1).asString().trimmed().toUpper();
-        const QString label = info.field(2).asString();
-        if (!field.isEmpty() && !label.isEmpty()) {
-            if (!table.isEmpty())
-                fieldsInfoByTable.insert(table + QLatin1Char('.') + field, label);
-            if (table.isEmpty() || !fieldsInfoByField.contains(field))
-                fieldsInfoByField.insert(field, label);
+        const FieldInfo fi{info.field(2).asString(), info.field(3).asString(), info.field(4).asString()};
+        if (!field.isEmpty()) {
+            if (!rel.isEmpty())
+                fieldsInfoByTable.insert(rel + QLatin1Char('.') + field, fi);
+            if (rel.isEmpty() || !fieldsInfoByField.contains(field))
+                fieldsInfoByField.insert(field, fi);
         }
         info.next();
     }

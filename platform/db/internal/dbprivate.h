@@ -47,8 +47,13 @@ struct DatabasePrivate {
 
     // The field-label repository FIB$FIELDS_INFO, read once per connection.
     bool fieldsInfoLoaded = false;
-    QHash<QString, QString> fieldsInfoByTable;  // "TABLE.FIELD" -> label
-    QHash<QString, QString> fieldsInfoByField;  // "FIELD" -> label
+    struct FieldInfo {
+        QString label;
+        QString displayFormat;
+        QString editFormat;
+    };
+    QHash<QString, FieldInfo> fieldsInfoByTable;  // "TABLE.FIELD"
+    QHash<QString, FieldInfo> fieldsInfoByField;  // "FIELD"
     void loadFieldsInfo();
 
     IAttachment *attach(const QString &name, const QStringList &params, TCharset cs, bool traceIt);

@@ -1,0 +1,595 @@
+// TpFIBDataSet against a real server: generated and given write statements, refresh after post,
+// conditions, master-detail over three levels, calculated and lookup fields, locate and
+// reopen-locate, client filter, local sort, lazy fetching, cloning, field labels and formats.
+#include "dbtest.h"
+
+#include <QSignalSpy>
+
+using dbtest::Connection;
+
+namespace {
+
+// Records what the SQL monitor sees (statements executed).
+struct Trace {
+    TFIBSQLMonitor monitor;
+    QStringList executed;
+    Trace() {
+        monitor.setTraceFlags(TFIBTraceFlags(TFIBTraceFlag::tfQExecute));
+        QObject::connect(&monitor, &TFIBSQLMonitor::sqlEvent, [this](const QString &t, TFIBTraceFlag) { executed << t; });
+    }
+    QStringList matching(const QString &word) const {
+        QStringList out;
+        for (const QString &s : executed)
+            if (s.contains(word, Qt::CaseInsensitive))
+                out << s;
+        return out;
+    }
+};
+
+class DataSetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Connection c;
+        c.exec(QStringLiteral("create sequence DS_GEN"));
+        c.exec(QStringLiteral("alter sequence DS_GEN restart with 100"));
+        c.exec(QStringLiteral(
+            "create table DS_PERSON (ID integer not null primary key, F varchar(30) not null, I varchar(30), "
+            "BIRTHDAY date, SCORE numeric(9,2) default 0, CHECKED smallint default 1, NOTE blob sub_type text, "
+            "PHOTO blob sub_type binary, STAMP varchar(40), GROUP_CODE varchar(10))"));
+        // The server fills STAMP: a refresh after post must bring it back.
+        c.exec(QStringLiteral("create trigger DS_PERSON_BIU for DS_PERSON before insert or update as "
+                              "begin new.STAMP = 'проверено ' || coalesce(new.F, ''); end"));
+        c.exec(QStringLiteral("create table DS_GROUP (CODE varchar(10) not null primary key, NAME varchar(40))"));
+        c.exec(QStringLiteral("create table DS_MARK (ID integer not null primary key, PERSON_ID integer not null, "
+                              "SUBJECT varchar(30), MARK smallint)"));
+        c.exec(QStringLiteral("create table DS_SUBJECT (ID integer not null primary key, NAME varchar(30))"));
+        c.exec(QStringLiteral("insert into DS_SUBJECT values (1, 'Математика')"));
+        c.exec(QStringLiteral("insert into DS_SUBJECT values (2, 'Физика')"));
+    }
+
+    void SetUp() override {
+        c.exec(QStringLiteral("delete from DS_MARK"));
+        c.exec(QStringLiteral("delete from DS_PERSON"));
+        c.exec(QStringLiteral("delete from DS_GROUP"));
+        c.exec(QStringLiteral("insert into DS_GROUP values ('П-11', 'Программисты')"));
+        c.exec(QStringLiteral("insert into DS_GROUP values ('Э-21', 'Экономисты')"));
+        const QStringList names{"Иванов", "Петров", "Сидоров", "Козлов", "Смирнов"};
+        for (int i = 0; i < names.size(); ++i)
+            c.exec(QStringLiteral("insert into DS_PERSON (ID, F, I, SCORE, GROUP_CODE) values (:ID, :F, :I, :S, :G)"),
+                   {{"ID", i + 1}, {"F", names[i]}, {"I", QStringLiteral("Имя%1").arg(i + 1)}, {"S", 10.5 * (i + 1)},
+                    {"G", i < 3 ? QStringLiteral("П-11") : QStringLiteral("Э-21")}});
+        for (int p = 1; p <= 5; ++p)
+            for (int s = 1; s <= 2; ++s)
+                c.exec(QStringLiteral("insert into DS_MARK values (:ID, :P, :S, :M)"),
+                       {{"ID", p * 10 + s}, {"P", p}, {"S", s == 1 ? "Математика" : "Физика"}, {"M", 2 + (p + s) % 4}});
+    }
+
+    void setupPerson(TpFIBDataSet &ds) {
+        ds.setObjectName(QStringLiteral("fdsPerson"));
+        ds.setDatabase(c.db.get());
+        ds.setSelectSQL(QStringLiteral("select ID, F, I, BIRTHDAY, SCORE, CHECKED, NOTE, PHOTO, STAMP, GROUP_CODE "
+                                       "from DS_PERSON p where 1=1 order by ID"));
+        ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
+        ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+        ds.autoUpdateOptions().GeneratorName = QStringLiteral("DS_GEN");
+        ds.autoUpdateOptions().WhenGetGenID = TWhenGetGenID::wgBeforePost;
+        ds.setAutoCommit(true);
+    }
+
+    QVariant dbValue(const QString &sql, const QVariantMap &params = {}) {
+        Connection other;
+        return other.db->queryValue(sql, params);
+    }
+
+    Connection c;
+};
+
+} // namespace
+
+TEST_F(DataSetTest, GeneratedStatementsWriteOnlyModifiedColumnsAndRefreshThePostedRow) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.autoUpdateOptions().UpdateOnlyModifiedFields = true;
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Иванов"));
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("F")).required());
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("I")).required());
+
+    Trace trace;
+    // Update: only I is written; the key is the old value.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Иван"));
+    EXPECT_TRUE(ds.modified());
+    ds.post();
+    const QStringList updates = trace.matching(QStringLiteral("update DS_PERSON"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_TRUE(updates[0].contains(QLatin1String("I = :I")));
+    EXPECT_FALSE(updates[0].contains(QLatin1String("F = :F")));
+    EXPECT_FALSE(updates[0].contains(QLatin1String("SCORE")));
+    EXPECT_TRUE(updates[0].contains(QLatin1String("ID = :OLD_ID")));
+    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("Иван"));
+    // The trigger's STAMP came back with the refresh.
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("STAMP")).asString(), QStringLiteral("проверено Иванов"));
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Browse);
+
+    // Insert: the key from the generator before post; unassigned columns keep the table's defaults.
+    trace.executed.clear();
+    const qint64 next = c.db->genId(QStringLiteral("DS_GEN"), 0) + 1;
+    ds.append();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Новиков"));
+    ds.post();
+    const QStringList inserts = trace.matching(QStringLiteral("insert into DS_PERSON"));
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_FALSE(inserts[0].contains(QLatin1String("SCORE")));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInt64(), next);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("CHECKED")).asInteger(), 1);  // the table's default, re-read
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("STAMP")).asString(), QStringLiteral("проверено Новиков"));
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(dbValue(QStringLiteral("select F from DS_PERSON where ID = :ID"), {{"ID", next}}).toString(),
+              QStringLiteral("Новиков"));
+
+    // Delete by the key.
+    trace.executed.clear();
+    ASSERT_TRUE(ds.locate(QStringLiteral("F"), QStringLiteral("Петров")));
+    ds.deleteRecord();
+    EXPECT_EQ(trace.matching(QStringLiteral("delete from DS_PERSON where ID = :OLD_ID")).size(), 1);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Сидоров"));  // the next one
+    EXPECT_EQ(dbValue(QStringLiteral("select count(*) from DS_PERSON where F = 'Петров'")).toInt(), 0);
+}
+
+TEST_F(DataSetTest, GivenStatementsReducedToModifiedColumnsAndGivenRefresh) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.autoUpdateOptions().UpdateOnlyModifiedFields = true;
+    ds.setInsertSQL(QStringLiteral("insert into DS_PERSON (ID, F, I, SCORE, GROUP_CODE) values (:ID, :F, :I, :SCORE, :GROUP_CODE)"));
+    ds.setUpdateSQL(QStringLiteral("update DS_PERSON set F = :F, I = :I, SCORE = :SCORE, GROUP_CODE = :GROUP_CODE where ID = :OLD_ID"));
+    ds.setDeleteSQL(QStringLiteral("delete from DS_PERSON where ID = :OLD_ID"));
+    ds.setRefreshSQL(QStringLiteral("select ID, F, I, BIRTHDAY, SCORE, CHECKED, NOTE, PHOTO, STAMP, GROUP_CODE "
+                                    "from DS_PERSON p where p.ID = :OLD_ID"));
+    ds.open();
+    Trace trace;
+    ds.edit();
+    ds.fieldByName(QStringLiteral("SCORE")).setAsString(QStringLiteral("99,95"));
+    ds.post();
+    const QStringList updates = trace.matching(QStringLiteral("update DS_PERSON"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_TRUE(updates[0].contains(QLatin1String("SCORE = :SCORE")));
+    EXPECT_FALSE(updates[0].contains(QLatin1String("F = :F")));
+    EXPECT_DOUBLE_EQ(dbValue(QStringLiteral("select SCORE from DS_PERSON where ID = 1")).toDouble(), 99.95);
+    EXPECT_EQ(trace.matching(QStringLiteral("where p.ID = :OLD_ID")).size(), 1);  // the given refresh ran
+
+    // Nothing assigned: nothing written.
+    trace.executed.clear();
+    ds.edit();
+    ds.post();
+    EXPECT_TRUE(trace.matching(QStringLiteral("update")).isEmpty());
+}
+
+TEST_F(DataSetTest, FailedPostKeepsTheEditAndEveryValue) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.open();
+    ds.edit();
+    const QString tooLong(31, QChar(0x0416));  // F is varchar(30)
+    ds.fieldByName(QStringLiteral("F")).setValue(tooLong);
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Игорь"));
+    EXPECT_THROW(ds.post(), EFIBError);
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Edit);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), tooLong);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("Игорь"));
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Исправлено"));
+    ds.post();
+    EXPECT_EQ(dbValue(QStringLiteral("select F || I from DS_PERSON where ID = 1")).toString(),
+              QStringLiteral("ИсправленоИгорь"));
+
+    // A duplicate key on insert: still inserting, values kept.
+    ds.append();
+    ds.fieldByName(QStringLiteral("ID")).setValue(2);
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Дубль"));
+    try {
+        ds.post();
+        FAIL() << "a duplicate key was accepted";
+    } catch (const EFIBError &e) {
+        EXPECT_EQ(e.kind(), TKindIBError::keUniqueViolation);
+    }
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Insert);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Дубль"));
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 5);
+
+    // NOT NULL: the server's validation error.
+    ds.append();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Без фамилии"));
+    try {
+        ds.post();
+        FAIL() << "a NULL surname was accepted";
+    } catch (const EFIBError &e) {
+        EXPECT_EQ(e.kind(), TKindIBError::keValidation);
+        EXPECT_TRUE(e.message().contains(QLatin1String("alidation error for column ")));
+    }
+    ds.cancel();
+}
+
+TEST_F(DataSetTest, UpdateOfARowDeletedByAnotherUserIsReportedNotLost) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.open();
+    c.exec(QStringLiteral("delete from DS_PERSON where ID = 1"));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Потеряно?"));
+    EXPECT_THROW(ds.post(), EFIBError);
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Edit);
+    ds.cancel();
+}
+
+TEST_F(DataSetTest, ConditionsSwitchedOnAndOff) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.conditions().add(QStringLiteral("Программисты"), QStringLiteral("p.GROUP_CODE = 'П-11'"), false);
+    ds.conditions().add(QStringLiteral("$Балл"), QStringLiteral("SCORE > :MINSCORE"), false);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+    ds.conditions().byName(QStringLiteral("Программисты")).enabled = true;
+    ds.applyConditions(true);
+    EXPECT_EQ(ds.recordCount(), 3);
+    ds.conditions().byName(QStringLiteral("$Балл")).enabled = true;
+    ds.paramByName(QStringLiteral("MINSCORE")).setValue(15);
+    ds.applyConditions(true);
+    EXPECT_EQ(ds.recordCount(), 2);  // 21 and 31.5
+    EXPECT_TRUE(ds.effectiveSelectSQL().contains(QLatin1String("AND (SCORE > :MINSCORE")));
+    ds.cancelConditions(true);
+    EXPECT_EQ(ds.recordCount(), 5);
+    // An OR in the original WHERE keeps its meaning when a condition is added.
+    TpFIBDataSet orDs;
+    orDs.setDatabase(c.db.get());
+    orDs.setSelectSQL(QStringLiteral("select ID from DS_PERSON where ID = 1 or ID = 2\norder by ID"));
+    orDs.conditions().add(QStringLiteral("Не первый"), QStringLiteral("ID <> 1"), true);
+    orDs.open();
+    EXPECT_EQ(orDs.recordCount(), 1);
+    EXPECT_EQ(orDs.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+}
+
+TEST_F(DataSetTest, ThreeLevelMasterDetailFollowsScrollsAndFillsLinks) {
+    TpFIBDataSet groups, persons, marks;
+    groups.setDatabase(c.db.get());
+    groups.setSelectSQL(QStringLiteral("select CODE, NAME from DS_GROUP order by CODE"));
+    persons.setDatabase(c.db.get());
+    persons.setSelectSQL(QStringLiteral("select ID, F, GROUP_CODE from DS_PERSON where GROUP_CODE = :CODE order by ID"));
+    persons.setMaster(&groups);
+    marks.setDatabase(c.db.get());
+    marks.setSelectSQL(QStringLiteral("select ID, PERSON_ID, SUBJECT, MARK from DS_MARK where PERSON_ID = :MAS_ID order by ID"));
+    marks.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_MARK");
+    marks.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    marks.setAutoCommit(true);
+    marks.setMaster(&persons);
+    // Opening the details first: they wait for their masters.
+    marks.open();
+    persons.open();
+    EXPECT_FALSE(marks.active());
+    groups.open();
+    ASSERT_TRUE(persons.active());
+    ASSERT_TRUE(marks.active());
+    EXPECT_EQ(persons.recordCount(), 3);
+    EXPECT_EQ(marks.recordCount(), 2);
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 1);
+
+    persons.next();
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 2);
+    groups.next();  // Э-21: persons 4 and 5
+    EXPECT_EQ(persons.recordCount(), 2);
+    EXPECT_EQ(persons.fieldByName(QStringLiteral("ID")).asInteger(), 4);
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 4);
+    persons.last();
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 5);
+
+    // A new mark belongs to the current person (PERSON_ID = :MAS_ID in the select).
+    marks.append();
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 5);
+    marks.fieldByName(QStringLiteral("ID")).setValue(999);
+    marks.fieldByName(QStringLiteral("SUBJECT")).setValue(QStringLiteral("Химия"));
+    marks.post();
+    EXPECT_EQ(dbValue(QStringLiteral("select PERSON_ID from DS_MARK where ID = 999")).toInt(), 5);
+    EXPECT_EQ(marks.recordCount(), 3);
+
+    // Closing the top master closes both details; reopening brings them back.
+    groups.close();
+    EXPECT_FALSE(persons.active());
+    EXPECT_FALSE(marks.active());
+    groups.open();
+    EXPECT_TRUE(persons.active());
+    EXPECT_TRUE(marks.active());
+    EXPECT_EQ(marks.fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 1);
+}
+
+TEST_F(DataSetTest, CalculatedAndLookupFields) {
+    TpFIBDataSet subjects;
+    subjects.setDatabase(c.db.get());
+    subjects.setSelectSQL(QStringLiteral("select ID, NAME from DS_SUBJECT order by ID"));
+    subjects.open();
+
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select ID, PERSON_ID, MARK, case SUBJECT when 'Математика' then 1 else 2 end SUBJECT_ID "
+                                   "from DS_MARK order by ID"));
+    ds.addLookupField(QStringLiteral("SubjectName"), TFieldType::ftString, QStringLiteral("SUBJECT_ID"), &subjects,
+                      QStringLiteral("ID"), QStringLiteral("NAME"), 30);
+    ds.addCalculatedField(QStringLiteral("Twice"), TFieldType::ftInteger).setDisplayLabel(QStringLiteral("Оценка|x2"));
+    int calls = 0;
+    ds.OnCalcFields = [&](TpFIBDataSet &d) {
+        ++calls;
+        // Lookups are computed first and readable here.
+        d.fieldByName(QStringLiteral("Twice")).setValue(d.fieldByName(QStringLiteral("MARK")).asInteger() * 2);
+    };
+    ds.open();
+    ASSERT_GE(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SubjectName")).asString(), QStringLiteral("Математика"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Twice")).asInteger(), ds.fieldByName(QStringLiteral("MARK")).asInteger() * 2);
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("Twice")).isCalculated());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Twice")).displayLabelLevels(),
+              (QStringList{QStringLiteral("Оценка"), QStringLiteral("x2")}));
+    // Random access computes for any row without moving.
+    const int lookupIdx = ds.fieldByName(QStringLiteral("SubjectName")).index();
+    EXPECT_EQ(ds.displayText(1, lookupIdx), QStringLiteral("Физика"));
+    EXPECT_EQ(ds.currentRow(), 0);
+    // Values are cached per record.
+    const int before = calls;
+    (void)ds.value(1, lookupIdx);
+    EXPECT_EQ(calls, before);
+    // Setting a calculated field outside OnCalcFields is refused.
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("Twice")).setValue(1), EDatabaseError);
+}
+
+TEST_F(DataSetTest, LocateAndReopenLocateAfterAnotherConnectionDeletedTheRow) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.open();
+    EXPECT_TRUE(ds.locate(QStringLiteral("F"), QStringLiteral("сидоров"), TLocateOption::loCaseInsensitive));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+    EXPECT_TRUE(ds.locate(QStringLiteral("F"), QStringLiteral("Коз"), TLocateOption::loPartialKey));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 4);
+    EXPECT_TRUE(ds.locate(QStringLiteral("GROUP_CODE;SCORE"), {QStringLiteral("Э-21"), 52.5}));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 5);
+    EXPECT_FALSE(ds.locate(QStringLiteral("F"), QStringLiteral("Нет такого")));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 5);  // a failed locate does not move
+    EXPECT_EQ(ds.lookup(QStringLiteral("ID"), {2}, QStringLiteral("F")).toString(), QStringLiteral("Петров"));
+
+    // Another user changes one row and deletes the current one.
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 2));
+    {
+        Connection other;
+        other.exec(QStringLiteral("update DS_PERSON set I = 'Изменено' where ID = 2"));
+    }
+    ds.reopenLocate();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("Изменено"));
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 3));
+    {
+        Connection other;
+        other.exec(QStringLiteral("delete from DS_PERSON where ID = 3"));
+    }
+    ds.reopenLocate(QStringLiteral("ID"));
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.currentRow(), 2);  // the same row number: the record after the deleted one
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 4);
+}
+
+TEST_F(DataSetTest, ClientFilterAndLocalSort) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.OnFilterRecord = [](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("SCORE")).asDouble() > 20; };
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.recordCount(), 4);
+    ds.setFilterPredicate([](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("GROUP_CODE")).asString() == QStringLiteral("П-11"); });
+    EXPECT_EQ(ds.recordCount(), 2);
+    ASSERT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Петров"));
+    ds.sortBy({{QStringLiteral("F"), false}});
+    // The current record stays current at its new place.
+    EXPECT_EQ(ds.currentRow(), 1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Петров"));
+    EXPECT_EQ(ds.displayText(0, ds.fieldByName(QStringLiteral("F")).index()), QStringLiteral("Сидоров"));
+    ds.first();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Сидоров"));
+    // Editing a filtered and sorted record writes it back.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Сортированный"));
+    ds.post();
+    ds.setFilterPredicate({});
+    ds.setFiltered(false);
+    ds.sortBy({});
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.displayText(0, ds.fieldByName(QStringLiteral("F")).index()), QStringLiteral("Иванов"));
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 3));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("Сортированный"));
+}
+
+TEST_F(DataSetTest, LazyFetchingAndModelSignals) {
+    c.exec(QStringLiteral("create table DS_MANY (ID integer not null primary key, V varchar(20))"));
+    c.exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2500) do begin "
+                          "insert into DS_MANY values (:i, 'строка ' || :i); i = i + 1; end end"));
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select ID, V from DS_MANY order by ID"));
+    ds.setFetchBlockSize(1000);
+    QSignalSpy reset(&ds, &TpFIBDataSet::dataReset);
+    QSignalSpy inserted(&ds, &TpFIBDataSet::recordsInserted);
+    QSignalSpy moved(&ds, &TpFIBDataSet::currentChanged);
+    ds.open();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(ds.recordCount(), 1000);
+    EXPECT_TRUE(ds.canFetchMore());
+    EXPECT_EQ(ds.fetchMore(500), 500);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(0).toInt(), 1000);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1499);
+    ds.setCurrentRow(1499);
+    ds.next();  // past the fetched rows: fetches more
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 1500);
+    ds.last();
+    EXPECT_EQ(ds.recordCount(), 2500);
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.value(2499, 1).toString(), QStringLiteral("строка 2499"));
+    // The usual loop.
+    int n = 0;
+    for (ds.first(); !ds.eof(); ds.next())
+        ++n;
+    EXPECT_EQ(n, 2500);
+    EXPECT_GT(moved.count(), 2500);
+    // Batch changes emit no per-record signals.
+    QSignalSpy moves2(&ds, &TpFIBDataSet::currentChanged);
+    ds.disableControls();
+    for (ds.first(); !ds.eof(); ds.next()) {
+    }
+    ds.enableControls();
+    EXPECT_EQ(moves2.count(), 1);
+}
+
+TEST_F(DataSetTest, InsertCancelAndModelRowSignals) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.open();
+    ds.setCurrentRow(2);
+    QSignalSpy aboutIns(&ds, &TpFIBDataSet::recordsAboutToBeInserted);
+    QSignalSpy removed(&ds, &TpFIBDataSet::recordsRemoved);
+    QSignalSpy states(&ds, &TpFIBDataSet::stateChanged);
+    ds.insert();  // before the current record
+    ASSERT_EQ(aboutIns.count(), 1);
+    EXPECT_EQ(aboutIns.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(ds.currentRow(), 2);
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_TRUE(ds.isNull(2, 0));
+    EXPECT_EQ(ds.displayText(3, 1), QStringLiteral("Сидоров"));
+    ds.cancel();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Сидоров"));
+    EXPECT_GE(states.count(), 2);
+    // Moving away from an unmodified insert cancels it; from a modified one posts it.
+    ds.insert();
+    ds.setCurrentRow(0);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Иванов"));
+    ds.insert();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Первый"));
+    ds.setCurrentRow(3);
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Browse);
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(dbValue(QStringLiteral("select count(*) from DS_PERSON where F = 'Первый'")).toInt(), 1);
+}
+
+TEST_F(DataSetTest, CloneRecordAndBlobFields) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.open();
+    QByteArray photo(300000, 'x');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 7);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("PHOTO")).setValue(photo);
+    ds.fieldByName(QStringLiteral("NOTE")).setValue(QStringLiteral("Примечание о студенте"));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("PHOTO")).asBytes(), photo);
+    EXPECT_EQ(dbValue(QStringLiteral("select octet_length(PHOTO) from DS_PERSON where ID = 1")).toInt(), photo.size());
+
+    ds.cloneRecord();
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Insert);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+    // The key fields are cleared, as the clone command asks; the generator numbers the copy.
+    for (const QString &k : fib::splitFieldNames(ds.autoUpdateOptions().KeyFields))
+        ds.fieldByName(k).clear();
+    ds.post();
+    const int newId = ds.fieldByName(QStringLiteral("ID")).asInteger();
+    EXPECT_NE(newId, 1);
+    EXPECT_EQ(dbValue(QStringLiteral("select octet_length(PHOTO) from DS_PERSON where ID = :ID"), {{"ID", newId}}).toInt(),
+              photo.size());
+    EXPECT_EQ(dbValue(QStringLiteral("select NOTE from DS_PERSON where ID = :ID"), {{"ID", newId}}).toString(),
+              QStringLiteral("Примечание о студенте"));
+    // Changing another column keeps the stored photo.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Копия"));
+    ds.post();
+    EXPECT_EQ(dbValue(QStringLiteral("select octet_length(PHOTO) from DS_PERSON where ID = :ID"), {{"ID", newId}}).toInt(),
+              photo.size());
+    // Clearing a blob stores NULL.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("PHOTO")).clear();
+    ds.post();
+    EXPECT_TRUE(dbValue(QStringLiteral("select PHOTO from DS_PERSON where ID = :ID"), {{"ID", newId}}).isNull());
+}
+
+TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
+    c.exec(QStringLiteral("update or insert into FIB$FIELDS_INFO (TABLE_NAME, FIELD_NAME, DISPLAY_LABEL, DISPLAY_FORMAT) "
+                          "values ('DS_PERSON', 'BIRTHDAY', 'Рождение|дата', 'dd.mm.yyyy') matching (TABLE_NAME, FIELD_NAME)"));
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.setUseFieldsRepository(true);
+    ds.fieldDef(QStringLiteral("SCORE")).setDisplayFormat(QStringLiteral("#,##0.00"));
+    ds.fieldDef(QStringLiteral("SCORE")).setEditFormat(QStringLiteral("0.00"));
+    ds.fieldDef(QStringLiteral("CHECKED")).setDefaultExpression(QStringLiteral("0"));
+    ds.fieldDef(QStringLiteral("BIRTHDAY")).setDefaultExpression(QStringLiteral("current_date"));
+    ds.fieldDef(QStringLiteral("I")).setDisplayLabel(QStringLiteral("Имя"));
+    ds.fieldDef(QStringLiteral("F")).setEditMask(QStringLiteral("0-000;1;_"));
+    ds.open();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).displayLabel(), QStringLiteral("Рождение|дата"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).displayLabel(), QStringLiteral("Имя"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).editMask(), QStringLiteral("0-000;1;_"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SCORE")).dataType(), TFieldType::ftBCD);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SCORE")).scale(), 2);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).size(), 30);
+    ds.append();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("CHECKED")).asInteger(), 0);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).asDate(), QDate::currentDate());
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Формат"));
+    ds.fieldByName(QStringLiteral("I")).setValue(QString());  // empty text is stored as NULL
+    ds.fieldByName(QStringLiteral("SCORE")).setValue(1234567.5);
+    ds.fieldByName(QStringLiteral("BIRTHDAY")).setValue(QDate(2001, 3, 9));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SCORE")).displayText(), QStringLiteral("1\u00A0234\u00A0567,50"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SCORE")).editText(), QStringLiteral("1234567,50"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).displayText(), QStringLiteral("09.03.2001"));
+    ds.post();
+    EXPECT_TRUE(dbValue(QStringLiteral("select I from DS_PERSON where F = 'Формат'")).isNull());
+    EXPECT_EQ(dbValue(QStringLiteral("select CHECKED from DS_PERSON where F = 'Формат'")).toInt(), 0);
+    // A read-only field refuses edits; a wrong type is refused with a clear error.
+    ds.fieldByName(QStringLiteral("STAMP")).setReadOnly(true);
+    ds.edit();
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("STAMP")).setValue(QStringLiteral("x")), EDatabaseError);
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("SCORE")).setValue(QStringLiteral("много")), EDatabaseError);
+    ds.cancel();
+}
+
+TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    QStringList log;
+    ds.BeforeOpen = [&](TpFIBDataSet &) { log << "BeforeOpen"; };
+    ds.AfterOpen = [&](TpFIBDataSet &) { log << "AfterOpen"; };
+    ds.AfterScroll = [&](TpFIBDataSet &) { log << "AfterScroll"; };
+    ds.BeforeInsert = [&](TpFIBDataSet &) { log << "BeforeInsert"; };
+    ds.OnNewRecord = [&](TpFIBDataSet &d) {
+        log << "OnNewRecord";
+        d.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("По умолчанию"));
+    };
+    ds.AfterInsert = [&](TpFIBDataSet &) { log << "AfterInsert"; };
+    ds.BeforePost = [&](TpFIBDataSet &d) {
+        log << "BeforePost";
+        if (d.fieldByName(QStringLiteral("I")).isNull())
+            throw EDatabaseError(QStringLiteral("Имя обязательно"));
+    };
+    ds.AfterPost = [&](TpFIBDataSet &) { log << "AfterPost"; };
+    ds.open();
+    ds.append();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("По умолчанию"));
+    EXPECT_FALSE(ds.modified());  // defaults of a new record do not count as the user's edits
+    EXPECT_THROW(ds.post(), EDatabaseError);
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Insert);
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Есть"));
+    ds.post();
+    EXPECT_EQ(log, (QStringList{"BeforeOpen", "AfterOpen", "AfterScroll", "AfterScroll", "BeforeInsert",
+                                "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "BeforePost", "AfterPost"}));
+}
