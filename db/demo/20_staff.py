@@ -560,4 +560,9 @@ for c in chairs:
                            DEAD_LINE=rnd.choice(["до 31.12.2026", "до конца семестра", "май 2027", "в течение года"]),
                            COMPLETED=day(2026, 2026) if done else None))
 
+# The demo teacher account KW_PREP is the login of the teacher who tutors most disciplines,
+# so that a teacher connected in role PREP sees that teacher's disciplines.
+out.append("update PERSON set LOGIN = 'kw_prep' where ID = (select first 1 TUTOR from DISCIPLINE "
+           "where TUTOR is not null group by TUTOR order by count(*) desc, TUTOR);")
+
 print("\n".join(out))
