@@ -2,6 +2,7 @@
 // Small helpers to build report templates in code.
 #include "frxclass.h"
 #include "frxdata.h"
+#include "frxprepared.h"
 
 #include <QStringList>
 

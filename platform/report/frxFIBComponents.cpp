@@ -1,0 +1,44 @@
+#include "frxFIBComponents.h"
+
+#include "FIBErrors.h"
+#include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
+
+std::unique_ptr<TfrxDataSource> TfrxFIBComponents::query(const QString &sql, const QVariantMap &params) {
+    if (!m_database)
+        throw EfrxError(QStringLiteral("Для наборов данных отчета не задана база данных"));
+    try {
+        TpFIBQuery q;
+        q.setDatabase(m_database);
+        q.setSQL(sql);
+        q.prepare();
+        const QStringList names = q.paramNames();
+        for (const QString &name : names) {
+            auto it = params.constBegin();
+            for (; it != params.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+            if (it == params.constEnd())
+                throw EfrxError(QStringLiteral("Параметру \"%1\" запроса отчета не задано значение").arg(name));
+            q.setParamValue(name, it.value());
+        }
+        q.execQuery();
+        QStringList fields;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            fields.append(q.columnInfo(i).name);
+        auto rows = std::make_unique<TfrxMemoryDataSource>(fields);
+        while (q.open() && !q.eof()) {
+            QVariantList row;
+            row.reserve(fields.size());
+            for (int i = 0; i < fields.size(); ++i)
+                row.append(q.field(i).value());
+            rows->addRow(row);
+            q.next();
+        }
+        q.close();
+        rows->open();
+        return rows;
+    } catch (const EDatabaseError &e) {
+        throw EfrxError(e.message());
+    }
+}
