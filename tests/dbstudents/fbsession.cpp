@@ -189,36 +189,38 @@ std::vector<std::string> FbSession::columns(const std::string &sql) {
 
 class EventWatch::Callback : public IEventCallbackImpl<Callback, ThrowStatusWrapper> {
 public:
-    explicit Callback(EventWatch &w) : watch_(w) {}
+    explicit Callback(std::shared_ptr<State> state) : state_(std::move(state)) {}
     void addRef() override {}
     int release() override { return 1; }
     void eventCallbackFunction(unsigned length, const unsigned char *events) override {
-        std::lock_guard lock(watch_.mutex_);
+        std::lock_guard lock(state_->mutex);
         if (events && length)
-            watch_.latest_.assign(events, events + length);
-        ++watch_.deliveries_;
-        watch_.cv_.notify_all();
+            state_->latest.assign(events, events + length);
+        ++state_->deliveries;
+        state_->cv.notify_all();
     }
 
 private:
-    EventWatch &watch_;
+    std::shared_ptr<State> state_;
 };
 
 EventWatch::EventWatch(FbSession &session, const std::vector<std::string> &names)
-    : session_(session), names_(names) {
+    : session_(session), names_(names), state_(std::make_shared<State>()) {
     block_.push_back(1);   // version of the event block
     for (const std::string &n : names_) {
         block_.push_back(static_cast<unsigned char>(n.size()));
         block_.insert(block_.end(), n.begin(), n.end());
         block_.insert(block_.end(), 4, 0);
     }
-    callback_ = new Callback(*this);
+    // The client library may call the callback even after a request is cancelled, so the
+    // callback object is never freed (one small object per watch of a test).
+    callback_ = new Callback(state_);
     // The first delivery comes at once with the current counts: they are the baseline.
     queue();
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(10), [this] { return deliveries_ > 0; });
-    baseline_ = latest_;
-    block_ = latest_;
+    std::unique_lock lock(state_->mutex);
+    state_->cv.wait_for(lock, std::chrono::seconds(10), [this] { return state_->deliveries > 0; });
+    baseline_ = state_->latest;
+    block_ = state_->latest;
     lock.unlock();
     queue();
 }
@@ -235,7 +237,6 @@ EventWatch::~EventWatch() {
     }
     for (IEvents *e : fired_)
         e->release();
-    delete callback_;
 }
 
 void EventWatch::queue() {
@@ -265,28 +266,28 @@ std::map<std::string, unsigned> EventWatch::countsOf(const std::vector<unsigned 
 
 unsigned EventWatch::waitFor(const std::string &name, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(state_->mutex);
     for (;;) {
-        const auto now = countsOf(latest_), base = countsOf(baseline_);
+        const auto now = countsOf(state_->latest), base = countsOf(baseline_);
         const unsigned seen = now.count(name) ? now.at(name) - (base.count(name) ? base.at(name) : 0) : 0;
         if (seen > 0)
             return seen;
-        const unsigned before = deliveries_;
+        const unsigned before = state_->deliveries;
         // A delivery ends the queued request: queue the next one from the latest counts.
-        if (!latest_.empty() && block_ != latest_) {
-            block_ = latest_;
+        if (!state_->latest.empty() && block_ != state_->latest) {
+            block_ = state_->latest;
             lock.unlock();
             queue();
             lock.lock();
         }
-        if (!cv_.wait_until(lock, deadline, [&] { return deliveries_ != before; }))
+        if (!state_->cv.wait_until(lock, deadline, [&] { return state_->deliveries != before; }))
             return 0;
     }
 }
 
 void EventWatch::reset() {
-    std::lock_guard lock(mutex_);
-    baseline_ = latest_;
+    std::lock_guard lock(state_->mutex);
+    baseline_ = state_->latest;
 }
 
 } // namespace kalmora::test

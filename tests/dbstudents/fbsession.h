@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,14 +69,20 @@ private:
     void queue();
     std::map<std::string, unsigned> countsOf(const std::vector<unsigned char> &block) const;
 
+    // What the client library's event thread shares with the watch; it outlives the watch,
+    // since a cancelled request may still be answered after the watch has ended.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<unsigned char> latest;   // counts of the last delivery
+        unsigned deliveries = 0;
+    };
+
     FbSession &session_;
     std::vector<std::string> names_;
     std::vector<unsigned char> block_;    // the event block handed to the server
     std::vector<unsigned char> baseline_; // counts when the watch started or was reset
-    std::vector<unsigned char> latest_;   // counts of the last delivery
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    unsigned deliveries_ = 0;
+    std::shared_ptr<State> state_;
     Callback *callback_ = nullptr;
     Firebird::IEvents *events_ = nullptr;
     std::vector<Firebird::IEvents *> fired_;
