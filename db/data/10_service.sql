@@ -359,13 +359,10 @@ alter sequence GEN_IBE$REPORTS_ID restart with 100000;
    15 work programmes, 17 library); ITEM_TAG: a command of that module (student and
    applicant windows: 1..10, 12 column groups, 41 certificate, 42 and 43 network accounts). */
 
-create or alter procedure TMP$GRANT_ITEMS (ROLE_NAME varchar(31), ACTION_TAG integer, ITEMS varchar(200))
-as
-begin
-end;
-
+/* TMP$GRANT_ITEMS grants a module and a comma-separated list of its commands; it is
+   dropped again below. */
 set term ^ ;
-create or alter procedure TMP$GRANT_ITEMS (ROLE_NAME varchar(31), ACTION_TAG integer, ITEMS varchar(200))
+create procedure TMP$GRANT_ITEMS (ROLE_NAME varchar(31), ACTION_TAG integer, ITEMS varchar(200))
 as
 declare variable rest varchar(200);
 declare variable p integer;
