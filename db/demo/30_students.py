@@ -12,8 +12,9 @@ is set to 2026. Everything is drawn from a fixed seed, so the output is the same
 run. Faculties, teachers and disciplines come from the staff's demo data, read by the SQL
 itself when it runs (the parts that need them are skipped when there are none).
 
-Demo users for the roles (KW_RECTOR, KW_SECRETARY, ...) are created only when the
-environment variable KALMORA_DEMO_PASSWORD holds their password.
+Demo users for the roles (KW_RECTOR, KW_SECRETARY, ..., and DEAN100, the dean's office of
+faculty 100 with the role SECRETARY) are created only when the environment variable
+KALMORA_DEMO_PASSWORD holds their password.
 """
 import argparse
 import datetime as dt
@@ -456,9 +457,13 @@ def main():
     # ---- Demo users of the roles -----------------------------------------------------------------------
     password = os.environ.get("KALMORA_DEMO_PASSWORD", "")
     if password:
-        for role in ("RECTOR", "MEDIC", "SECRETARY", "KASSA", "OK_STUDENT", "KAFEDRA", "PREP"):
-            out.sql(f"create or alter user KW_{role} password {q(password)};")
-            out.sql(f"grant {role} to KW_{role};")
+        users = [(f"KW_{role}", role) for role in
+                 ("RECTOR", "MEDIC", "SECRETARY", "KASSA", "OK_STUDENT", "KAFEDRA", "PREP")]
+        # A dean's office of faculty 100: characters 5-7 of the name restrict it to that unit.
+        users.append(("DEAN100", "SECRETARY"))
+        for user, role in users:
+            out.sql(f"create or alter user {user} password {q(password)};")
+            out.sql(f"grant {role} to {user};")
     else:
         print("30_students.py: KALMORA_DEMO_PASSWORD is not set; the demo users of the roles "
               "are not created", file=sys.stderr)
