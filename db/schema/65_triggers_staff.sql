@@ -51,6 +51,8 @@ begin
     select PATH from UNIT where ID = new.PARENT_ID into :parent_path;
   end
   new.PATH = left(iif(parent_path is null, '', parent_path || ' / ') || coalesce(new.NAME, ''), 250);
+  /* a unit written without the flag is public */
+  if (new.PRIVATE is null) then new.PRIVATE = 0;
 end^
 
 create trigger UNIT_AU for UNIT active after update position 0 as

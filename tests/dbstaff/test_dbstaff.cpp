@@ -326,8 +326,8 @@ insert into DISCIPLINE (SPEC_ID, CYCLE_CODE, COMPONENT_CODE, DISCIPLINE_CODE, PA
 insert into DISCIPLINE (CODE, SPEC_ID, CYCLE_CODE, COMPONENT_CODE, NAME) values ('СВОЙ-1', 230100, 'СД', 'В', 'Свой код');
 select cast(list(CODE, ', ') as varchar(500)) CODES from (select CODE from DISCIPLINE where NAME in ('Раздел', 'Свой код', 'Алгоритмы') order by NAME);
 update UNIT set NAME = 'Факультет тестов' where ID = 900;
-insert into UNIT (ID, NAME, PARENT_ID) values (902, 'Лаборатория', 901);
-select PATH from UNIT where ID = 902;
+insert into UNIT (ID, NAME, PARENT_ID, PRIVATE) values (902, 'Лаборатория', 901, null);
+select PATH, PRIVATE from UNIT where ID = 902;
 select HOURS_COUNT, S03, S04, S05 from PLAN_DIS_HOUR where PLAN_CODE = 'T-2025' and DIS = '230100.ОПД.Ф.01' and LESSON_FORM = 1;
 delete from PDH where PLAN_CODE = 'T-2025' and LESSON_FORM = 2;
 select count(*) LABS from PLAN_DIS_HOUR where PLAN_CODE = 'T-2025' and LESSON_FORM = 2;
@@ -341,6 +341,7 @@ select SPEC_ID COMP_SPEC from DIS_COMP where DIS_CODE = '230100.ОПД.Ф.01';
     ASSERT_EQ(r.size(), 6u);
     EXPECT_EQ(r[0].at("CODES"), "230100.ОПД.Ф.01, 230100.СД.Р.12.2, СВОЙ-1");
     EXPECT_EQ(r[1].at("PATH"), "Факультет тестов / Кафедра тестирования / Лаборатория");
+    EXPECT_EQ(r[1].at("PRIVATE"), "0");
     EXPECT_EQ(r[2].at("HOURS_COUNT") + " " + r[2].at("S03") + " " + r[2].at("S04") + " " + r[2].at("S05"),
               "56 36 <null> 20");
     EXPECT_EQ(r[3].at("LABS"), "0");
