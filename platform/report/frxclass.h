@@ -762,7 +762,7 @@ public:
     // Called for each dialog form before it is shown modally (tests and automation).
     std::function<void(QWidget *)> dialogHook;
 
-    // Names the spec's callers use.
+    // The names the program's windows call.
     bool PrepareReport(bool clear = true) { return prepareReport(clear); }
     void ShowPreparedReport() { showPreparedReport(); }
     void ShowReport() { showReport(); }

@@ -38,8 +38,10 @@ QStringList frxWrapText(const QString &text, const QFont &font, double width, bo
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
     const QFontMetricsF &m = metrics(font);
     const double limit = width * frxFontScale;
+    const double widest = m.maxWidth();
     for (const QString &para : paragraphs) {
-        if (!wrap || m.horizontalAdvance(para) <= limit) {
+        // Short enough whatever its letters: no need to shape it.
+        if (!wrap || para.size() * widest <= limit || m.horizontalAdvance(para) <= limit) {
             lines.append(para);
             continue;
         }

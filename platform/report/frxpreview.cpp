@@ -79,7 +79,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport *report, QWidget *parent) : QDialog(
             setZoom(zooms[i]);
         else if (i == 5)
             zoomToPageWidth();
-        else
+        else if (i == 6)
             zoomToWholePage();
     });
     bar->addWidget(m_zoomBox);
@@ -142,6 +142,17 @@ void TfrxPreviewForm::updateView() {
     m_view->updateSize();
     const QSignalBlocker block(m_pageBox);
     m_pageBox->setValue(m_page + 1);
+    const QSignalBlocker blockZoom(m_zoomBox);
+    const QString percent = QStringLiteral("%1%").arg(qRound(m_zoom * 100));
+    const int index = m_zoomBox->findText(percent);
+    if (index >= 0) {
+        m_zoomBox->setCurrentIndex(index);
+    } else {
+        if (m_zoomBox->count() > 7)
+            m_zoomBox->removeItem(7);
+        m_zoomBox->addItem(percent);
+        m_zoomBox->setCurrentIndex(7);
+    }
 }
 
 void TfrxPreviewForm::setZoom(double zoom) {
