@@ -156,8 +156,7 @@ bool TfrxEngine::has(const QString &name) const {
                                        QStringLiteral("TotalPages"), QStringLiteral("Line")};
     if (system.contains(name))
         return true;
-    TfrxComponent *c = m_report->findComponent(name);
-    return c && c->name() == name;
+    return m_components.contains(name);
 }
 
 QJSValue TfrxEngine::get(const QString &name) {
@@ -173,7 +172,7 @@ QJSValue TfrxEngine::get(const QString &name) {
         QJSValue make = m_js.globalObject().property(QStringLiteral("__mkds"));
         return make.call({QJSValue(name)});
     }
-    if (TfrxComponent *c = m_report->findComponent(name)) {
+    if (TfrxComponent *c = m_components.value(name)) {
         QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
         return m_js.newQObject(c);
     }
@@ -828,6 +827,12 @@ void TfrxEngine::resetAggregatesOf(TfrxBand *band) {
 
 bool TfrxEngine::run(TfrxPreparedPages &pages) {
     m_now = QDateTime::currentDateTime();
+    for (TfrxComponent *c : m_report->allComponents()) {
+        if (!c->name().isEmpty())
+            m_components.insert(c->name(), c);
+        if (auto memo = qobject_cast<TfrxMemoView *>(c))
+            memo->lastPrinted.clear();
+    }
     // Data of the template and of the program.
     for (TfrxDataSet *ds : m_report->dataSets()) {
         auto st = std::make_unique<DataState>();

@@ -108,6 +108,7 @@ private:
     QHash<QString, QJSValue> m_compiled;
     QHash<QString, QJSValue> m_scriptVars;
     QStringList m_evaluating;   // variables being evaluated (cycles)
+    QHash<QString, TfrxComponent *> m_components;   // by name, for scripts
 
     // data
     QHash<QString, DataState *> m_data;   // by template name, lower case
