@@ -59,7 +59,7 @@ void SecurityServicePrivate::query(const QString &userName) {
     spb->dispose();
     if (st.failed())
         throwStatus(st.get(), nullptr);
-    std::vector<unsigned char> buf(65536);
+    std::vector<unsigned char> buf(32000);  // the wire protocol carries the length in 16 bits
     const unsigned char item = isc_info_svc_get_users;
     TUserInfo cur;
     bool haveUser = false;
