@@ -26,7 +26,7 @@ Connection::Connection(const QString &name, const QStringList &extraParams) {
 
 Connection::~Connection() {
     try {
-        if (db->connected())
+        if (db && db->connected())
             db->close();
     } catch (...) {
     }

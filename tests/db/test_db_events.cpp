@@ -1,0 +1,184 @@
+// Database events: posted by a second connection, delivered on the GUI thread through the event
+// loop with their counts, the server's first answer ignored, delivery renewed after every event and
+// after the event channel was cut, clean cancelling on unregister and on disconnect.
+#include "dbtest.h"
+
+#include <QThread>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using dbtest::Connection;
+
+namespace {
+
+struct Delivery {
+    QString name;
+    int count;
+    bool onGuiThread;
+};
+
+void post(Connection &c, const QStringList &names) {
+    QString block = QStringLiteral("execute block as begin ");
+    for (const QString &n : names)
+        block += QStringLiteral("post_event '%1'; ").arg(n);
+    block += QStringLiteral("end");
+    c.exec(block);
+}
+
+// The sockets of this process connected to the local server on another port than the main one:
+// the event channels the client library opened (descriptor and inode).
+std::vector<std::pair<int, unsigned long>> eventChannelSockets(int mainPort) {
+    std::vector<std::pair<int, unsigned long>> out;
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    while (dirent *e = readdir(dir)) {
+        char path[300], link[300];
+        snprintf(path, sizeof path, "/proc/self/fd/%s", e->d_name);
+        const ssize_t n = readlink(path, link, sizeof link - 1);
+        if (n <= 0)
+            continue;
+        link[n] = 0;
+        unsigned long inode = 0;
+        if (sscanf(link, "socket:[%lu]", &inode) != 1)
+            continue;
+        for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+            std::ifstream f(table);
+            std::string line;
+            std::getline(f, line);
+            while (std::getline(f, line)) {
+                std::istringstream is(line);
+                std::string sl, local, remote, st, q, t, r, uid, to;
+                unsigned long ino = 0;
+                is >> sl >> local >> remote >> st >> q >> t >> r >> uid >> to >> ino;
+                if (ino != inode || st != "01")
+                    continue;
+                const int port = int(std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16));
+                if (port != mainPort)
+                    out.emplace_back(atoi(e->d_name), inode);
+            }
+        }
+    }
+    closedir(dir);
+    return out;
+}
+
+class EventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        alerter = std::make_unique<TSIBfibEventAlerter>();
+        alerter->setObjectName(QStringLiteral("SIBfibEventAlerter"));
+        alerter->OnEventAlert = [this](TSIBfibEventAlerter &, const QString &name, int count) {
+            got.push_back({name, count, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        };
+        alerter->setEvents({QStringLiteral("chat"), QStringLiteral("login_out"), QStringLiteral("new_version"),
+                            QStringLiteral("test")});
+        alerter->setDatabase(listener.db.get());  // registers at once: the connection is open
+    }
+    void TearDown() override { alerter.reset(); }
+
+    int countOf(const QString &name) const {
+        int n = 0;
+        for (const Delivery &d : got)
+            if (d.name == name)
+                n += d.count;
+        return n;
+    }
+
+    Connection listener;
+    Connection poster;
+    std::unique_ptr<TSIBfibEventAlerter> alerter;
+    std::vector<Delivery> got;
+};
+
+} // namespace
+
+TEST_F(EventsTest, DeliveredOnTheGuiThreadWithCountsAndRenewedAfterEachDelivery) {
+    ASSERT_TRUE(alerter->registered());
+    // The server's first answer to a registration is not an event.
+    dbtest::waitFor([] { return false; }, 700);
+    EXPECT_TRUE(got.empty());
+
+    post(poster, {QStringLiteral("test"), QStringLiteral("test"), QStringLiteral("chat")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) >= 2 && countOf(QStringLiteral("chat")) >= 1; }));
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+    EXPECT_EQ(countOf(QStringLiteral("chat")), 1);
+    for (const Delivery &d : got)
+        EXPECT_TRUE(d.onGuiThread) << d.name.toStdString();
+
+    // Again and again: the registration is renewed after each delivery.
+    for (int i = 0; i < 3; ++i) {
+        post(poster, {QStringLiteral("new_version")});
+        ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("new_version")) == i + 1; })) << i;
+    }
+    // Names are exact: another letter case is another event.
+    post(poster, {QStringLiteral("TEST")});
+    dbtest::waitFor([] { return false; }, 500);
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+}
+
+TEST_F(EventsTest, StillDeliveredAfterTheEventChannelWasCut) {
+    const QString db = dbtest::database();
+    const int mainPort = 3050;
+    post(poster, {QStringLiteral("test")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 1; }));
+    const auto channels = eventChannelSockets(mainPort);
+    ASSERT_FALSE(channels.empty()) << "no event channel found for " << db.toStdString();
+    for (const auto &[fd, inode] : channels)
+        ::shutdown(fd, SHUT_RDWR);
+    // The alerter notices the broken channel and registers again on a new one.
+    auto isNew = [&](unsigned long inode) {
+        for (const auto &c : channels)
+            if (c.second == inode)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(dbtest::waitFor([&] {
+        if (!alerter->registered())
+            return false;
+        for (const auto &c : eventChannelSockets(mainPort))
+            if (isNew(c.second))
+                return true;
+        return false;
+    }, 15000));
+    dbtest::waitFor([] { return false; }, 300);
+    post(poster, {QStringLiteral("test"), QStringLiteral("login_out")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("login_out")) == 1; }, 15000));
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+    // The program's own connection was not touched.
+    EXPECT_EQ(listener.db->queryValue(QStringLiteral("select 1 from rdb$database")).toInt(), 1);
+}
+
+TEST_F(EventsTest, UnregisterAndDisconnectCancelCleanly) {
+    alerter->unRegisterEvents();
+    EXPECT_FALSE(alerter->registered());
+    post(poster, {QStringLiteral("test")});
+    dbtest::waitFor([] { return false; }, 500);
+    EXPECT_TRUE(got.empty());
+    alerter->registerEvents();
+    dbtest::waitFor([] { return false; }, 300);
+    post(poster, {QStringLiteral("test")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 1; }));
+    // Closing the connection cancels the registration; opening it registers again (autoRegister).
+    listener.db->close();
+    EXPECT_FALSE(alerter->registered());
+    post(poster, {QStringLiteral("test")});
+    dbtest::waitFor([] { return false; }, 300);
+    listener.db->open();
+    EXPECT_TRUE(alerter->registered());
+    dbtest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(countOf(QStringLiteral("test")), 1);
+    post(poster, {QStringLiteral("test")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 2; }));
+    // Destroying the connection with a registration alive must not crash later callbacks.
+    listener.db.reset();
+    post(poster, {QStringLiteral("test")});
+    dbtest::waitFor([] { return false; }, 300);
+    alerter.reset();
+    dbtest::waitFor([] { return false; }, 100);
+}
