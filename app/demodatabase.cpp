@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace kalmora {
 
@@ -18,27 +17,24 @@ QString databaseFilesDir() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kalmora/db");
 }
 
-QString demoDatabasePath() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QStringLiteral("/Ferrand/kalmora");
-    return dir + QStringLiteral("/kalmora.fdb");
-}
-
-bool ensureDemoDatabase(QString *error) {
-    const QString path = demoDatabasePath();
+bool ensureDemoDatabase(const QString &path, QString *error, const std::function<void()> &pump) {
     if (QFileInfo::exists(path))
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"),
-               {QStringLiteral("create"), path, QStringLiteral("--demo")});
+    tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"), {QStringLiteral("create"), path, QStringLiteral("--demo")});
     if (!tool.waitForStarted()) {
         if (error)
-            *error = QStringLiteral("Не удалось запустить kalmora-db: %1").arg(tool.errorString());
+            *error = QStringLiteral("не удалось запустить kalmora-db: %1").arg(tool.errorString());
         return false;
     }
-    tool.waitForFinished(-1);
+    while (!tool.waitForFinished(100)) {
+        if (tool.state() == QProcess::NotRunning)
+            break;
+        if (pump)
+            pump();
+    }
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         if (error)
             *error = QString::fromLocal8Bit(tool.readAll()).trimmed();

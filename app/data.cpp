@@ -1,0 +1,336 @@
+#include "data.h"
+
+#include "FIBAliasStore.h"
+#include "FIBErrors.h"
+#include "TFIBField.h"
+#include "TSIBfibEventAlerter.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
+#include "TpFIBSecurityService.h"
+#include "TpFIBStoredProc.h"
+#include "TpFIBTransaction.h"
+#include "TpFibErrorHandler.h"
+#include "actions.h"
+#include "demodatabase.h"
+#include "keyboardlayout.h"
+#include "messages.h"
+#include "regini.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+#include <stdexcept>
+
+TdmCommonData *dmCommonData = nullptr;
+
+namespace {
+
+const QString kUsLayout = QStringLiteral("00000409");
+const QString kRuLayout = QStringLiteral("00000419");
+
+// The plain application error raised in place of a server validation error.
+class EValidationError : public std::runtime_error {
+public:
+    explicit EValidationError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+} // namespace
+
+TdmCommonData::TdmCommonData(const QStringList &arguments, QObject *parent)
+    : QObject(parent), m_arguments(arguments) {
+    setObjectName(QStringLiteral("dmCommonData"));
+    dmCommonData = this;
+
+    pFIBDatabase1 = new TpFIBDatabase(this);
+    pFIBDatabase1->setObjectName(QStringLiteral("pFIBDatabase1"));
+    pFIBDatabase1->setAliasName(FIBAliasStore::defaultAliasName());
+    // User and role come from the alias (or the login dialog); no password is built in.
+    pFIBDatabase1->setConnectParams({QStringLiteral("lc_ctype=WIN1251")});
+
+    pFIBTransaction1 = new TpFIBTransaction(this);
+    pFIBTransaction1->setObjectName(QStringLiteral("pFIBTransaction1"));
+    pFIBTransaction1->setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                                   QStringLiteral("read_committed")});
+    pFIBTransaction1->setTimeoutAction(TTransactionAction::taCommit);
+    pFIBTransaction1->setDefaultDatabase(pFIBDatabase1);
+    pFIBDatabase1->setDefaultTransaction(pFIBTransaction1);
+
+    SIBfibEventAlerter = new TSIBfibEventAlerter(this);
+    SIBfibEventAlerter->setObjectName(QStringLiteral("SIBfibEventAlerter"));
+    SIBfibEventAlerter->setDatabase(pFIBDatabase1);
+    SIBfibEventAlerter->setEvents({QStringLiteral("chat"), QStringLiteral("login_out"), QStringLiteral("new_version"),
+                                   QStringLiteral("test")});
+    SIBfibEventAlerter->setAutoRegister(true);
+    SIBfibEventAlerter->OnEventAlert = [this](TSIBfibEventAlerter &, const QString &name, int count) {
+        SIBfibEventAlerterEventAlert(name, count);
+    };
+
+    pFIBSecurityService2 = new TpFIBSecurityService(this);
+    pFIBSecurityService2->setObjectName(QStringLiteral("pFIBSecurityService2"));
+    pFIBSecurityService2->setProtocol(TpFIBSecurityService::Protocol::TCP);
+    pFIBSecurityService2->setLoginPrompt(false);
+
+    pFibErrorHandler1 = new TpFibErrorHandler(this);
+    pFibErrorHandler1->setObjectName(QStringLiteral("pFibErrorHandler1"));
+    pFibErrorHandler1->setOptions({TKindIBError::keOther, TKindIBError::keForeignKey, TKindIBError::keLostConnect,
+                                   TKindIBError::keCheck, TKindIBError::keUniqueViolation,
+                                   TKindIBError::keValidation});
+    pFibErrorHandler1->OnFIBErrorEvent = [](TpFibErrorHandler &, EFIBError &e, TKindIBError, bool &) {
+        if (e.message().contains(QLatin1String("alidation error for column ")))
+            throw EValidationError(e.message());
+    };
+
+    pFIBDatabase1->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &actions) {
+        MessageDlg(QStringLiteral("Связь с базой данных прервана!"), TMsgDlgType::mtWarning, QMessageBox::Ok);
+        actions = TOnLostConnectActions::laWaitRestore;
+    };
+
+    auto dataset = [this](const char *name, const QString &sql) {
+        auto *ds = new TpFIBDataSet(this);
+        ds->setObjectName(QString::fromLatin1(name));
+        ds->setDatabase(pFIBDatabase1);
+        ds->setTransaction(pFIBTransaction1);
+        ds->setSelectSQL(sql);
+        return ds;
+    };
+    fdsRoleInterface1 = dataset("fdsRoleInterface1",
+                                QStringLiteral("select * from role_interface\nwhere role_name=current_role\nor role_name=current_user"));
+    fbGetUserName = dataset("fbGetUserName", QStringLiteral("select current_user from rdb$database"));
+    dsOKIN = dataset("dsOKIN", QStringLiteral("SELECT\n    VAL,\n    NAME\nFROM\n    OK$IN \nwhere FASET=:FASET\norder by val"));
+    TempDataSet = dataset("TempDataSet", QString());
+
+    GetCurrentYear = new TpFIBQuery(this);
+    GetCurrentYear->setObjectName(QStringLiteral("GetCurrentYear"));
+    GetCurrentYear->setDatabase(pFIBDatabase1);
+    GetCurrentYear->setTransaction(pFIBTransaction1);
+    GetCurrentYear->setSQL(QStringLiteral("select gen_id(c_y,0) cy from rdb$database"));
+
+    pFIBStoredProc1 = new TpFIBStoredProc(this);
+    pFIBStoredProc1->setObjectName(QStringLiteral("pFIBStoredProc1"));
+    pFIBStoredProc1->setDatabase(pFIBDatabase1);
+    pFIBStoredProc1->setTransaction(pFIBTransaction1);
+    pFIBStoredProc1->setSQL(QStringLiteral("EXECUTE PROCEDURE NEW_VERSION "));
+    pFIBStoredProc1->setAutoCommit(true);
+
+    DataModuleCreate();
+}
+
+TdmCommonData::~TdmCommonData() {
+    // DataModuleDestroy: the settings store goes last.
+    SIBfibEventAlerter->unRegisterEvents();
+    destroyProgramSettings();
+    if (dmCommonData == this)
+        dmCommonData = nullptr;
+}
+
+bool TdmCommonData::Connected() const { return pFIBDatabase1->connected(); }
+
+void TdmCommonData::DataModuleCreate() {
+    ActivateKeyboardLayout(kUsLayout);
+    const QString first = m_arguments.value(0);
+    if (!first.isEmpty())
+        pFIBDatabase1->setAliasName(first.toUpper());
+    m_alias = pFIBDatabase1->aliasName();
+    qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(" (") + m_alias
+                                    + QStringLiteral(")"));
+    if (!connectDatabase())
+        return;
+    try {
+        afterConnect();
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+bool TdmCommonData::connectDatabase() {
+    try {
+        ensureEmbeddedDemoDatabase();
+    } catch (const std::exception &e) {
+        MessageDlg(QString::fromUtf8(e.what()) + QStringLiteral("\nПрограмма будет закрыта."), TMsgDlgType::mtError,
+                   QMessageBox::Ok);
+        m_terminate = true;
+        return false;
+    }
+    return ConnectDatabase(pFIBDatabase1, &m_terminate);
+}
+
+void TdmCommonData::ensureEmbeddedDemoDatabase() {
+    // The default alias without an entry of its own names the embedded demo database,
+    // which is created from the database files on first start.
+    if (m_alias.compare(FIBAliasStore::defaultAliasName(), Qt::CaseSensitive) != 0
+        || FIBAliasStore::stored(m_alias).has_value())
+        return;
+    const QString path = FIBAliasStore::defaultDatabasePath();
+    if (QFileInfo::exists(path))
+        return;
+    QProgressDialog progress(QStringLiteral("Создание демонстрационной базы данных…"), QString(), 0, 0);
+    progress.setWindowTitle(QApplication::applicationName());
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    QApplication::processEvents();
+    QString error;
+    if (!kalmora::ensureDemoDatabase(path, &error, [] { QApplication::processEvents(); }))
+        throw std::runtime_error(
+            QStringLiteral("Не удалось создать демонстрационную базу данных %1: %2").arg(path, error).toStdString());
+}
+
+bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
+    database->setUseLoginPrompt(false);
+    try {
+        database->open();
+    } catch (const std::exception &) {
+        database->setUseLoginPrompt(true);
+        ActivateKeyboardLayout(kUsLayout);
+    }
+    try {
+        if (!database->connected())
+            database->open();
+    } catch (const EDatabaseError &e) {
+        if (!e.message().isEmpty())
+            MessageDlg(e.message() + QStringLiteral("\nПрограмма будет закрыта."), TMsgDlgType::mtError,
+                       QMessageBox::Ok);
+        if (terminate)
+            *terminate = true;
+    }
+    if (!database->connected()) {
+        if (terminate)
+            *terminate = true;
+        return false;
+    }
+    if (TpFIBTransaction *tr = database->defaultTransaction(); tr && !tr->inTransaction())
+        tr->startTransaction();
+    ActivateKeyboardLayout(kRuLayout);
+    return true;
+}
+
+void TdmCommonData::afterConnect() {
+    qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(": ") + pFIBDatabase1->userName()
+                                    + QStringLiteral(" в роли ") + pFIBDatabase1->roleName());
+
+    // Security service credentials: the environment's, unless the login dialog was needed.
+    QString user = qEnvironmentVariable("ISC_USER");
+    QString password = qEnvironmentVariable("ISC_PASSWORD");
+    if (user.isEmpty() || password.isEmpty() || pFIBDatabase1->useLoginPrompt()) {
+        user = pFIBDatabase1->userName();
+        password = pFIBDatabase1->password();
+    }
+    pFIBSecurityService2->setParams(
+        QString::asprintf("user_name=%s\r\npassword=%s\r\n", user.toUtf8().constData(), password.toUtf8().constData())
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    const QString dbName = pFIBDatabase1->databaseName();
+    const qsizetype colon = dbName.indexOf(u':');
+    pFIBSecurityService2->setServerName(colon < 0 ? QString() : dbName.left(colon));
+    pFIBSecurityService2->setActive(true);
+    pFIBSecurityService2->displayUser(user);
+    if (pFIBSecurityService2->userInfoCount() == 0)
+        throw std::runtime_error(QStringLiteral("Пользователь %1 не найден на сервере").arg(user).toStdString());
+    const TUserInfo info = pFIBSecurityService2->userInfo(0);
+    m_userDisplay = QStringLiteral("(%1 %2. %3.)").arg(info.lastName, info.firstName.left(1), info.middleName.left(1));
+    pFIBSecurityService2->setActive(false);
+
+    if (m_arguments.value(0).toUpper() == QLatin1String("H"))
+        ShellOpen(QStringLiteral("history.txt"));
+
+    fdsRoleInterface1->open();
+    fdsRoleInterface1->fetchAll();
+    m_rolesOpen = true;
+}
+
+int TdmCommonData::CurrentYear() {
+    GetCurrentYear->execQuery();
+    const int year = GetCurrentYear->value(QStringLiteral("CY")).toInt();
+    GetCurrentYear->close();
+    return year;
+}
+
+QString TdmCommonData::CurrentDbUser() {
+    if (!m_dbUserRead) {
+        if (!fbGetUserName->active())
+            fbGetUserName->open();
+        m_dbUser = fbGetUserName->fieldByName(QStringLiteral("USER")).asString();
+        m_dbUserRead = true;
+    }
+    return m_dbUser;
+}
+
+bool TdmCommonData::IsAdministrator() {
+    try {
+        return Connected() && CurrentDbUser() == QLatin1String("SYSDBA");
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString TdmCommonData::CurrentRoleName() const { return pFIBDatabase1->roleName().toUpper(); }
+
+void TdmCommonData::CheckModuleAction(TAction *action) {
+    if (!action || action->Tag() == 0)
+        return;
+    try {
+        bool allowed = IsAdministrator();
+        if (!allowed) {
+            if (!m_rolesOpen || !fdsRoleInterface1->active())
+                throw EDatabaseError(QStringLiteral("role_interface is not open"));
+            allowed = fdsRoleInterface1->findRow(QStringLiteral("ACTION_TAG"), {action->Tag()}) >= 0;
+        }
+        action->setEnabled(allowed);
+        action->setVisible(allowed);
+    } catch (const std::exception &) {
+        action->setEnabled(false);
+    }
+}
+
+void TdmCommonData::CheckItemAction(TAction *moduleAction, TAction *itemAction) {
+    if (!moduleAction || !itemAction || moduleAction->Tag() == 0 || itemAction->Tag() == 0)
+        return;
+    try {
+        bool allowed = IsAdministrator();
+        if (!allowed) {
+            if (!m_rolesOpen || !fdsRoleInterface1->active())
+                throw EDatabaseError(QStringLiteral("role_interface is not open"));
+            allowed = fdsRoleInterface1->findRow(QStringLiteral("ACTION_TAG;ITEM_TAG"),
+                                                 {moduleAction->Tag(), itemAction->Tag()})
+                      >= 0;
+        }
+        itemAction->setVisible(allowed);
+    } catch (const std::exception &) {
+        itemAction->setVisible(false);
+    }
+}
+
+void TdmCommonData::ExecuteNewVersion() {
+    pFIBStoredProc1->execQuery();
+    pFIBTransaction1->commitRetaining();
+}
+
+void TdmCommonData::SIBfibEventAlerterEventAlert(const QString &eventName, int eventCount) {
+    emit eventReceived(eventName, eventCount);
+    if (eventName == QLatin1String("test")) {
+        ShowMessage(QStringLiteral("Test passed!"));
+    } else if (eventName == QLatin1String("chat")) {
+        if (ShowChatForm)
+            ShowChatForm();
+    } else if (eventName == QLatin1String("login_out")) {
+        if (RefreshChatUsers)
+            RefreshChatUsers();
+    } else if (eventName == QLatin1String("new_version")) {
+        if (Confirm(QStringLiteral("Разработчик сообщает о выходе новой версии. Обновить программу?")) && CheckUpdate)
+            CheckUpdate(false);
+    }
+}
+
+QString CurrentDbUser() { return dmCommonData ? dmCommonData->CurrentDbUser() : QString(); }
+bool IsAdministrator() { return dmCommonData && dmCommonData->IsAdministrator(); }
+QString CurrentRoleName() { return dmCommonData ? dmCommonData->CurrentRoleName() : QString(); }
+void CheckModuleAction(TAction *action) {
+    if (dmCommonData)
+        dmCommonData->CheckModuleAction(action);
+}
+void CheckItemAction(TAction *moduleAction, TAction *itemAction) {
+    if (dmCommonData)
+        dmCommonData->CheckItemAction(moduleAction, itemAction);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The common data module: the one database connection of the program and what hangs on
+// it — the default transaction, the event listener, the security service, the error
+// handler, the role table and the shared scratch datasets.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+class TAction;
+class TpFIBDatabase;
+class TpFIBTransaction;
+class TpFIBDataSet;
+class TpFIBQuery;
+class TpFIBStoredProc;
+class TSIBfibEventAlerter;
+class TpFIBSecurityService;
+class TpFibErrorHandler;
+class TfrxReport;
+class TfrxFIBComponents;
+class TfrxSimpleTextExport;
+class TfrxCSVExport;
+class TfrxPDFExport;
+class TfrxRTFExport;
+class TfrxXLSExport;
+class TfrxHTMLExport;
+class TfrxDesigner;
+
+class TdmCommonData : public QObject {
+    Q_OBJECT
+public:
+    // `arguments`: the program's command-line arguments without the program name.
+    explicit TdmCommonData(const QStringList &arguments, QObject *parent = nullptr);
+    ~TdmCommonData() override;
+
+    TpFIBDatabase *pFIBDatabase1;
+    TpFIBTransaction *pFIBTransaction1;
+    TSIBfibEventAlerter *SIBfibEventAlerter;
+    TpFIBSecurityService *pFIBSecurityService2;
+    TpFibErrorHandler *pFibErrorHandler1;
+    TpFIBDataSet *fdsRoleInterface1;
+    TpFIBDataSet *fbGetUserName;
+    TpFIBDataSet *dsOKIN;
+    TpFIBDataSet *TempDataSet;
+    TpFIBQuery *GetCurrentYear;
+    TpFIBStoredProc *pFIBStoredProc1;  // "EXECUTE PROCEDURE NEW_VERSION "
+
+    // The shared report object with its database components, export filters and designer
+    // settings; made by the report layer at start-up (nullptr until then).
+    TfrxReport *frxReport1 = nullptr;
+    TfrxFIBComponents *frxFIBComponents1 = nullptr;
+    TfrxSimpleTextExport *frxSimpleTextExport1 = nullptr;
+    TfrxCSVExport *frxCSVExport1 = nullptr;
+    TfrxPDFExport *frxPDFExport1 = nullptr;
+    TfrxRTFExport *frxRTFExport1 = nullptr;
+    TfrxXLSExport *frxXLSExport1 = nullptr;
+    TfrxHTMLExport *frxHTMLExport1 = nullptr;
+    TfrxDesigner *frxDesigner1 = nullptr;
+
+    // The connection and what the creation made of it.
+    void DataModuleCreate();
+    bool Connected() const;
+    bool TerminationRequested() const { return m_terminate; }
+    QString Alias() const { return m_alias; }
+    // "(Фамилия И. О.)"; empty when the connection or the security service failed.
+    QString CurrentUserDisplay() const { return m_userDisplay; }
+    // The current academic year: gen_id(c_y, 0).
+    int CurrentYear();
+
+    // Access by role.
+    QString CurrentDbUser();
+    bool IsAdministrator();
+    QString CurrentRoleName() const;
+    void CheckModuleAction(TAction *action);
+    void CheckItemAction(TAction *moduleAction, TAction *itemAction);
+
+    // "Оповестить о новой версии": executes NEW_VERSION, which posts "new_version" to everybody.
+    void ExecuteNewVersion();
+
+    // Reaction to a database event (delivered on the GUI thread).
+    void SIBfibEventAlerterEventAlert(const QString &eventName, int eventCount);
+
+    // What the components of later layers plug in (chat, updater, report catalogue and
+    // designer). Each is empty until its component is there; the main window enables the
+    // commands that use them accordingly.
+    std::function<void()> ShowChatForm;
+    std::function<void()> RefreshChatUsers;  // only when the chat window exists
+    std::function<void(bool supressEqualMessage)> CheckUpdate;
+    std::function<void(QWidget *parent)> EditReport;
+    std::function<void(QMenu *menu, int parentId)> BuildReportMenu;
+
+signals:
+    void eventReceived(const QString &eventName, int eventCount);
+
+private:
+    bool connectDatabase();
+    void afterConnect();
+    void ensureEmbeddedDemoDatabase();
+
+    QStringList m_arguments;
+    QString m_alias;
+    QString m_userDisplay;
+    QString m_dbUser;
+    bool m_dbUserRead = false;
+    bool m_terminate = false;
+    bool m_rolesOpen = false;
+};
+
+extern TdmCommonData *dmCommonData;
+
+// The role routines of the data unit, on dmCommonData.
+QString CurrentDbUser();
+bool IsAdministrator();
+QString CurrentRoleName();
+void CheckModuleAction(TAction *action);
+void CheckItemAction(TAction *moduleAction, TAction *itemAction);
+
+// The connect routine: silent attempt, then the login dialog; on failure the error box
+// with "\nПрограмма будет закрыта." and termination. Returns whether it is connected.
+bool ConnectDatabase(TpFIBDatabase *database, bool *terminate);

@@ -1,0 +1,35 @@
+#pragma once
+// The module launcher's registry: module number (the Tag of a main-window action) →
+// window class. Each module library registers its window class at start-up.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class TAction;
+
+using ModuleWindowFactory = std::function<QWidget *()>;
+
+// Registers the window class of a module number; a later registration replaces it.
+void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory);
+void UnregisterModuleWindow(int tag);
+bool ModuleWindowRegistered(int tag);
+QString ModuleWindowClassName(int tag);
+
+// The module's instance variable: the window last created for the module number.
+QWidget *ModuleWindowInstance(int tag);
+
+// Show-or-create: creates the module's window unless the action is checked, binds it to
+// the action, records the open state in the settings store (section = the action's
+// category, name = its caption) and brings the window to the front.
+// Returns the window, or nullptr when the Tag has no window class.
+QWidget *ShowOrCreateModuleWindow(TAction *action);
+
+// The window ↔ launcher action binding; the window takes the action's caption and hint.
+void BindWindowToAction(QWidget *window, TAction *action);
+TAction *BoundAction(const QWidget *window);
+
+// Marks the module of a closing window as closed: clears the bound action's check and
+// writes false to the settings store; a failure of the write is ignored.
+void MarkModuleWindowClosed(QWidget *window);
