@@ -1,0 +1,241 @@
+// Lost connection and recovery: a Firebird server of this test's own, on a port of its own, is
+// stopped while the program works and started again. The layer notices the loss once, calls
+// OnLostConnect, and with laWaitRestore re-attaches when the server is back, re-opening the dataset
+// on its record and registering the events again.
+#include "dbtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+
+namespace {
+
+// A second server: a copy of the Debian configuration with its own port, lock folder and a copy
+// of the security database, run in the foreground by this process.
+class PrivateServer {
+public:
+    bool prepare(QString *why) {
+        if (!dir.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        const QString lib = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+        const QString sec = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+        if (!QFile::exists(QStringLiteral("/usr/sbin/firebird")) || !QFile::exists(lib + QStringLiteral("/plugins"))) {
+            *why = QStringLiteral("the Firebird server is not installed in the Debian layout");
+            return false;
+        }
+        if (!QFile::copy(sec, root(QStringLiteral("security3.fdb")))) {
+            *why = QStringLiteral("cannot read %1 (the test needs root)").arg(sec);
+            return false;
+        }
+        for (const char *link : {"plugins", "UDF", "firebird.msg"})
+            QFile::link(lib + QLatin1Char('/') + QLatin1String(link), root(QLatin1String(link)));
+        // The server loads character-set modules only from real files under its root, not links.
+        QDir().mkpath(root(QStringLiteral("intl")));
+        for (const char *file : {"fbintl.conf", "libfbintl.so"})
+            QFile::copy(lib + QStringLiteral("/intl/") + QLatin1String(file), root(QStringLiteral("intl/")) + QLatin1String(file));
+        QFile::copy(QStringLiteral("/etc/firebird/3.0/plugins.conf"), root(QStringLiteral("plugins.conf")));
+        QDir().mkpath(root(QStringLiteral("lock")));
+        QDir().mkpath(root(QStringLiteral("tmp")));
+        QDir().mkpath(root(QStringLiteral("data")));
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            *why = QStringLiteral("no free port");
+            return false;
+        }
+        port = probe.serverPort();
+        probe.close();
+        write(QStringLiteral("firebird.conf"),
+              QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = localhost\nSecurityDatabase = %2\n"
+                             "UdfAccess = None\n")
+                  .arg(port)
+                  .arg(root(QStringLiteral("security3.fdb"))));
+        write(QStringLiteral("databases.conf"),
+              QStringLiteral("security.db = %1\n{\n  RemoteAccess = false\n}\n").arg(root(QStringLiteral("security3.fdb"))));
+        QFile::setPermissions(root(QStringLiteral("data")), QFileDevice::Permissions(0x7777));
+        return true;
+    }
+
+    bool start() {
+        process.setProgram(QStringLiteral("/usr/sbin/firebird"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), dir.path());
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), root(QStringLiteral("lock")));
+        env.insert(QStringLiteral("FIREBIRD_TMP"), root(QStringLiteral("tmp")));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        if (!process.waitForStarted(10000))
+            return false;
+        return dbtest::waitFor([this] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(200);
+        }, 15000);
+    }
+
+    void stop() {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();  // an abrupt end, like a crashed or unplugged server
+        process.waitForFinished(10000);
+    }
+
+    ~PrivateServer() { stop(); }
+
+    QString root(const QString &name) const { return dir.filePath(name); }
+    QString database(const QString &file) const {
+        return QStringLiteral("localhost/%1:%2").arg(port).arg(root(QStringLiteral("data/")) + file);
+    }
+
+    QTemporaryDir dir{QStringLiteral("/tmp/kalmora-fbserver.XXXXXX")};
+    quint16 port = 0;
+    QProcess process;
+
+private:
+    void write(const QString &name, const QString &text) {
+        QFile f(root(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text.toUtf8());
+    }
+};
+
+bool createDatabase(const QString &name) {
+    const kalmora::test::Credentials c = kalmora::test::sysdba();
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), c.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), c.password);
+    isql.setProcessEnvironment(env);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    isql.waitForStarted();
+    isql.write(QStringLiteral("create database '%1' default character set WIN1251;\n").arg(name).toUtf8());
+    isql.closeWriteChannel();
+    return isql.waitForFinished(60000) && isql.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(LostConnection, NoticedOnceAndRestoredWithDatasetsAndEvents) {
+    PrivateServer server;
+    QString why;
+    if (!server.prepare(&why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start()) << server.process.readAll().toStdString();
+    const QString name = server.database(QStringLiteral("lost.fdb"));
+    ASSERT_TRUE(createDatabase(name));
+
+    dbtest::Connection c(name);
+    c.exec(QStringLiteral("create table LC_T (ID integer not null primary key, NAME varchar(20))"));
+    for (int i = 1; i <= 5; ++i)
+        c.exec(QStringLiteral("insert into LC_T values (:ID, :N)"), {{"ID", i}, {"N", QStringLiteral("Запись %1").arg(i)}});
+
+    int lostCalls = 0;
+    int restoredCalls = 0;
+    c.db->setRestoreInterval(200);
+    c.db->OnLostConnect = [&](TpFIBDatabase &, EFIBError &e, TOnLostConnectActions &action) {
+        ++lostCalls;
+        EXPECT_EQ(e.kind(), TKindIBError::keLostConnect);
+        action = TOnLostConnectActions::laWaitRestore;
+    };
+    c.db->AfterRestoreConnect = [&](TpFIBDatabase &) { ++restoredCalls; };
+    QList<TKindIBError> handled;
+    TpFibErrorHandler handler;
+    handler.OnFIBErrorEvent = [&](TpFibErrorHandler &, EFIBError &, TKindIBError kind, bool &) { handled << kind; };
+
+    TpFIBDataSet ds;
+    ds.setObjectName(QStringLiteral("fdsLost"));
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select ID, NAME from LC_T order by ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("LC_T");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(true);
+    ds.open();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 3));
+
+    TSIBfibEventAlerter alerter;
+    int events = 0;
+    alerter.OnEventAlert = [&](TSIBfibEventAlerter &, const QString &, int count) { events += count; };
+    alerter.setEvents({QStringLiteral("test")});
+    alerter.setDatabase(c.db.get());
+    ASSERT_TRUE(alerter.registered());
+
+    server.stop();
+    // The next call fails with the lost-connection error; the layer noticed it once.
+    EXPECT_THROW(ds.refreshRecord(), EFIBError);
+    EXPECT_TRUE(c.db->connectionLost());
+    EXPECT_EQ(lostCalls, 1);
+    EXPECT_TRUE(handled.contains(TKindIBError::keLostConnect));
+    try {
+        (void)c.db->queryValue(QStringLiteral("select 1 from rdb$database"));
+        ADD_FAILURE() << "a call succeeded without a server";
+    } catch (const EFIBError &e) {
+        EXPECT_EQ(e.kind(), TKindIBError::keLostConnect);
+    }
+    EXPECT_EQ(lostCalls, 1);
+    // The records fetched before stay readable while the server is away.
+    EXPECT_TRUE(ds.active());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Запись 3"));
+
+    // The server comes back: the connection is restored without any call of the program.
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(dbtest::waitFor([&] { return !c.db->connectionLost(); }, 20000));
+    EXPECT_EQ(restoredCalls, 1);
+    EXPECT_TRUE(c.db->connected());
+    EXPECT_TRUE(ds.active());
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("После сбоя"));
+    ds.post();
+    dbtest::Connection other(name);
+    EXPECT_EQ(other.db->queryValue(QStringLiteral("select NAME from LC_T where ID = 3")).toString(),
+              QStringLiteral("После сбоя"));
+    // Events are registered again.
+    ASSERT_TRUE(dbtest::waitFor([&] { return alerter.registered(); }, 10000));
+    dbtest::waitFor([] { return false; }, 300);
+    other.exec(QStringLiteral("execute block as begin post_event 'test'; end"));
+    EXPECT_TRUE(dbtest::waitFor([&] { return events == 1; }, 10000));
+    other.exec(QStringLiteral("delete from LC_T"));
+    alerter.unRegisterEvents();
+    ds.close();
+    c.db->close();
+    other.db->close();
+    server.stop();
+}
+
+TEST(LostConnection, CloseActionDropsTheConnection) {
+    PrivateServer server;
+    QString why;
+    if (!server.prepare(&why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start());
+    const QString name = server.database(QStringLiteral("close.fdb"));
+    ASSERT_TRUE(createDatabase(name));
+    dbtest::Connection c(name);
+    bool closed = false;
+    QObject::connect(c.db.get(), &TpFIBDatabase::connectedChanged, [&](bool on) { closed = !on; });
+    c.db->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &action) {
+        action = TOnLostConnectActions::laCloseConnect;
+    };
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select 1 as X from rdb$database"));
+    ds.open();
+    server.stop();
+    EXPECT_THROW((void)c.db->queryValue(QStringLiteral("select 1 from rdb$database")), EFIBError);
+    ASSERT_TRUE(dbtest::waitFor([&] { return closed; }, 5000));
+    EXPECT_FALSE(c.db->connected());
+    EXPECT_FALSE(ds.active());
+    // The program may connect again once the server is back.
+    ASSERT_TRUE(server.start());
+    c.db->open();
+    EXPECT_EQ(c.db->queryValue(QStringLiteral("select 2 from rdb$database")).toInt(), 2);
+    c.db->close();
+    server.stop();
+}
