@@ -28,8 +28,9 @@ public:
     template <class T, class... Args>
     static T *Create(Args &&...args) {
         auto *w = new T(std::forward<Args>(args)...);
-        w->PrepareChildForm();
-        w->FormCreate();
+        TkwChildForm *base = w;
+        base->PrepareChildForm();
+        base->FormCreate();
         return w;
     }
 

@@ -42,7 +42,6 @@ public:
         fdsStudent->autoUpdateOptions().UpdateOnlyModifiedFields = true;
         fdsStudent->conditions().add("PREP$", "ID > 0", false);
         fdsStudent->conditions().add("Бюджетники", "BUGET = 1", false);
-        fdsStudent->fieldDef("ID").setReadOnly(true);
 
         fdsFamily = new TpFIBDataSet(this);
         fdsFamily->setObjectName("fdsFamily");
@@ -76,6 +75,7 @@ public:
         auto *id = DBGridStudents->Columns().Add("ID");
         id->Title().Caption = "№ - Код студента";
         id->Footer().ValueType = TFooterValueType::fvtCount;
+        id->SetReadOnly(true);
         DBGridStudents->Columns().Add("GROUP_CODE")->Title().Caption = "Группа";
         DBGridStudents->Columns().Add("F")->Title().Caption = "ФИО|Фамилия";
         DBGridStudents->Columns().Add("I")->Title().Caption = "ФИО|Имя";

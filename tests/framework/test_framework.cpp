@@ -2,6 +2,7 @@
 // with a small module window registered in the launcher like a real module, on the run's database.
 #include "frmGridTest.h"
 
+#include "FIBAliasStore.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
 #include "actions.h"
@@ -52,7 +53,22 @@ void connectSysdba(const QString &role = QString()) {
 class Env : public ::testing::Environment {
 public:
     void SetUp() override {
-        new TdmCommonData({});
+        // The data module connects through an alias; the server's credentials come from ISC_USER
+        // and ISC_PASSWORD, as on a workstation.
+        const auto c = kalmora::test::sysdba();
+        FIBAliasStore::save("KWGRIDTEST", TFIBAlias{kalmora::test::database(), {"user_name=" + c.user, "lc_ctype=WIN1251"}});
+        qputenv("ISC_USER", c.user.toUtf8());
+        qputenv("ISC_PASSWORD", c.password.toUtf8());
+        QStringList boxes;
+        setMessageHook([&boxes](const TMessageInfo &i) {
+            boxes << i.text;
+            return QMessageBox::Ok;
+        });
+        new TdmCommonData({"KWGRIDTEST"});
+        setMessageHook({});
+        qunsetenv("ISC_USER");
+        qunsetenv("ISC_PASSWORD");
+        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
         connectSysdba();
         RegisterModuleWindow(kModuleTag, "TfrmGridTest", [] { return TkwChildForm::Create<TfrmGridTest>(); });
     }
@@ -198,7 +214,7 @@ TEST(BaseWindow, GridColoursByParityFilterRowAndColumnKind) {
     ASSERT_TRUE(w);
     auto *g = w->DBGridStudents;
     auto *fam = g->Columns().ColumnByName("F");
-    auto *id = g->Columns().ColumnByName("ID");  // read-only field
+    auto *id = g->Columns().ColumnByName("ID");  // read-only column
     struct Case {
         bool filterRow;
         TColumnEh *col;
@@ -254,9 +270,9 @@ TEST(BaseWindow, DetailPanelAsksToPostAPendingInsertAndRestoresDetailLayouts) {
         TDBGridEh probe;
         probe.setObjectName("DBGridFamily");
         TDataSource src(w->fdsFamily, nullptr);
-        probe.SetDataSource(&src);
         for (const char *n : {"OK$IN_11", "F", "I", "BIRTH_YEAR"})
             probe.Columns().Add(n);
+        probe.SetDataSource(&src);
         probe.Columns().ColumnByName("BIRTH_YEAR")->SetIndex(0);
         probe.SaveColumnsLayoutIni(programSettings(), w->LayoutSection(w->DBGridFamily));
     }
@@ -281,7 +297,8 @@ TEST(BaseWindow, DetailPanelAsksToPostAPendingInsertAndRestoresDetailLayouts) {
     EXPECT_EQ(dmCommonData->pFIBDatabase1->queryValue("select F from STUDENT where ID=:ID", {{"ID", newId}}).toString(),
               "Панелев");
     EXPECT_TRUE(g->RowDetailPanel().Control()->isVisible());
-    EXPECT_EQ(w->DBGridFamily->Columns()[0]->FieldName(), "BIRTH_YEAR");
+    EXPECT_EQ(w->DBGridFamily->Columns()[0]->FieldName(), "BIRTH_YEAR")
+        << programSettings().ReadString(w->LayoutSection(w->DBGridFamily), "BIRTH_YEAR", "-").toStdString();
     g->CloseRowDetailPanel();
     ds->deleteRecord();
     // In edit state (not insert) the panel stays closed without asking.
@@ -350,6 +367,9 @@ TEST(BaseWindow, DocumentCommandWritesMarkdownAndPicture) {
     EXPECT_EQ(TkwChildForm::GridMarkdown(g), expected);
     EXPECT_EQ(g->toolTip(), "DBGridFamily");  // the grid keeps the hint
 
+    w->fdsStudent->setCurrentRow(1);
+    ASSERT_TRUE(w->DBGridStudents->OpenRowDetailPanel());  // the family grid is showing
+    QApplication::processEvents();
     const QString base = kalmora::test::privateDir();
     QDir(base).mkpath("work");
     QDir(base).mkpath("help");
@@ -395,22 +415,26 @@ TEST(BaseWindow, ClosingUnchecksTheActionWritesFalseAndFreesTheWindow) {
 // Pick lists
 
 namespace {
+// A table of names made through a connection of its own; it stays in the run's database, which
+// is dropped with the run (dropping it here would wait for the program's connection to let go).
 struct PickTable {
     QString name = "KW_PICK_" + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     explicit PickTable(const QStringList &values) {
-        auto *db = dmCommonData->pFIBDatabase1;
-        db->execute("create table " + name + " (ID integer, NAME varchar(30))");
+        const auto c = kalmora::test::sysdba();
+        TpFIBDatabase db;
+        TpFIBTransaction tr;
+        db.setDatabaseName(kalmora::test::database());
+        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+        tr.setDefaultDatabase(&db);
+        db.setDefaultTransaction(&tr);
+        db.open();
+        db.execute("create table " + name + " (ID integer, NAME varchar(30))");
         int id = 0;
         for (const QString &v : values)
-            db->execute("insert into " + name + " (ID, NAME) values (:ID, :NAME)",
-                        {{"ID", ++id}, {"NAME", v == "<null>" ? QVariant() : QVariant(v)}});
-    }
-    ~PickTable() {
-        try {
-            dmCommonData->pFIBTransaction1->commit();
-            dmCommonData->pFIBDatabase1->execute("drop table " + name);
-        } catch (...) {
-        }
+            db.execute("insert into " + name + " (ID, NAME) values (:ID, :NAME)",
+                       {{"ID", ++id}, {"NAME", v == "<null>" ? QVariant() : QVariant(v)}});
+        tr.commit();
+        db.close();
     }
 };
 } // namespace
