@@ -53,7 +53,12 @@ struct AdminConnection {
         db.setDefaultTransaction(&tr);
         db.open();
     }
-    void exec(const QString &sql, const QVariantMap &params = {}) { db.execute(sql, params); }
+    // Each statement in a transaction of its own: user management takes effect at commit.
+    void exec(const QString &sql, const QVariantMap &params = {}) {
+        db.execute(sql, params);
+        if (tr.inTransaction())
+            tr.commit();
+    }
 };
 
 struct ServerUser {
@@ -288,7 +293,7 @@ TEST_F(ShellTest, RolesDecideWhichModulesAreShown) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         Shell shell(k.user.name, k.user.password, k.role);
-        ASSERT_TRUE(shell.data->Connected());
+        ASSERT_TRUE(shell.data->Connected()) << messages.shown.value(0).text.toStdString();
         shell.updateActions();
         for (TAction *act : shell.main->BaseActionList()) {
             if (k.disabledAll) {
@@ -441,11 +446,13 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
     received.clear();
     shell.main->action("aNewVersion")->Execute();
     ASSERT_TRUE(waitFor([&] { return received.contains("new_version"); }));
-    // Names differing only in case are not reactions.
+    // Names differing only in case are other events: "TEST" brings nothing, "test" one box.
+    received.clear();
     const int boxes = int(messages.shown.size());
     post("TEST");
     post("test");
-    ASSERT_TRUE(waitFor([&] { return received.count("test") >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return received.contains("test"); }));
+    EXPECT_FALSE(received.contains("TEST"));
     EXPECT_EQ(messages.shown.size(), boxes + 1);
 }
 
