@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <deque>
+
 using namespace fib::detail;
 
 namespace fib::detail {
@@ -25,7 +27,7 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
     QPointer<TpFIBTransaction> tr;
     QString sql;
     std::unique_ptr<Statement> stmt;
-    std::vector<TFIBParam> params;
+    std::deque<TFIBParam> params;  // stable addresses: paramByName hands out references
     IResultSet *rs = nullptr;
     QPointer<TpFIBTransaction> cursorTr;
     bool eof = true;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -27,7 +28,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     bool autoCommit = false;
     QString selectSQL, insertSQL, updateSQL, deleteSQL, refreshSQL;
     TAutoUpdateOptions au;
-    std::vector<TFIBParam> params;
+    std::deque<TFIBParam> params;  // stable addresses: paramByName hands out references
     TFIBConditions conditions;
     QPointer<TpFIBDataSet> master;
     std::vector<QMetaObject::Connection> masterConnections;

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the database benchmarks: a scratch database on the local server, the SYSDBA
+// credentials, runs of isql-fb as the baseline (wall time and peak memory of the child), and the
+// memory of this process.
+#include <QString>
+#include <QStringList>
+
+namespace benchdb {
+
+struct Credentials {
+    QString user;
+    QString password;
+};
+Credentials sysdba();
+
+// Creates "localhost:<tmp>/<name>.fdb" (WIN1251) with isql-fb; the database and its folder are
+// removed by dropDatabase().
+QString createDatabase(const QString &name);
+void dropDatabase(const QString &db);
+
+struct RunResult {
+    double seconds = 0;
+    long peakKiB = 0;
+    int exitCode = -1;
+};
+// Runs isql-fb on a script file with standard output to /dev/null.
+RunResult runIsql(const QString &db, const QString &scriptFile);
+
+// Resets the peak resident size of this process (VmHWM) to the current one; returns the current KiB.
+long resetPeakMemory();
+long peakMemoryKiB();
+long currentMemoryKiB();
+
+void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter);
+
+} // namespace benchdb
