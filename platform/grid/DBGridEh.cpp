@@ -85,16 +85,18 @@ TColumnEh::~TColumnEh() = default;
 
 void TColumnEh::SetFieldName(const QString &name) {
     m_fieldName = name;
+    m_fieldEpoch = 0;
     setObjectName(name);
     m_grid->viewport()->update();
 }
 
 TFIBField *TColumnEh::Field() const {
-    TpFIBDataSet *ds = m_grid->DataSet();
-    if (!ds || m_fieldName.isEmpty())
-        return nullptr;
-    TFIBField *f = ds->findField(m_fieldName);
-    return (f && f->index() >= 0) ? f : nullptr;
+    if (m_fieldEpoch != m_grid->m_fieldEpoch) {
+        TpFIBDataSet *ds = m_grid->DataSet();
+        m_fieldCache = ds && !m_fieldName.isEmpty() ? ds->findField(m_fieldName) : nullptr;
+        m_fieldEpoch = m_grid->m_fieldEpoch;
+    }
+    return (m_fieldCache && m_fieldCache->index() >= 0) ? m_fieldCache : nullptr;
 }
 
 int TColumnEh::Index() const {
@@ -153,6 +155,9 @@ int TColumnEh::Width() const {
         default: chars = 10;
         }
     }
+    // A column that shows pick texts is as wide as its longest one.
+    for (const QString &p : m_pickList)
+        chars = std::max(chars, std::min(int(p.size()) + 1, 24));
     int w = fm.horizontalAdvance(QLatin1Char('0')) * chars + 10;
     const QStringList lv = TitleLevels();
     w = std::max(w, std::min(fm.horizontalAdvance(lv.isEmpty() ? QString() : lv.last()) + 22, 160));
@@ -444,6 +449,8 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent) {
     m_indicatorButton = new QToolButton(this);
     m_indicatorButton->setObjectName(QStringLiteral("IndicatorTitleButton"));
     m_indicatorButton->setAutoRaise(true);
+    m_indicatorButton->setAutoFillBackground(true);
+    m_indicatorButton->setBackgroundRole(QPalette::Button);
     m_indicatorButton->setText(QStringLiteral("▾"));
     m_indicatorButton->setToolTip(QStringLiteral("Меню"));
     connect(m_indicatorButton, &QToolButton::clicked, this, [this] { ShowIndicatorTitleMenu(); });
@@ -499,6 +506,10 @@ void TDBGridEh::bindDataSet() {
         m_filteredByGrid = false;
     }
     m_boundDataSet = ds;
+    ++m_fieldEpoch;
+    if (ds)  // before the model's own handlers, so that they see the new fields
+        for (auto sig : {&TpFIBDataSet::opened, &TpFIBDataSet::closed, &TpFIBDataSet::aboutToReset})
+            connect(ds, sig, this, [this] { ++m_fieldEpoch; });
     m_model->setDataSet(ds);
     if (ds) {
         connect(ds, &TpFIBDataSet::currentChanged, this, [this](int row) { onDataSetCurrentChanged(row); });
@@ -1657,6 +1668,11 @@ QVariant TDBGridEh::FieldValue(int row, const QString &fieldName) const {
 }
 
 TCellParamsEh TDBGridEh::CellParams(int row, TColumnEh *column) const {
+    return cellParams(row, column,
+                      selectionModel() && selectionModel()->isSelected(m_model->index(row, logicalOf(column))));
+}
+
+TCellParamsEh TDBGridEh::cellParams(int row, TColumnEh *column, bool selected) const {
     TCellParamsEh p;
     p.grid = const_cast<TDBGridEh *>(this);
     p.Row = row;
@@ -1672,7 +1688,7 @@ TCellParamsEh TDBGridEh::CellParams(int row, TColumnEh *column) const {
     p.Alignment = column->Alignment();
     TpFIBDataSet *ds = DataSet();
     p.Current = ds && ds->currentRow() == row;
-    p.Selected = selectionModel() && selectionModel()->isSelected(m_model->index(row, logicalOf(column)));
+    p.Selected = selected;
     if (GetCellParams) {
         try {
             GetCellParams(*p.grid, column, p);

@@ -248,6 +248,8 @@ private:
     TColumnFooterEh &footerAt(int row);
 
     TDBGridEh *m_grid;
+    mutable TFIBField *m_fieldCache = nullptr;  // valid while m_fieldEpoch is the grid's
+    mutable quint64 m_fieldEpoch = 0;
     QString m_fieldName;
     TColumnTitleEh m_title;
     std::vector<TColumnFooterEh> m_footers;
@@ -528,6 +530,7 @@ private:
     bool matchesSearch(int row) const;
     void recomputeFooters();
     void toggleCheckbox(const QModelIndex &index);
+    TCellParamsEh cellParams(int row, TColumnEh *column, bool selected) const;
 
     TDataSource *m_dataSource = nullptr;
     QPointer<TpFIBDataSet> m_boundDataSet;
@@ -569,6 +572,7 @@ private:
     QString m_incSearchText;
     qint64 m_incSearchTime = 0;
     TDBGridEhDelegate *m_delegate = nullptr;
+    quint64 m_fieldEpoch = 1;  // changes whenever the fields of the dataset may have changed
 };
 
 // Finds the grid that owns a widget (an in-place editor, its button, the grid itself).

@@ -550,8 +550,8 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QRect rect = option.rect;
     if (row == m_grid->detailRow())
         rect.setHeight(std::min(rect.height(), m_grid->defaultRowHeight()));
-    TCellParamsEh cp = m_grid->CellParams(row, col);
     const bool selected = option.state & QStyle::State_Selected;
+    TCellParamsEh cp = m_grid->cellParams(row, col, selected);
     const bool currentCell = m_grid->currentIndex() == index;
     const bool focused = m_grid->hasFocus() || (m_grid->m_frozenView && m_grid->m_frozenView->hasFocus());
     QColor bg = cp.Background;
@@ -607,7 +607,10 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             flags = int(cp.Alignment) | Qt::AlignTop | Qt::TextWordWrap;
             painter->setClipRect(tr);
         } else {
-            text = painter->fontMetrics().elidedText(text.simplified(), Qt::ElideRight, tr.width());
+            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+                text = text.simplified();
+            if (painter->fontMetrics().horizontalAdvance(text) > tr.width())
+                text = painter->fontMetrics().elidedText(text, Qt::ElideRight, tr.width());
         }
         painter->drawText(tr, flags, text);
         painter->setClipping(false);
