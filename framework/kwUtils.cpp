@@ -69,7 +69,7 @@ void FillColumnLists(TColumnEh *column) {
         column->PickList().append(okin.value(r, nm.index()).toString());
     }
     column->ButtonStyle = TColumnButtonStyleEh::cbsAuto;
-    column->Grid()->viewport()->update();
+    column->Grid()->LayoutColumns();
 }
 
 void FillOkinColumns(TDBGridEh *grid) {

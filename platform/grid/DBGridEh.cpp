@@ -196,6 +196,8 @@ bool TColumnEh::IsReadOnly() const {
 Qt::Alignment TColumnEh::Alignment() const {
     if (m_alignmentSet)
         return m_alignment;
+    if (!m_keyList.isEmpty())
+        return Qt::AlignLeft;  // pick texts read as text, whatever the stored key's type
     if (TFIBField *f = Field())
         return Qt::Alignment(f->alignment()) & Qt::AlignHorizontal_Mask;
     return Qt::AlignLeft;

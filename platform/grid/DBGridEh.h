@@ -352,6 +352,9 @@ public:
     int SelectedIndex() const;  // display index of the current column
     TFIBField *SelectedField() const;
     int VisibleColumnCount() const;
+    // Lays the columns out again from their properties (widths, visibility, order), for
+    // example after their pick lists were filled.
+    void LayoutColumns() { syncColumnSections(); }
 
     // Appearance and behaviour.
     bool UseMultiTitle() const { return m_multiTitle; }
