@@ -34,7 +34,7 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
     bool bof = true;
     bool hasRow = false;
     int fetched = 0;
-    int affected = 0;
+    int affected = -1;  // asked of the server on demand (it costs a round trip)
 
     TpFIBTransaction *effectiveTransaction() const {
         if (tr)
@@ -242,7 +242,7 @@ void TpFIBQuery::execQuery() {
         return QVariant();
     });
     d->fetched = 0;
-    d->affected = 0;
+    d->affected = -1;
     d->bof = true;
     if (d->stmt->isSelect()) {
         d->rs = d->stmt->openCursor(t);
@@ -256,7 +256,6 @@ void TpFIBQuery::execQuery() {
         d->hasRow = out;
         d->eof = !out;
         d->fetched = out ? 1 : 0;
-        d->affected = int(d->stmt->affectedRecords());
     }
 }
 
@@ -300,6 +299,8 @@ int TpFIBQuery::recordCount() const {
 }
 
 int TpFIBQuery::rowsAffected() const {
+    if (d->affected < 0)
+        d->affected = d->stmt && d->stmt->prepared() && !d->stmt->isSelect() ? int(d->stmt->affectedRecords()) : 0;
     return d->affected;
 }
 

@@ -6,6 +6,7 @@
 #include "FIBFormat.h"
 #include "FIBGlobal.h"
 #include "TFIBField.h"
+#include "TFIBLoginDialog.h"
 #include "TFIBSQLMonitor.h"
 #include "TSIBfibEventAlerter.h"
 #include "TpFIBDataSet.h"

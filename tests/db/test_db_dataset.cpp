@@ -593,3 +593,57 @@ TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {
     EXPECT_EQ(log, (QStringList{"BeforeOpen", "AfterOpen", "AfterScroll", "AfterScroll", "BeforeInsert",
                                 "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "BeforePost", "AfterPost"}));
 }
+
+TEST_F(DataSetTest, TransactionEndsKeepOrCloseTheDatasetsReadingInIt) {
+    TpFIBDataSet a, b;
+    for (TpFIBDataSet *ds : {&a, &b}) {
+        setupPerson(*ds);
+        ds->setFetchBlockSize(2);
+        ds->open();
+        EXPECT_EQ(ds->recordCount(), 2);
+    }
+    // An auto-commit post commits retaining: the other dataset keeps its cursor and fetches on.
+    a.edit();
+    a.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Сохранено"));
+    a.post();
+    EXPECT_TRUE(b.canFetchMore());
+    b.fetchAll();
+    EXPECT_EQ(b.recordCount(), 5);
+    // A hard commit fetches what is left first, so the records stay browsable.
+    EXPECT_TRUE(a.canFetchMore());
+    c.tr->commit();
+    EXPECT_TRUE(a.active());
+    EXPECT_FALSE(a.canFetchMore());
+    EXPECT_EQ(a.recordCount(), 5);
+    EXPECT_EQ(a.value(4, a.fieldByName(QStringLiteral("F")).index()).toString(), QStringLiteral("Смирнов"));
+    // The dataset works on in a new transaction.
+    a.edit();
+    a.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Снова"));
+    a.post();
+    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("Снова"));
+    // A rollback closes them: what they show may be undone.
+    a.reopen();
+    c.tr->rollback();
+    EXPECT_FALSE(a.active());
+}
+
+TEST_F(DataSetTest, TransactionTimeoutActionCommits) {
+    TpFIBTransaction tr;
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                    QStringLiteral("rec_version")});
+    tr.setDefaultDatabase(c.db.get());
+    tr.setTimeout(200);
+    tr.setTimeoutAction(TTransactionAction::taCommit);
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.setTransaction(&tr);
+    ds.setAutoCommit(false);
+    ds.open();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("По таймеру"));
+    ds.post();
+    EXPECT_TRUE(tr.inTransaction());
+    ASSERT_TRUE(dbtest::waitFor([&] { return !tr.inTransaction(); }, 5000));
+    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("По таймеру"));
+    EXPECT_TRUE(ds.active());
+}

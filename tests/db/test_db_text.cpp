@@ -7,6 +7,13 @@
 
 #include <iconv.h>
 
+#include <ostream>
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 TEST(Win1251, TableMatchesIconvForEveryByte) {
     iconv_t cd = iconv_open("UTF-8", "CP1251");
     ASSERT_NE(cd, iconv_t(-1));
@@ -23,4 +30,112 @@ TEST(Win1251, TableMatchesIconvForEveryByte) {
         EXPECT_EQ(fib::stringToWin1251(expected), QByteArray(1, in)) << "byte " << b;
     }
     iconv_close(cd);
+}
+
+TEST(SqlText, ParametersOutsideLiteralsCommentsAndIdentifiers) {
+    using fib::detail::parseParams;
+    const auto p = parseParams(QStringLiteral(
+        "select ':NOPE', \"A:B\" from T /* :C */ where X = :X and Y = :y -- :D\n and Z = :\"Mixed\" and W = :X"));
+    EXPECT_EQ(p.params, (QStringList{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Mixed"), QStringLiteral("X")}));
+    EXPECT_EQ(p.uniqueNames(), (QStringList{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Mixed")}));
+    EXPECT_TRUE(p.text.contains(QLatin1String("':NOPE'")));
+    EXPECT_TRUE(p.text.contains(QLatin1String("/* :C */")));
+    EXPECT_EQ(p.text.count(QLatin1Char('?')), 4);
+    // Names with "$" as the classifier columns have them.
+    EXPECT_EQ(parseParams(QStringLiteral("update T set OK$IN_01 = :OK$IN_01")).params, QStringList{QStringLiteral("OK$IN_01")});
+    // Procedure bodies keep their variables.
+    EXPECT_TRUE(parseParams(QStringLiteral("create procedure P as declare x int; begin x = :x; end")).params.isEmpty());
+    EXPECT_EQ(parseParams(QStringLiteral("execute block (A int = :A) as declare x int; begin x = :A; end")).params,
+              QStringList{QStringLiteral("A")});
+}
+
+TEST(SqlText, ConditionsGoIntoTheTopLevelWhere) {
+    using fib::detail::addConditions;
+    struct Case {
+        const char *select;
+        QStringList conditions;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // WHERE and ORDER BY, as the group list has them.
+        {"select * from G\nwhere 1=1\norder by spec", {"st_count>0"},
+         "select * from G\nWHERE (1=1\n) AND (st_count>0\n)\norder by spec"},
+        // No WHERE: one is added before GROUP BY.
+        {"select A, count(*) from T group by A", {"A > 1", "A < 5"},
+         "select A, count(*) from T\nWHERE (A > 1\n) AND (A < 5\n)\ngroup by A"},
+        // An OR keeps its meaning.
+        {"select * from R where a=1 or b=2", {"c=3"}, "select * from R WHERE (a=1 or b=2\n) AND (c=3\n)\n"},
+        // A WHERE inside a sub-select or a literal is not the one.
+        {"select (select max(x) from S where S.id = T.id) m, 'where' w from T order by 1", {"T.k = :K"},
+         "select (select max(x) from S where S.id = T.id) m, 'where' w from T\nWHERE (T.k = :K\n)\norder by 1"},
+        // Nothing enabled: unchanged.
+        {"select * from T", {}, "select * from T"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(addConditions(QString::fromUtf8(c.select), c.conditions), QString::fromUtf8(c.expected)) << c.select;
+}
+
+TEST(SqlText, PlainInsertAndUpdateReducedToKeptParameters) {
+    using fib::detail::reduceInsert;
+    using fib::detail::reduceUpdate;
+    auto keepAB = [](const QString &p) { return p == QLatin1String("A") || p == QLatin1String("OLD_ID"); };
+    bool reduced = false;
+    EXPECT_EQ(reduceUpdate(QStringLiteral("update T set A = :A, B = :B, C = C + 1 where ID = :OLD_ID"), keepAB, &reduced),
+              QStringLiteral("update T set A = :A, C = C + 1\nwhere ID = :OLD_ID"));
+    EXPECT_TRUE(reduced);
+    EXPECT_EQ(reduceUpdate(QStringLiteral("update T set B = :B where ID = :OLD_ID"), keepAB, &reduced), QString());
+    EXPECT_TRUE(reduced);
+    EXPECT_EQ(reduceInsert(QStringLiteral("insert into T (ID, A, B) values (:ID, :A, coalesce(:B, 0))"),
+                           [](const QString &p) { return p == QLatin1String("A"); }, &reduced),
+              QStringLiteral("insert into T (A, B)\nVALUES (:A, coalesce(:B, 0))"));
+    EXPECT_EQ(reduceInsert(QStringLiteral("insert into T (ID) values (:ID)"), [](const QString &) { return false; }, &reduced),
+              QStringLiteral("insert into T  DEFAULT VALUES"));
+    // Other forms stay as they are.
+    EXPECT_EQ(reduceInsert(QStringLiteral("update or insert into T (A) values (:A) matching (A)"), keepAB, &reduced),
+              QStringLiteral("update or insert into T (A) values (:A) matching (A)"));
+    EXPECT_FALSE(reduced);
+    EXPECT_EQ(fib::detail::equalityLinks(QStringLiteral("select * from E where STUDENT_ID=:ID and s.X = :MAS_Y")),
+              (QList<QPair<QString, QString>>{{QStringLiteral("STUDENT_ID"), QStringLiteral("ID")},
+                                              {QStringLiteral("X"), QStringLiteral("MAS_Y")}}));
+}
+
+TEST(Formats, NumbersDatesAndParsing) {
+    const QChar nb(0x00A0);
+    struct F {
+        const char *format;
+        double value;
+        QString expected;
+    };
+    const F numbers[] = {
+        {"#,##0.00", 1234567.5, QStringLiteral("1") + nb + QStringLiteral("234") + nb + QStringLiteral("567,50")},
+        {"#,##0.00", -0.005, QStringLiteral("-0,01")},
+        {"0.00", 0, QStringLiteral("0,00")},
+        {"0.###", 2.5, QStringLiteral("2,5")},
+        {"#", 0, QString()},
+        {"0", 2.5, QStringLiteral("3")},
+        {"0.00 руб.", 10, QStringLiteral("10,00 руб.")},
+        {"0;(0);ноль", -7, QStringLiteral("(7)")},
+        {"0;(0);ноль", 0, QStringLiteral("ноль")},
+    };
+    for (const F &f : numbers)
+        EXPECT_EQ(fib::formatFloat(QString::fromUtf8(f.format), f.value), f.expected) << f.format << " " << f.value;
+    const QDateTime dt(QDate(2024, 3, 9), QTime(7, 5, 3));
+    EXPECT_EQ(fib::formatDateTime(QStringLiteral("dd.mm.yyyy"), dt), QStringLiteral("09.03.2024"));
+    EXPECT_EQ(fib::formatDateTime(QStringLiteral("d.m.yy hh:nn:ss"), dt), QStringLiteral("9.3.24 07:05:03"));
+    EXPECT_EQ(fib::formatDateTime(QStringLiteral("hh:mm"), dt), QStringLiteral("07:05"));  // m after h: minutes
+    TFormatSettings saved = fib::formatSettings();
+    fib::formatSettings().shortMonthNames = {QStringLiteral("января"), QStringLiteral("февраля"), QStringLiteral("марта"),
+                                             QStringLiteral("апреля"), QStringLiteral("мая"), QStringLiteral("июня"),
+                                             QStringLiteral("июля"), QStringLiteral("августа"), QStringLiteral("сентября"),
+                                             QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря")};
+    EXPECT_EQ(fib::formatDateTime(QStringLiteral("d mmm yyyy \"г.\""), dt), QStringLiteral("9 марта 2024 г."));
+    fib::formatSettings() = saved;
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(fib::strToFloat(QStringLiteral("1 234,5"), &ok), 1234.5);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(fib::strToDate(QStringLiteral("01.02.03"), &ok), QDate(2003, 2, 1));
+    EXPECT_EQ(fib::strToDate(QStringLiteral("2003-02-01"), &ok), QDate(2003, 2, 1));
+    fib::strToDate(QStringLiteral("31.02.2003"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fib::floatToStr(0.1), QStringLiteral("0,1"));
 }

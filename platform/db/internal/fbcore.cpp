@@ -160,7 +160,7 @@ inline bool isOctets(const ColumnDesc &c) {
 
 } // namespace
 
-RowLayout::RowLayout(IMessageMetadata *meta) {
+RowLayout::RowLayout(IMessageMetadata *meta, TCharset cs) {
     Status st;
     const unsigned n = meta->getCount(&st);
     cols.resize(n);
@@ -180,10 +180,10 @@ RowLayout::RowLayout(IMessageMetadata *meta) {
         const char *alias = meta->getAlias(&st, i);
         const char *field = meta->getField(&st, i);
         const char *rel = meta->getRelation(&st, i);
-        // Names come in the connection's character set; our names are plain ASCII or WIN1251.
-        c.name = alias ? win1251ToString(alias, qsizetype(strlen(alias))) : QString();
-        c.origin = field ? win1251ToString(field, qsizetype(strlen(field))) : QString();
-        c.relation = rel ? win1251ToString(rel, qsizetype(strlen(rel))) : QString();
+        // Names come in the connection's character set.
+        c.name = alias ? decodeText(cs, alias, qsizetype(strlen(alias))) : QString();
+        c.origin = field ? decodeText(cs, field, qsizetype(strlen(field))) : QString();
+        c.relation = rel ? decodeText(cs, rel, qsizetype(strlen(rel))) : QString();
         if (c.name.isEmpty())
             c.name = c.origin;
         c.fieldType = fieldTypeOf(c.sqlType, c.subType, c.scale);
@@ -430,7 +430,7 @@ QString textOf(const QVariant &value) {
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return value.toString();
     }
@@ -787,7 +787,7 @@ void Statement::prepare(ITransaction *tr, const QString &sql) {
     in->release();
     m_outMeta = m_stmt->getOutputMetadata(&st);
     check(st, m_conn, sql);
-    m_out = RowLayout(m_outMeta);
+    m_out = RowLayout(m_outMeta, m_conn->charset());
     m_outBuf.assign(m_out.messageLength() ? m_out.messageLength() : 1, 0);
 }
 

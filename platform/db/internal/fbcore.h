@@ -123,7 +123,7 @@ struct ValueRef {
 class RowLayout {
 public:
     RowLayout() = default;
-    explicit RowLayout(IMessageMetadata *meta);
+    RowLayout(IMessageMetadata *meta, TCharset cs);
 
     int count() const { return int(cols.size()); }
     const ColumnDesc &col(int i) const { return cols[size_t(i)]; }
