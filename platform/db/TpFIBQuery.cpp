@@ -5,6 +5,7 @@
 #include "TpFIBTransaction.h"
 #include "internal/dbprivate.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <deque>
@@ -42,14 +43,34 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
         return db ? db->defaultTransaction() : nullptr;
     }
 
+    // Lookup of parameters by their exact name, then by the name in upper case.
+    QHash<QString, TFIBParam *> byName;
+    QHash<QString, TFIBParam *> byUpper;
+    QStringList parsedNames;  // parameters of the text, parsed once per text
+    bool parsedValid = false;
+
     TFIBParam *find(const QString &name) {
-        for (TFIBParam &p : params)
-            if (p.name() == name)
-                return &p;
-        for (TFIBParam &p : params)
-            if (p.name().compare(name, Qt::CaseInsensitive) == 0)
-                return &p;
-        return nullptr;
+        if (TFIBParam *p = byName.value(name))
+            return p;
+        return byUpper.value(name.toUpper());
+    }
+
+    TFIBParam &add(const QString &name) {
+        params.emplace_back(name);
+        TFIBParam *p = &params.back();
+        byName.insert(name, p);
+        const QString upper = name.toUpper();
+        if (!byUpper.contains(upper))
+            byUpper.insert(upper, p);
+        return *p;
+    }
+
+    const QStringList &names() {
+        if (!parsedValid) {
+            parsedNames = parseParams(sql).uniqueNames();
+            parsedValid = true;
+        }
+        return parsedNames;
     }
 
     void closeCursor() {
@@ -172,6 +193,7 @@ void TpFIBQuery::setSQL(const QString &sql) {
     d->closeCursor();
     d->stmt.reset();
     d->sql = sql;
+    d->parsedValid = false;
 }
 
 void TpFIBQuery::prepare() {
@@ -194,20 +216,19 @@ bool TpFIBQuery::prepared() const {
 }
 
 QStringList TpFIBQuery::paramNames() const {
-    return parseParams(d->sql).uniqueNames();
+    return d->names();
 }
 
 TFIBParam &TpFIBQuery::paramByName(const QString &name) {
     if (TFIBParam *p = d->find(name))
         return *p;
     QString n = name;
-    for (const QString &known : paramNames())
+    for (const QString &known : d->names())
         if (known.compare(name, Qt::CaseInsensitive) == 0) {
             n = known;
             break;
         }
-    d->params.emplace_back(n);
-    return d->params.back();
+    return d->add(n);
 }
 
 TFIBParam *TpFIBQuery::findParam(const QString &name) {
