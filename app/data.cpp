@@ -211,26 +211,30 @@ void TdmCommonData::afterConnect() {
     qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(": ") + pFIBDatabase1->userName()
                                     + QStringLiteral(" в роли ") + pFIBDatabase1->roleName());
 
-    // Security service credentials: the environment's, unless the login dialog was needed.
-    QString user = qEnvironmentVariable("ISC_USER");
-    QString password = qEnvironmentVariable("ISC_PASSWORD");
-    if (user.isEmpty() || password.isEmpty() || pFIBDatabase1->useLoginPrompt()) {
-        user = pFIBDatabase1->userName();
-        password = pFIBDatabase1->password();
-    }
-    pFIBSecurityService2->setParams(
-        QString::asprintf("user_name=%s\r\npassword=%s\r\n", user.toUtf8().constData(), password.toUtf8().constData())
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    // The security service of the server: an embedded database has no server to ask (and
+    // the local security database belongs to a running server, if there is one), so the
+    // current user display string then stays empty.
     const QString dbName = pFIBDatabase1->databaseName();
     const qsizetype colon = dbName.indexOf(u':');
-    pFIBSecurityService2->setServerName(colon < 0 ? QString() : dbName.left(colon));
-    pFIBSecurityService2->setActive(true);
-    pFIBSecurityService2->displayUser(user);
-    if (pFIBSecurityService2->userInfoCount() == 0)
-        throw std::runtime_error(QStringLiteral("Пользователь %1 не найден на сервере").arg(user).toStdString());
-    const TUserInfo info = pFIBSecurityService2->userInfo(0);
-    m_userDisplay = QStringLiteral("(%1 %2. %3.)").arg(info.lastName, info.firstName.left(1), info.middleName.left(1));
-    pFIBSecurityService2->setActive(false);
+    if (colon > 0) {
+        // Credentials: the environment's, unless the login dialog was needed.
+        QString user = qEnvironmentVariable("ISC_USER");
+        QString password = qEnvironmentVariable("ISC_PASSWORD");
+        if (user.isEmpty() || password.isEmpty() || pFIBDatabase1->useLoginPrompt()) {
+            user = pFIBDatabase1->userName();
+            password = pFIBDatabase1->password();
+        }
+        pFIBSecurityService2->setParams({QStringLiteral("user_name=") + user, QStringLiteral("password=") + password});
+        pFIBSecurityService2->setServerName(dbName.left(colon));
+        pFIBSecurityService2->setActive(true);
+        pFIBSecurityService2->displayUser(user);
+        if (pFIBSecurityService2->userInfoCount() == 0)
+            throw std::runtime_error(QStringLiteral("Пользователь %1 не найден на сервере").arg(user).toStdString());
+        const TUserInfo info = pFIBSecurityService2->userInfo(0);
+        m_userDisplay =
+            QStringLiteral("(%1 %2. %3.)").arg(info.lastName, info.firstName.left(1), info.middleName.left(1));
+        pFIBSecurityService2->setActive(false);
+    }
 
     if (m_arguments.value(0).toUpper() == QLatin1String("H"))
         ShellOpen(QStringLiteral("history.txt"));
