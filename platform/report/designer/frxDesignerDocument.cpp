@@ -256,7 +256,10 @@ TfrxDesignerDocument::TfrxDesignerDocument(TfrxReport *report, TfrxDesigner *set
     connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { m_report->setModified(!clean); });
 }
 
-TfrxDesignerDocument::~TfrxDesignerDocument() = default;
+TfrxDesignerDocument::~TfrxDesignerDocument() {
+    // Clearing the stack on the way out is no change anybody listens to.
+    m_undo.blockSignals(true);
+}
 
 void TfrxDesignerDocument::setSaved() { m_undo.setClean(); }
 

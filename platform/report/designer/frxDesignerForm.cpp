@@ -303,7 +303,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
     m_canvas->setFocus();
 }
 
-TfrxDesignerForm::~TfrxDesignerForm() = default;
+TfrxDesignerForm::~TfrxDesignerForm() {
+    m_doc->undoStack()->disconnect(this);
+    m_doc->disconnect(this);
+}
 
 QAction *TfrxDesignerForm::action(const QString &name) const { return m_actions.value(name); }
 

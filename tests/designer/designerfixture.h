@@ -1,0 +1,66 @@
+#pragma once
+// Helpers of the designer tests: driving modal dialogs, comparing prepared pages, screenshots.
+#include "frxDesignerForm.h"
+#include "frxclass.h"
+#include "frxprepared.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace dt {
+
+// Runs `f` on the next modal dialog that opens (other than `except`), from the event loop, so
+// that a command which opens a dialog with exec() can be driven like a user would.
+inline void whenModal(std::function<void(QWidget *)> f, QWidget *except = nullptr) {
+    auto timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f, except] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == except || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        f(w);
+    });
+    timer->start();
+}
+
+// Pictures of each step go to KALMORA_DESIGNER_SHOTS when it is set.
+inline void shot(QWidget *w, const QString &name) {
+    const QString dir = qEnvironmentVariable("KALMORA_DESIGNER_SHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// What a prepared page shows, item by item, for comparisons.
+inline QStringList describe(const TfrxPreparedPages &pages) {
+    QStringList out;
+    for (int p = 0; p < pages.count(); ++p) {
+        const TfrxPreparedPage &page = pages.pages[p];
+        out.append(QStringLiteral("page %1 %2x%3").arg(p).arg(page.widthMM).arg(page.heightMM));
+        for (const TfrxPrimitive &i : page.items)
+            out.append(QStringLiteral("%1 %2 %3,%4 %5x%6 [%7] font %8 %9")
+                           .arg(i.kind)
+                           .arg(i.objectName)
+                           .arg(i.rect.x(), 0, 'f', 2)
+                           .arg(i.rect.y(), 0, 'f', 2)
+                           .arg(i.rect.width(), 0, 'f', 2)
+                           .arg(i.rect.height(), 0, 'f', 2)
+                           .arg(i.text())
+                           .arg(i.font.family())
+                           .arg(i.font.pixelSize()));
+    }
+    return out;
+}
+
+}   // namespace dt
