@@ -2,6 +2,9 @@
 // TkwEditDialog: the current record of a grid as a form, built at run time from the grid's
 // visible columns: one labelled data-aware editor per column, on pages named after the columns'
 // title groups. The editors are bound to the grid's own data source.
+#include "DBGridEh.h"
+#include "DataSource.h"
+
 #include <QDialog>
 #include <QPointer>
 

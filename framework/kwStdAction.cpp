@@ -89,7 +89,7 @@ TDataSetAction::TDataSetAction(QObject *parent) : TAction(parent) {
         try {
             ExecuteTarget(QApplication::focusWidget());
         } catch (const std::exception &e) {
-            ShowException(e, qobject_cast<QWidget *>(parent()));
+            ShowException(e, qobject_cast<QWidget *>(this->parent()));
         }
     };
 }

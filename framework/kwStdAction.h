@@ -3,6 +3,7 @@
 // (Ctrl+S) posts the edited record, "Обновить" (F5) re-reads the data keeping the current
 // record. Each remembers the data source of the last focused grid; a destroyed data source
 // (its window closed) is forgotten.
+#include "DataSource.h"
 #include "actions.h"
 
 #include <QPointer>
