@@ -289,8 +289,9 @@ void TkwChildForm::prepareGrid(TDBGridEh *grid) {
     // 6. Row-detail panels can be resized.
     if (grid->RowDetailPanel().Active)
         grid->RowDetailPanel().VertSizing = true;
-    // 7. Local sorting.
+    // 7. Local sorting; the extra panel of the horizontal scroll bar.
     grid->SetSortLocal(true);
+    grid->SetHorzScrollBarExtraPanelVisible(true);
     // 8. Footers.
     grid->FooterColor = QApplication::palette().color(QPalette::Button);
     QFont ff = grid->font();
@@ -400,6 +401,10 @@ void TkwChildForm::DoClose() {
 }
 
 void TkwChildForm::closeEvent(QCloseEvent *e) {
+    if (!m_closed && !FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
     DoClose();
     // Always freed, whatever the module's close handler chose.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -408,6 +413,11 @@ void TkwChildForm::closeEvent(QCloseEvent *e) {
 
 bool TkwChildForm::eventFilter(QObject *object, QEvent *event) {
     if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow *>(object) && object == parentWidget()) {
+        if (!m_closed && !FormCloseQuery()) {
+            // The module refused: the frame and the window stay.
+            event->ignore();
+            return true;
+        }
         DoClose();
         object->setProperty("kwClosing", true);
     }

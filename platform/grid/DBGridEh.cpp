@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -670,11 +671,44 @@ void TDBGridEh::onDataReset() {
     if (ds && ds->active() && ds->currentRow() >= 0)
         onDataSetCurrentChanged(ds->currentRow());
     updateRowDetailGeometry();
+    updateExtraPanel();
     m_footer->update();
     verticalHeader()->viewport()->update();
 }
 
+void TDBGridEh::SetHorzScrollBarExtraPanelVisible(bool on) {
+    if (on && !m_extraPanel) {
+        m_extraPanel = new QLabel(this);
+        m_extraPanel->setObjectName(QStringLiteral("HorzScrollBarExtraPanel"));
+        m_extraPanel->setContentsMargins(4, 0, 4, 0);
+        m_extraPanel->setFrameShape(QFrame::StyledPanel);
+        addScrollBarWidget(m_extraPanel, Qt::AlignLeft);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    if (m_extraPanel)
+        m_extraPanel->setVisible(on);
+    updateExtraPanel();
+}
+
+bool TDBGridEh::HorzScrollBarExtraPanelVisible() const {
+    return m_extraPanel && !m_extraPanel->isHidden();
+}
+
+QString TDBGridEh::HorzScrollBarExtraPanelText() const {
+    TpFIBDataSet *ds = DataSet();
+    if (!ds || !ds->active())
+        return QString();
+    const QString total = QString::number(ds->recordCount()) + (ds->canFetchMore() ? QStringLiteral("+") : QString());
+    return QStringLiteral("%1/%2").arg(ds->currentRow() + 1).arg(total);
+}
+
+void TDBGridEh::updateExtraPanel() {
+    if (m_extraPanel && !m_extraPanel->isHidden())
+        m_extraPanel->setText(HorzScrollBarExtraPanelText());
+}
+
 void TDBGridEh::onRowsChanged() {
+    updateExtraPanel();
     m_footersDirty = true;
     if (m_footer->isVisible())
         m_footer->update();
@@ -705,6 +739,7 @@ void TDBGridEh::onDataSetCurrentChanged(int row) {
         }
     }
     m_syncing = false;
+    updateExtraPanel();
     verticalHeader()->viewport()->update();
     if (m_footer->isVisible())
         m_footer->update();

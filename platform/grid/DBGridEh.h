@@ -429,6 +429,11 @@ public:
     bool IndicatorTitleButton = true;
     bool IndicatorTitleDropdown = true;
     bool IndicatorTitleShowsVisibleColumns = true;
+
+    // The extra panel of the horizontal scroll bar: "record / records" of the dataset.
+    void SetHorzScrollBarExtraPanelVisible(bool on);
+    bool HorzScrollBarExtraPanelVisible() const;
+    QString HorzScrollBarExtraPanelText() const;
     QToolButton *IndicatorTitleButtonWidget() const { return m_indicatorButton; }
     // Builds the indicator title menu (through the installed centre) without showing it.
     QMenu *BuildIndicatorTitleMenu();
@@ -575,7 +580,9 @@ private:
     QString m_incSearchText;
     qint64 m_incSearchTime = 0;
     TDBGridEhDelegate *m_delegate = nullptr;
-    quint64 m_fieldEpoch = 1;  // changes whenever the fields of the dataset may have changed
+    quint64 m_fieldEpoch = 1;
+    class QLabel *m_extraPanel = nullptr;
+    void updateExtraPanel();  // changes whenever the fields of the dataset may have changed
 };
 
 // Finds the grid that owns a widget (an in-place editor, its button, the grid itself).

@@ -138,6 +138,7 @@ TEST(BaseWindow, PreparationOpensDataPreparesGridsThenRunsTheModuleCreation) {
     auto *g = w->DBGridStudents;
     EXPECT_EQ(g->PopupMenu, w->GridPopupMenu);
     EXPECT_TRUE(g->SortLocal());
+    EXPECT_TRUE(g->HorzScrollBarExtraPanelVisible());
     EXPECT_TRUE(g->UseMultiTitle());
     EXPECT_TRUE(g->DrawMemoText);
     EXPECT_TRUE(g->ColumnDefTitleButton);

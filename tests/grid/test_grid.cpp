@@ -108,6 +108,12 @@ TEST(Grid, RowsComeFromTheDataSetOnDemandAndFollowTheCurrentRecord) {
     EXPECT_EQ(f.ds.currentRow(), 7);
     EXPECT_EQ(f.grid->SelectedColumn()->FieldName(), "F");
     EXPECT_EQ(f.grid->CellText(7, f.grid->Columns().ColumnByName("F")), f.ds.displayText(7, f.ds.fieldByName("F").index()));
+    // The extra panel of the horizontal scroll bar tells the record and the records.
+    f.grid->SetHorzScrollBarExtraPanelVisible(true);
+    EXPECT_EQ(f.grid->HorzScrollBarExtraPanelText(), QStringLiteral("8/%1").arg(total));
+    auto *extra = f.grid->findChild<QLabel *>("HorzScrollBarExtraPanel");
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->text(), QStringLiteral("8/%1").arg(total));
     // Re-opening keeps the columns and their order.
     f.grid->Columns().ColumnByName("O")->SetIndex(0);
     f.ds.close();
