@@ -73,6 +73,8 @@ protected:
     virtual void FormCreate() {}
     // The module's own close handler (runs first when the window closes).
     virtual void FormClose() {}
+    // The module's close query, asked before closing starts: false keeps the window open.
+    virtual bool FormCloseQuery() { return true; }
 
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *object, QEvent *event) override;
