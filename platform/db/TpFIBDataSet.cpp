@@ -276,8 +276,19 @@ QVariant DataSetPrivate::rawColumnValue(const uint8_t *raw, int col) const {
 QVariant DataSetPrivate::columnValue(const Rec &rec, int col) const {
     if (!rec.valid && !rec.edit)
         return QVariant();
-    if (rec.edit && editModified[size_t(col)])
-        return editValues[size_t(col)];
+    if (rec.edit && editModified[size_t(col)]) {
+        const QVariant &v = editValues[size_t(col)];
+        if (v.metaType() == QMetaType::fromType<BlobRef>()) {
+            // A blob already on the server (a cloned record, a "returning" value): read it by id.
+            const ISC_QUAD id = v.value<BlobRef>().id;
+            ValueRef ref;
+            ref.null = false;
+            ref.data = reinterpret_cast<const uint8_t *>(&id);
+            ref.length = 8;
+            return blobValue(layout.col(col), ref);
+        }
+        return v;
+    }
     return rawColumnValue(rec.raw, col);
 }
 
@@ -1254,9 +1265,9 @@ void DataSetPrivate::doOpen() {
     try {
         fetchRows(fetchBlock > 0 ? fetchBlock : INT_MAX, false);
         if (!sortFields.isEmpty()) {
+            // While sorted (or filtered) every fetched row is also kept in `base`.
             while (cursor)
                 fetchRows(INT_MAX, false);
-            base = rows;
             sortRows(rows);
         }
     } catch (...) {

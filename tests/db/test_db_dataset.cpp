@@ -404,6 +404,19 @@ TEST_F(DataSetTest, ClientFilterAndLocalSort) {
     EXPECT_EQ(ds.displayText(0, ds.fieldByName(QStringLiteral("F")).index()), QStringLiteral("Иванов"));
     ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 3));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("Сортированный"));
+
+    // Filtered and sorted when opening: switching the filter off brings every row back.
+    TpFIBDataSet both;
+    setupPerson(both);
+    both.OnFilterRecord = [](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("ID")).asInteger() % 2 == 1; };
+    both.setFiltered(true);
+    both.sortBy({{QStringLiteral("ID"), false}});
+    both.open();
+    EXPECT_EQ(both.recordCount(), 3);
+    EXPECT_EQ(both.fieldByName(QStringLiteral("ID")).asInteger(), 5);
+    both.setFiltered(false);
+    EXPECT_EQ(both.recordCount(), 5);
+    EXPECT_EQ(both.displayText(1, 0), QStringLiteral("4"));
 }
 
 TEST_F(DataSetTest, LazyFetchingAndModelSignals) {
@@ -498,6 +511,7 @@ TEST_F(DataSetTest, CloneRecordAndBlobFields) {
 
     ds.cloneRecord();
     EXPECT_EQ(ds.state(), TpFIBDataSet::State::Insert);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("PHOTO")).asBytes(), photo);  // read by id before the post
     EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Иванов"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("ID")).asInteger(), 1);
     // The key fields are cleared, as the clone command asks; the generator numbers the copy.
