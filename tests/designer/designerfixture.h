@@ -1,10 +1,18 @@
 #pragma once
 // Helpers of the designer tests: driving modal dialogs, comparing prepared pages, screenshots.
 #include "frxDesignerForm.h"
+#include "frxDesignerInspector.h"
 #include "frxclass.h"
 #include "frxprepared.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
@@ -61,6 +69,46 @@ inline QStringList describe(const TfrxPreparedPages &pages) {
                            .arg(i.font.pixelSize()));
     }
     return out;
+}
+
+// Edits a row of the property editor as a user does: opens its editor, types, presses Enter.
+inline void typeInto(TfrxDesignerInspector &inspector, const QString &path, const QString &text) {
+    QTest::qWait(20);   // the editor shows the present selection
+    QTreeWidgetItem *item = inspector.item(path);
+    ASSERT_NE(item, nullptr) << path.toStdString();
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    // Making the row current opens its editor (every trigger edits); otherwise open it.
+    auto editorOf = [&]() -> QWidget * {
+        QWidget *found = nullptr;
+        for (QObject *o : inspector.tree()->viewport()->children())
+            if (auto w = qobject_cast<QWidget *>(o); w && w->isVisible())
+                found = w;
+        return found;
+    };
+    inspector.tree()->setCurrentItem(item, 1);
+    QTest::qWait(10);
+    if (!editorOf())
+        inspector.tree()->editItem(item, 1);
+    QWidget *editor = editorOf();
+    ASSERT_NE(editor, nullptr) << path.toStdString();
+    if (auto box = qobject_cast<QComboBox *>(editor)) {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString() << " in the list of " << path.toStdString();
+        box->setCurrentIndex(i);
+    } else if (auto spin = qobject_cast<QSpinBox *>(editor)) {
+        spin->setValue(text.toInt());
+    } else {
+        auto line = editor->findChild<QLineEdit *>();
+        if (!line)
+            line = qobject_cast<QLineEdit *>(editor);
+        ASSERT_NE(line, nullptr) << path.toStdString();
+        line->selectAll();
+        line->insert(text);   // typed (QTest types only Latin letters)
+    }
+    QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(20);
 }
 
 }   // namespace dt

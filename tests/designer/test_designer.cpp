@@ -386,46 +386,6 @@ TEST(DesignerCommands, RenamingADataSetOrAVariableRenamesWhatUsesIt) {
 
 // ---- widgets --------------------------------------------------------------------------------------------
 
-namespace {
-// Edits a row of the property editor as a user does: opens its editor, types, presses Enter.
-void typeInto(TfrxDesignerInspector &inspector, const QString &path, const QString &text) {
-    QTreeWidgetItem *item = inspector.item(path);
-    ASSERT_NE(item, nullptr) << path.toStdString();
-    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    // Making the row current opens its editor (every trigger edits); otherwise open it.
-    auto editorOf = [&]() -> QWidget * {
-        QWidget *found = nullptr;
-        for (QObject *o : inspector.tree()->viewport()->children())
-            if (auto w = qobject_cast<QWidget *>(o); w && w->isVisible())
-                found = w;
-        return found;
-    };
-    inspector.tree()->setCurrentItem(item, 1);
-    QTest::qWait(10);
-    if (!editorOf())
-        inspector.tree()->editItem(item, 1);
-    QWidget *editor = editorOf();
-    ASSERT_NE(editor, nullptr) << path.toStdString();
-    if (auto box = qobject_cast<QComboBox *>(editor)) {
-        const int i = box->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString() << " in the list of " << path.toStdString();
-        box->setCurrentIndex(i);
-    } else if (auto spin = qobject_cast<QSpinBox *>(editor)) {
-        spin->setValue(text.toInt());
-    } else {
-        auto line = editor->findChild<QLineEdit *>();
-        if (!line)
-            line = qobject_cast<QLineEdit *>(editor);
-        ASSERT_NE(line, nullptr) << path.toStdString();
-        line->selectAll();
-        line->insert(text);   // typed (QTest types only Latin letters)
-    }
-    QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
-    QTest::keyClick(target, Qt::Key_Return);
-    QTest::qWait(20);
-}
-}   // namespace
 
 TEST(DesignerWidgets, PropertyEditorOnAQRcodeBoundToAField) {
     People people;
@@ -454,19 +414,19 @@ TEST(DesignerWidgets, PropertyEditorOnAQRcodeBoundToAField) {
     EXPECT_EQ(inspector.objectBox()->currentData().toString(), qr);
 
     const double w = doc->find(qr)->width();
-    typeInto(inspector, QStringLiteral("CodeParams.PixelSize"), QStringLiteral("6"));
+    dt::typeInto(inspector, QStringLiteral("CodeParams.PixelSize"), QStringLiteral("6"));
     EXPECT_EQ(qobject_cast<TfrxQRcode *>(doc->find(qr))->codeParams()->pixelSize(), 6);
     EXPECT_DOUBLE_EQ(doc->find(qr)->width(), 2 * w);
     EXPECT_EQ(inspector.valueText(QStringLiteral("CodeParams.PixelSize")), QStringLiteral("6"));
-    typeInto(inspector, QStringLiteral("CodeParams.ScalePercent"), QStringLiteral("50"));
+    dt::typeInto(inspector, QStringLiteral("CodeParams.ScalePercent"), QStringLiteral("50"));
     EXPECT_DOUBLE_EQ(doc->find(qr)->width(), w);
-    typeInto(inspector, QStringLiteral("Left"), QStringLiteral("15,5"));
+    dt::typeInto(inspector, QStringLiteral("Left"), QStringLiteral("15,5"));
     EXPECT_NEAR(doc->find(qr)->left(), 15.5 * mm, 0.01);
     EXPECT_EQ(inspector.valueText(QStringLiteral("Left")), QStringLiteral("15,5"));
 
     // Binding: the dataset from the report's datasets, the field from that dataset's fields.
-    typeInto(inspector, QStringLiteral("DataSet"), QStringLiteral("people"));
-    typeInto(inspector, QStringLiteral("DataField"), QStringLiteral("F"));
+    dt::typeInto(inspector, QStringLiteral("DataSet"), QStringLiteral("people"));
+    dt::typeInto(inspector, QStringLiteral("DataField"), QStringLiteral("F"));
     auto code = qobject_cast<TfrxQRcode *>(doc->find(qr));
     EXPECT_TRUE(code->isDataBound());
     ASSERT_TRUE(report.prepareReport());
@@ -506,11 +466,11 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
     EXPECT_EQ(inspector.valueText(QStringLiteral("Font.Size")), QStringLiteral("10"));
     EXPECT_EQ(inspector.valueText(QStringLiteral("HAlign")), QStringLiteral("haLeft"));
 
-    typeInto(inspector, QStringLiteral("Text"), QStringLiteral("Итого: [FormatFloat('#,##0.00', <Сумма>)] руб."));
-    typeInto(inspector, QStringLiteral("Font.Size"), QStringLiteral("12"));
-    typeInto(inspector, QStringLiteral("Font.Bold"), QStringLiteral("True"));
-    typeInto(inspector, QStringLiteral("HAlign"), QStringLiteral("haRight"));
-    typeInto(inspector, QStringLiteral("Frame.Bottom"), QStringLiteral("True"));
+    dt::typeInto(inspector, QStringLiteral("Text"), QStringLiteral("Итого: [FormatFloat('#,##0.00', <Сумма>)] руб."));
+    dt::typeInto(inspector, QStringLiteral("Font.Size"), QStringLiteral("12"));
+    dt::typeInto(inspector, QStringLiteral("Font.Bold"), QStringLiteral("True"));
+    dt::typeInto(inspector, QStringLiteral("HAlign"), QStringLiteral("haRight"));
+    dt::typeInto(inspector, QStringLiteral("Frame.Bottom"), QStringLiteral("True"));
     auto memo = qobject_cast<TfrxMemoView *>(doc->find(a));
     EXPECT_EQ(memo->text(), QStringLiteral("Итого: [FormatFloat('#,##0.00', <Сумма>)] руб."));
     EXPECT_DOUBLE_EQ(memo->font()->size(), 12);
@@ -526,7 +486,7 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
     EXPECT_EQ(inspector.valueText(QStringLiteral("Text")), QString());
     EXPECT_EQ(inspector.valueText(QStringLiteral("Top")), QStringLiteral("0"));
     EXPECT_FALSE(inspector.item(QStringLiteral("Name"))->flags() & Qt::ItemIsEditable);
-    typeInto(inspector, QStringLiteral("Font.Italic"), QStringLiteral("True"));
+    dt::typeInto(inspector, QStringLiteral("Font.Italic"), QStringLiteral("True"));
     EXPECT_TRUE(qobject_cast<TfrxMemoView *>(doc->find(a))->font()->italic());
     EXPECT_TRUE(qobject_cast<TfrxMemoView *>(doc->find(b))->font()->italic());
     // A text and a QR code share only what both have.
@@ -541,7 +501,7 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
     doc->clearSelection();
     QTest::qWait(20);
     EXPECT_EQ(inspector.valueText(QStringLiteral("PaperWidth")), QStringLiteral("210"));
-    typeInto(inspector, QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
+    dt::typeInto(inspector, QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
     EXPECT_EQ(doc->currentPage()->orientation(), TfrxReportPage::poLandscape);
     dt::shot(&form, QStringLiteral("widgets-text"));
 }
