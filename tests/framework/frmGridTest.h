@@ -25,6 +25,7 @@ public:
     TDBGridEh *DBGridFamily;
     bool createdWithOpenData = false;
     int closeHandlerRuns = 0;
+    bool refuseClose = false;
 
     TfrmGridTest() {
         setObjectName("frmGridTest");
@@ -123,4 +124,5 @@ protected:
         FillOkinColumns(DBGridFamily);
     }
     void FormClose() override { ++closeHandlerRuns; }
+    bool FormCloseQuery() override { return !refuseClose; }
 };

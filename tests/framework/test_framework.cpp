@@ -406,6 +406,14 @@ TEST(BaseWindow, ClosingUnchecksTheActionWritesFalseAndFreesTheWindow) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(programSettings().ReadBool("Модули", "Тестовый модуль", false));
     QPointer<TfrmGridTest> p(w);
+    // A module that refuses in its close query stays open, still marked open.
+    w->refuseClose = true;
+    EXPECT_FALSE(w->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(w->closeHandlerRuns, 0);
+    EXPECT_TRUE(moduleAction().Checked());
+    w->refuseClose = false;
     closeModule(w);
     EXPECT_TRUE(p.isNull());
     EXPECT_FALSE(moduleAction().Checked());
