@@ -1081,10 +1081,7 @@ QByteArray DataSetPrivate::encodeForColumn(int col, const QVariant &v) {
             const ISC_QUAD id = v.value<BlobRef>().id;
             return QByteArray(reinterpret_cast<const char *>(&id), 8);
         }
-        if (v.typeId() == QMetaType::QByteArray && !v.isNull() && c.subType != 1) {
-            // A value read from the refresh statement is its 8-byte id; content assigned by the
-            // program is kept locally.
-        }
+        // Content assigned by the program and not re-read from the server is kept locally.
         QByteArray content =
             v.typeId() == QMetaType::QString ? fib::encodeText(cs, v.toString()) : v.toByteArray();
         ISC_QUAD id;
@@ -1105,8 +1102,7 @@ QByteArray DataSetPrivate::encodeForColumn(int col, const QVariant &v) {
 }
 
 // Packs the record being edited (with values re-read by the refresh statement, when given).
-const uint8_t *DataSetPrivate::packEdit(const std::vector<QVariant> *refreshed, const RowLayout *refreshLayout,
-                                        const uint8_t *refreshMsg) {
+const uint8_t *DataSetPrivate::packEdit(const RowLayout *refreshLayout, const uint8_t *refreshMsg) {
     const int n = layout.count();
     std::vector<QByteArray> bytes(static_cast<size_t>(n));
     std::vector<ValueRef> refs(static_cast<size_t>(n));
@@ -1154,7 +1150,6 @@ const uint8_t *DataSetPrivate::packEdit(const std::vector<QVariant> *refreshed, 
         refs[size_t(c)].data = reinterpret_cast<const uint8_t *>(bytes[size_t(c)].constData());
         refs[size_t(c)].length = unsigned(bytes[size_t(c)].size());
     }
-    Q_UNUSED(refreshed);
     const size_t size = layout.packedSize(refs);
     uint8_t *p = arena.alloc(size);
     layout.pack(refs, p);
@@ -1684,7 +1679,7 @@ void TpFIBDataSet::refreshRecord() {
     d->editModified.assign(size_t(d->layout.count()), 0);
     if (rc == IStatus::RESULT_OK) {
         const uint8_t *old = d->rows[size_t(d->cur)];
-        const uint8_t *fresh = d->packEdit(nullptr, &st->output(), st->outBuffer());
+        const uint8_t *fresh = d->packEdit(&st->output(), st->outBuffer());
         d->replaceRow(old, fresh);
     }
     d->editOrig = nullptr;
@@ -2177,7 +2172,7 @@ void TpFIBDataSet::post() {
                 throwStatus(status.get(), st->connection(), rsql);
             }
             if (rc == IStatus::RESULT_OK)
-                fresh = d->packEdit(nullptr, &st->output(), st->outBuffer());
+                fresh = d->packEdit(&st->output(), st->outBuffer());
             rs->close(&status);
             if (status.failed())
                 rs->release();
@@ -2186,7 +2181,7 @@ void TpFIBDataSet::post() {
         }
     }
     if (!fresh)
-        fresh = d->packEdit(nullptr, nullptr, nullptr);
+        fresh = d->packEdit(nullptr, nullptr);
     const uint8_t *old = d->rows[size_t(d->editRow)];
     const int row = d->editRow;
     d->rows[size_t(row)] = fresh;

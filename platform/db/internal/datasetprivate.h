@@ -177,8 +177,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     QVariantList currentMasterValues() const;
     void applyMasterLinks();
     QString reduceForModified(const QString &sql, bool isInsert) const;
-    const uint8_t *packEdit(const std::vector<QVariant> *refreshed, const RowLayout *refreshLayout,
-                            const uint8_t *refreshMsg);
+    const uint8_t *packEdit(const RowLayout *refreshLayout, const uint8_t *refreshMsg);
     QByteArray encodeForColumn(int col, const QVariant &v);
 
     // Master-detail.
