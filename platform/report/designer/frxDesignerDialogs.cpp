@@ -70,7 +70,7 @@ TfrxDataSetDialog::TfrxDataSetDialog(TfrxDesignerDocument *doc, const QString &n
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::Monospace);
     m_sql->setFont(mono);
-    tl->addWidget(m_sql, 2);
+    tl->addWidget(m_sql, 1);
     tl->addWidget(new QLabel(QStringLiteral("Параметры: выражение задает значение при построении отчета (переменная, поле главного набора, "
                                             "число или текст в кавычках); значение для проверки — то, с которым запрос проверяется сейчас "
                                             "(пусто — NULL)"),
@@ -105,8 +105,8 @@ TfrxDataSetDialog::TfrxDataSetDialog(TfrxDesignerDocument *doc, const QString &n
     bl->addWidget(m_result, 1);
     split->addWidget(top);
     split->addWidget(bottom);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     l->addWidget(split, 1);
     auto box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));

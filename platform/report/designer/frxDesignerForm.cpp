@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -119,7 +120,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             m_doc->newReport();
     });
-    addCommand(file, QStringLiteral("aOpen"), QStringLiteral("Открыть из файла..."), QKeySequence::Open, [this] { openFile(); });
+    addCommand(file, QStringLiteral("aOpen"), QStringLiteral("Открыть..."), QKeySequence::Open, [this] { openFile(); });
     addCommand(file, QStringLiteral("aSave"), QStringLiteral("Сохранить"), QKeySequence::Save, [this] { save(false); });
     addCommand(file, QStringLiteral("aSaveAs"), QStringLiteral("Сохранить как..."), QKeySequence(), [this] { save(true); });
     file->addSeparator();
@@ -240,22 +241,25 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
     for (int z : {50, 75, 100, 150, 200})
         view->addAction(QStringLiteral("Масштаб %1%").arg(z), this, [this, z] { m_zoom->setCurrentIndex(m_zoom->findData(z / 100.0)); });
 
-    // Tool bar.
+    // Tool bars: files and editing above, adding and arranging below.
     for (const char *n : {"aNew", "aOpen", "aSave", "aPreview"})
         toolbar->addAction(m_actions.value(QString::fromLatin1(n)));
     toolbar->addSeparator();
     for (const char *n : {"aUndo", "aRedo", "aCut", "aCopy", "aPaste", "aDelete"})
         toolbar->addAction(m_actions.value(QString::fromLatin1(n)));
     toolbar->addSeparator();
-    toolbar->addAction(m_actions.value(QStringLiteral("aPageSetup")));
-    toolbar->addAction(m_actions.value(QStringLiteral("aAddDataSet")));
-    toolbar->addAction(m_actions.value(QStringLiteral("aAddVariable")));
     auto bandButton = new QAction(QStringLiteral("Добавить бэнд"), this);
+    bandButton->setObjectName(QStringLiteral("aBands"));
     bandButton->setMenu(bands);
     toolbar->addAction(bandButton);
-    toolbar->addSeparator();
-    toolbar->addWidget(new QLabel(QStringLiteral(" Масштаб: ")));
-    toolbar->addWidget(m_zoom);
+    if (auto button = qobject_cast<QToolButton *>(toolbar->widgetForAction(bandButton)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addAction(m_actions.value(QStringLiteral("aAddDataSet")));
+    toolbar->addAction(m_actions.value(QStringLiteral("aAddVariable")));
+    toolbar->addAction(m_actions.value(QStringLiteral("aPageSetup")));
+    alignBar->addSeparator();
+    alignBar->addWidget(new QLabel(QStringLiteral(" Масштаб: ")));
+    alignBar->addWidget(m_zoom);
     buildPalette(palette);
 
     // Context menu of the surface.
@@ -378,10 +382,10 @@ void TfrxDesignerForm::updateActions() {
     const bool band = qobject_cast<TfrxBand *>(m_doc->selected()) != nullptr;
     m_actions.value(QStringLiteral("aUndo"))->setEnabled(m_doc->undoStack()->canUndo());
     m_actions.value(QStringLiteral("aRedo"))->setEnabled(m_doc->undoStack()->canRedo());
-    m_actions.value(QStringLiteral("aUndo"))->setText(m_doc->undoStack()->canUndo() ? QStringLiteral("Отменить: ") + m_doc->undoStack()->undoText()
-                                                                                    : QStringLiteral("Отменить"));
-    m_actions.value(QStringLiteral("aRedo"))->setText(m_doc->undoStack()->canRedo() ? QStringLiteral("Повторить: ") + m_doc->undoStack()->redoText()
-                                                                                    : QStringLiteral("Повторить"));
+    m_actions.value(QStringLiteral("aUndo"))->setToolTip(m_doc->undoStack()->canUndo() ? QStringLiteral("Отменить: ") + m_doc->undoStack()->undoText()
+                                                                                       : QStringLiteral("Отменить"));
+    m_actions.value(QStringLiteral("aRedo"))->setToolTip(m_doc->undoStack()->canRedo() ? QStringLiteral("Повторить: ") + m_doc->undoStack()->redoText()
+                                                                                       : QStringLiteral("Повторить"));
     for (const char *n : {"aCut", "aCopy", "aBringToFront", "aSendToBack"})
         m_actions.value(QString::fromLatin1(n))->setEnabled(views);
     m_actions.value(QStringLiteral("aDelete"))->setEnabled(!sel.isEmpty());

@@ -386,6 +386,10 @@ void TfrxDesignerInspector::addProperties(QTreeWidgetItem *parent, const QString
         }
         if (!p.isWritable())
             continue;
+        // A page's place and size are its paper's.
+        if (prefix.isEmpty() && qobject_cast<const TfrxPage *>(first) &&
+            (name == u"Left" || name == u"Top" || name == u"Width" || name == u"Height"))
+            continue;
         const QVariant v = p.read(first);
         bool same = true;
         for (const QObject *o : objects)
