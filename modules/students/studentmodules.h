@@ -1,0 +1,6 @@
+#pragma once
+// The module windows of the registrar's, admissions and accounts offices, registered with the
+// launcher under their module numbers.
+
+// Registers: 8 "Группы" → TfrmGroup, 10 "Приказы" → TfrmOrder.
+void RegisterStudentModules();
