@@ -505,3 +505,24 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
         out.write(clean.saveToBytes());
     }
 }
+
+TEST(DesignerCatalogue, TheDemoDatabaseHasTheDesignedGroupListInFolder5) {
+    Connection c;
+    const int id = c.scalar(QStringLiteral("select IBE$REPORT_ID from IBE$REPORTS where IBE$REPORT_PARENT_ID = 5 and IBE$REPORT_NAME = :N"),
+                            {{QStringLiteral("N"), QStringLiteral("Списки студентов по группам")}})
+                       .toInt();
+    ASSERT_GT(id, 0);
+    TfrxReport report;
+    report.showDialogs = false;
+    report.setDefaultConnection(&c.frxFIBComponents1);
+    report.loadFromBytes(c.source(id));
+    EXPECT_TRUE(report.loadWarnings().isEmpty()) << report.loadWarnings().join("; ").toStdString();
+    ASSERT_TRUE(report.prepareReport());
+    const QString first = report.preparedPages()->pageText(0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Списки студентов по группам на "))) << first.left(200).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Всего в группе: "))) << first.left(400).toStdString();
+    // And it opens in the designer as it was saved.
+    TfrxDesignerDocument doc(&report);
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(TfrxDesignerDocument::orderedBands(doc.currentPage()).size(), 4);
+}
