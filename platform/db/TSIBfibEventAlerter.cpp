@@ -418,3 +418,12 @@ void TSIBfibEventAlerter::unRegisterEvents() {
 bool TSIBfibEventAlerter::registered() const {
     return d->wanted && !d->blocks.empty();
 }
+
+bool TSIBfibEventAlerter::ready() const {
+    if (!registered())
+        return false;
+    for (const auto &b : d->blocks)
+        if (b.baseline)
+            return false;
+    return true;
+}

@@ -44,6 +44,9 @@ public:
     void registerEvents();
     void unRegisterEvents();
     bool registered() const;
+    // The server has answered the registration with its current counts: events posted from now on
+    // are delivered (an event posted before the answer arrives may count as already seen).
+    bool ready() const;
 
     TEventAlert OnEventAlert;  // "SIBfibEventAlerterEventAlert(Sender, EventName, EventCount)"
 

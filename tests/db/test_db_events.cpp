@@ -79,6 +79,7 @@ protected:
         alerter->setEvents({QStringLiteral("chat"), QStringLiteral("login_out"), QStringLiteral("new_version"),
                             QStringLiteral("test")});
         alerter->setDatabase(listener.db.get());  // registers at once: the connection is open
+        ASSERT_TRUE(dbtest::waitFor([this] { return alerter->ready(); }));
     }
     void TearDown() override { alerter.reset(); }
 
@@ -139,7 +140,7 @@ TEST_F(EventsTest, StillDeliveredAfterTheEventChannelWasCut) {
         return true;
     };
     ASSERT_TRUE(dbtest::waitFor([&] {
-        if (!alerter->registered())
+        if (!alerter->ready())
             return false;
         for (const auto &c : eventChannelSockets(mainPort))
             if (isNew(c.second))
@@ -161,7 +162,7 @@ TEST_F(EventsTest, UnregisterAndDisconnectCancelCleanly) {
     dbtest::waitFor([] { return false; }, 500);
     EXPECT_TRUE(got.empty());
     alerter->registerEvents();
-    dbtest::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(dbtest::waitFor([&] { return alerter->ready(); }));
     post(poster, {QStringLiteral("test")});
     ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 1; }));
     // Closing the connection cancels the registration; opening it registers again (autoRegister).
@@ -171,7 +172,7 @@ TEST_F(EventsTest, UnregisterAndDisconnectCancelCleanly) {
     dbtest::waitFor([] { return false; }, 300);
     listener.db->open();
     EXPECT_TRUE(alerter->registered());
-    dbtest::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(dbtest::waitFor([&] { return alerter->ready(); }));
     EXPECT_EQ(countOf(QStringLiteral("test")), 1);
     post(poster, {QStringLiteral("test")});
     ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 2; }));

@@ -197,8 +197,7 @@ TEST(LostConnection, NoticedOnceAndRestoredWithDatasetsAndEvents) {
     EXPECT_EQ(other.db->queryValue(QStringLiteral("select NAME from LC_T where ID = 3")).toString(),
               QStringLiteral("После сбоя"));
     // Events are registered again.
-    ASSERT_TRUE(dbtest::waitFor([&] { return alerter.registered(); }, 10000));
-    dbtest::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(dbtest::waitFor([&] { return alerter.ready(); }, 10000));
     other.exec(QStringLiteral("execute block as begin post_event 'test'; end"));
     EXPECT_TRUE(dbtest::waitFor([&] { return events == 1; }, 10000));
     other.exec(QStringLiteral("delete from LC_T"));
