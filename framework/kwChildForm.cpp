@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -398,6 +399,37 @@ void TkwChildForm::DoClose() {
     } catch (...) {
         // Writing the closed state may fail silently.
     }
+}
+
+TAction *TkwChildForm::actionForKey(const QKeyEvent *e) const {
+    const QKeySequence key(e->keyCombination());
+    for (TAction *a : CommonActionManager)
+        if (!a->shortcut().isEmpty() && a->shortcut().matches(key) == QKeySequence::ExactMatch)
+            return a;
+    return nullptr;
+}
+
+bool TkwChildForm::event(QEvent *e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (TAction *a = actionForKey(ke)) {
+            a->Update();
+            if (a->isEnabled()) {
+                ke->accept();  // the key press comes here instead of a shortcut
+                return true;
+            }
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TkwChildForm::keyPressEvent(QKeyEvent *e) {
+    if (TAction *a = actionForKey(e)) {
+        a->Execute();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TkwChildForm::closeEvent(QCloseEvent *e) {

@@ -77,6 +77,10 @@ protected:
     virtual bool FormCloseQuery() { return true; }
 
     void closeEvent(QCloseEvent *e) override;
+    // The window's own record commands come before equal shortcuts of the main window while
+    // the focus is inside the window.
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
@@ -84,6 +88,7 @@ private:
     void prepareDataSet(TpFIBDataSet *ds);
     void prepareGrid(TDBGridEh *grid);
     TDBGridEh *focusedGrid() const;
+    TAction *actionForKey(const QKeyEvent *e) const;
 
     QPointer<TDBGridEh> m_popupGrid;
     bool m_closed = false;

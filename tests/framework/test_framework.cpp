@@ -383,6 +383,18 @@ TEST(BaseWindow, DocumentCommandWritesMarkdownAndPicture) {
         EXPECT_EQ(ok.seen, QStringList({"Описания полей скопированы в буфер обмена"}));
     }
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    // Ctrl+D in the grid runs the same command, ahead of any equal shortcut elsewhere.
+    QApplication::clipboard()->setText("до");
+    g->setFocus();
+    {
+        Answers ok(QMessageBox::Ok);
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_D, Qt::ControlModifier);
+        QApplication::sendEvent(g, &override);
+        EXPECT_TRUE(override.isAccepted());
+        QTest::keyClick(g, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(ok.seen, QStringList({"Описания полей скопированы в буфер обмена"}));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
     QImage png(base + "/help/DBGridFamily.png");
     EXPECT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), g->size() * g->devicePixelRatio());
