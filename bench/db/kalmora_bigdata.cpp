@@ -198,6 +198,21 @@ int main(int argc, char **argv) {
         }
     }
     printf("schema and demo institution: %.1f s\n", double(total.elapsed()) / 1000);
+    // Pages are written without waiting for the disk while the rows go in (gfix -write async);
+    // the database's synchronous writes are switched on again at the end.
+    auto writeMode = [&](const char *mode) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        const benchdb::Credentials c = benchdb::sysdba();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), c.user);
+        env.insert(QStringLiteral("ISC_PASSWORD"), c.password);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QLatin1String(mode), database});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    if (!writeMode("async"))
+        fprintf(stderr, "kalmora-bigdata: gfix could not switch to asynchronous writes; loading with synchronous ones\n");
 
     try {
         const benchdb::Credentials c = benchdb::sysdba();
@@ -340,8 +355,11 @@ int main(int argc, char **argv) {
         db.close();
     } catch (const std::exception &e) {
         fprintf(stderr, "kalmora-bigdata: %s\n", e.what());
+        writeMode("sync");
         return 1;
     }
+    if (!writeMode("sync"))
+        fprintf(stderr, "kalmora-bigdata: gfix could not switch synchronous writes on again\n");
     printf("built %s in %.1f s\n", qPrintable(database), double(total.elapsed()) / 1000);
     return 0;
 }
