@@ -184,8 +184,13 @@ void EditColumnText(TColumnEh *Column) {
     TDataSource *source = grid->DataSource();
     form->DBMemo1->SetDataSource(source);
     form->DBMemo1->SetDataField(Column->FieldName());
-    form->DataSetPost1->Update();
-    form->Button1->setEnabled(form->DataSetPost1->isEnabled());
+    auto updateButton = [form] {
+        form->DataSetPost1->Update();
+        form->Button1->setEnabled(form->DataSetPost1->isEnabled());
+    };
+    if (TpFIBDataSet *ds = source ? source->DataSet() : nullptr)
+        QObject::connect(ds, &TpFIBDataSet::stateChanged, form, updateButton);
+    updateButton();
     form->exec();
     // An open cell editor shows the field as the text editor left it.
     if (cellEditor && grid->itemDelegate() && grid->currentIndex().isValid())

@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -216,6 +218,20 @@ inline void whileModal(const std::function<void()> &open, const std::function<vo
 // The column of a field in the test grid.
 inline TColumnEh *col(TfrmKwTest *w, const char *field) {
     return w->DBGridStudents->Columns().ColumnByName(field);
+}
+
+// Types a text into a widget as key presses (any characters, Cyrillic included).
+inline void typeText(QWidget *w, const QString &text) {
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\n')) {
+            QTest::keyClick(w, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 // A directory for screenshots when KALMORA_SCREENSHOTS is set, else empty.

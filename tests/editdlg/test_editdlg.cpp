@@ -93,8 +93,13 @@ TEST(EditDialog, PagesByTitleGroupEditorKindsAndLabels) {
         EXPECT_TRUE(l->wordWrap());
         EXPECT_TRUE(l->alignment() & Qt::AlignRight);
         EXPECT_EQ(e->x(), 124);
-        // Required field: bold label.
-        EXPECT_EQ(l->font().bold(), QByteArray(c.field) == "F");
+        // Required fields (NOT NULL columns and F, made required by the module): bold labels.
+        TFIBField *f = col(w, c.field)->Field();
+        EXPECT_EQ(l->font().bold(), f->required());
+        if (QByteArray(c.field) == "F" || QByteArray(c.field) == "ID")
+            EXPECT_TRUE(l->font().bold());
+        if (QByteArray(c.field) == "I" || QByteArray(c.field) == "BIRTHDAY")
+            EXPECT_FALSE(l->font().bold());
     }
     // Editors one under another: 10, then + height + 4.
     QWidget *first = dlg->EditorOf(col(w, "ID"));
@@ -144,7 +149,7 @@ TEST(EditDialog, ReadOnlyColumnAndBoldTitleAndLookupChoice) {
     EXPECT_TRUE(qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "GROUP_CODE")))->isReadOnly());
     EXPECT_FALSE(qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "F")))->isReadOnly());
     EXPECT_TRUE(dlg->LabelOf(col(w, "I"))->font().bold());
-    EXPECT_FALSE(dlg->LabelOf(col(w, "GROUP_CODE"))->font().bold());
+    EXPECT_FALSE(dlg->LabelOf(col(w, "BIRTHDAY"))->font().bold());
     // Choosing in the lookup list writes the key into the record.
     auto *spec = qobject_cast<TDBLookupComboboxEh *>(dlg->EditorOf(col(w, "GROUP_SPEC")));
     const QString before = w->fdsStudent->fieldByName("GROUP_CODE").asString();
@@ -208,7 +213,7 @@ TEST(EditDialog, OkApplyAndCancelPostOrCancelTheRecord) {
         auto *e = qobject_cast<TDBEditEh *>(d->EditorOf(col(w, "I")));
         d->PageControl1->setCurrentWidget(e->parentWidget());
         e->selectAll();
-        QTest::keyClicks(e, text);
+        typeText(e, text);
     };
     // "Применить": posted, the dialog stays open.
     whileModal([&] { EditGridRecord(w->DBGridStudents); },
@@ -263,7 +268,7 @@ TEST(EditDialog, FailedPostShowsTheErrorAndKeepsTheRecordInEdit) {
                    auto *d = qobject_cast<TkwEditDialog *>(m);
                    auto *e = qobject_cast<TDBEditEh *>(d->EditorOf(col(w, "GROUP_CODE")));
                    e->selectAll();
-                   QTest::keyClicks(e, "НЕТ-ГРУППЫ");
+                   typeText(e, "НЕТ-ГРУППЫ");
                    d->Button3->click();
                    EXPECT_EQ(answers.seen.size(), 1);
                    EXPECT_TRUE(ds->isEditing());
@@ -342,8 +347,8 @@ TEST(DatasetActions, F5RereadsKeepingTheRecordAndIsDisabledAfterTheWindowCloses)
     EXPECT_EQ(ds->fieldByName("F").asString(), "Перечитанов");
     dmCommonData->pFIBDatabase1->execute("update STUDENT set F = :F where ID = :ID", {{"ID", id}, {"F", original}});
     // A row deleted meanwhile: the cursor stays where the locate ends (the same row number).
-    const int newId = int(dmCommonData->pFIBDatabase1->queryValue("select max(ID) + 1 from STUDENT where ID < 1040").toInt());
-    ASSERT_LT(newId, 1040);
+    // A new student first in the list (the smallest ID), removed again by "another user".
+    const int newId = -777;
     dmCommonData->pFIBDatabase1->execute(
         "insert into STUDENT (ID, GROUP_CODE, F, I) select :ID, GROUP_CODE, 'Временный', 'Тест' from STUDENT where ID = :OLD",
         {{"ID", newId}, {"OLD", id}});
@@ -431,25 +436,27 @@ TEST(TextEditor, EditsTheColumnFieldDroppedUnderTheCell) {
                    const QPoint cellAt = w->DBGridStudents->viewport()->mapToGlobal(cell.topLeft());
                    EXPECT_TRUE(f->y() == cellAt.y() + cell.height() || f->y() + f->height() == cellAt.y());
                    f->DBMemo1->selectAll();
-                   QTest::keyClicks(f->DBMemo1, "г. Кострома,");
+                   typeText(f->DBMemo1, "г. Кострома,");
                    QTest::keyClick(f->DBMemo1, Qt::Key_Return);
-                   QTest::keyClicks(f->DBMemo1, "ул. Мира, 1");
+                   typeText(f->DBMemo1, "ул. Мира, 1");
                    EXPECT_TRUE(ds->isEditing());
                    grab(f, "text-editor");
+                   EXPECT_EQ(f->DBMemo1->toPlainText().toStdString(), "г. Кострома,\nул. Мира, 1");
+                   EXPECT_TRUE(f->Button1->isEnabled());
                    f->Button1->click();
                });
     EXPECT_FALSE(ds->isEditing());
-    EXPECT_EQ(stored(id, "REG_ADRESS"), "г. Кострома,\nул. Мира, 1");
+    EXPECT_EQ(stored(id, "REG_ADRESS").toStdString(), "г. Кострома,\nул. Мира, 1");
     // Esc cancels.
     whileModal([&] { EditColumnText(address); },
                [&](QWidget *m) {
                    auto *f = qobject_cast<TdlgFormEditor *>(m);
-                   QTest::keyClicks(f->DBMemo1, " кв. 5");
+                   typeText(f->DBMemo1, " кв. 5");
                    EXPECT_TRUE(ds->isEditing());
                    QTest::keyClick(f->DBMemo1, Qt::Key_Escape);
                });
     EXPECT_FALSE(ds->isEditing());
-    EXPECT_EQ(stored(id, "REG_ADRESS"), "г. Кострома,\nул. Мира, 1");
+    EXPECT_EQ(stored(id, "REG_ADRESS").toStdString(), "г. Кострома,\nул. Мира, 1");
     dmCommonData->pFIBDatabase1->execute("update STUDENT set REG_ADRESS = :A where ID = :ID",
                                          {{"ID", id}, {"A", original.isEmpty() ? QVariant() : QVariant(original)}});
     closeModule(w);

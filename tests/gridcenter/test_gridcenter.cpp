@@ -251,12 +251,12 @@ TEST(GridCenter, MenuItemsInOrderWithTheirTicks) {
                                "Настройки...", "Видимые колонки"}));
         // Ticks as the grid is now: totals on, local sorting on (the base window), the rest off.
         const QStringList ticked = {"Итоги", "Локальная сортировка"};
-        for (const QString &t : {"Фильтр", "Автоширина колонок", "Итоги", "Локальная сортировка", "Навигатор", "Панель поиска"}) {
+        for (const QString &t : QStringList{"Фильтр", "Автоширина колонок", "Итоги", "Локальная сортировка", "Навигатор", "Панель поиска"}) {
             SCOPED_TRACE(t.toStdString());
             EXPECT_TRUE(item(menu.get(), t)->isCheckable());
             EXPECT_EQ(item(menu.get(), t)->isChecked(), ticked.contains(t));
         }
-        for (const QString &t : {"Просмотр...", "Экспорт...", "Перечитать данные", "Редактировать в диалоге...", "Настройки..."}) {
+        for (const QString &t : QStringList{"Просмотр...", "Экспорт...", "Перечитать данные", "Редактировать в диалоге...", "Настройки..."}) {
             EXPECT_FALSE(item(menu.get(), t)->isCheckable());
             EXPECT_EQ(item(menu.get(), t)->Grid(), g);
         }
@@ -287,9 +287,9 @@ TEST(GridCenter, MenuItemsInOrderWithTheirTicks) {
     g->SetSearchPanelEnabled(true);
     {
         auto menu = buildMenu(g);
-        for (const QString &t : {"Фильтр", "Автоширина колонок", "Панель поиска"})
+        for (const QString &t : QStringList{"Фильтр", "Автоширина колонок", "Панель поиска"})
             EXPECT_TRUE(item(menu.get(), t)->isChecked()) << t.toStdString();
-        for (const QString &t : {"Итоги", "Локальная сортировка", "Навигатор"})
+        for (const QString &t : QStringList{"Итоги", "Локальная сортировка", "Навигатор"})
             EXPECT_FALSE(item(menu.get(), t)->isChecked()) << t.toStdString();
     }
     closeModule(w);
@@ -607,7 +607,7 @@ TEST(GridCenter, ExportDialogFilterNamesAndTheForcedExtension) {
                    d->setDirectory(dir);
                    d->selectNameFilter("Данные, разделённые запятыми (*.csv)");
                    d->selectFile(dir + "/Список.doc");
-                   d->accept();
+                   QMetaObject::invokeMethod(d, "accept");
                });
     EXPECT_TRUE(QFile::exists(dir + "/Список.csv"));
     EXPECT_FALSE(QFile::exists(dir + "/Список.doc"));
