@@ -1,11 +1,15 @@
 // Start-up: units initialised, the splash, the data module that connects (or ends the
-// program), the main window, and the one message loop.
+// program), the main window, and the one message loop. This is the one place that knows
+// every layer: it plugs the report, framework and module components into the shell.
 #include "Main.h"
 #include "TFIBLoginDialog.h"
 #include "data.h"
+#include "frxDesigner.h"
 #include "kwApplication.h"
+#include "kwReportCatalogue.h"
 #include "kwSplash.h"
-#include "regini.h"
+#include "kwStdAction.h"
+#include "kwUtilsEh.h"
 #include "versionrecord.h"
 
 #include <memory>
@@ -15,6 +19,7 @@ int main(int argc, char **argv) {
     initProgramResources();
     InitializeUnits();
     TFIBLoginDialog::install();
+    InstallKwDBGridEhCenter();
 
     QApplication::setApplicationName(QStringLiteral("kalmora"));
     QApplication::setOrganizationName(QStringLiteral("Ferrand"));
@@ -30,7 +35,14 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
 
     TdmCommonData data(arguments);
+    SetupReportComponents(data);
+    data.frxDesigner1 = new TfrxDesigner(&data);
+    data.frxDesigner1->setObjectName(QStringLiteral("frxDesigner1"));
+    data.frxDesigner1->OnSaveReport = frxDesigner1SaveReport;
+    data.EditReport = [&data](QWidget *parent) { DesignReport(data.frxReport1, parent); };
+
     TfrmMain main(&data, arguments);
+    InstallDatasetActions(&main);
     splash.reset();
 
     if (data.TerminationRequested())
