@@ -186,12 +186,24 @@ bool TColumnEh::IsReadOnly() const {
     if (m_readOnly || m_grid->ReadOnly() || !m_grid->AllowEdit)
         return true;
     TFIBField *f = Field();
-    if (!f)
-        return true;
-    if (f->readOnly() || f->fieldKind() == TFieldKind::fkCalculated)
+    if (!f || f->fieldKind() == TFieldKind::fkCalculated)
         return true;
     TpFIBDataSet *ds = m_grid->DataSet();
-    return ds && ds->readOnly();
+    if (ds && ds->readOnly())
+        return true;
+    if (f->fieldKind() == TFieldKind::fkLookup) {
+        // A lookup column edits the key fields behind it.
+        const QStringList keys = fib::splitFieldNames(f->keyFields());
+        if (keys.isEmpty() || !f->lookupDataSet())
+            return true;
+        for (const QString &k : keys) {
+            TFIBField *kf = ds->findField(k);
+            if (!kf || kf->readOnly())
+                return true;
+        }
+        return false;
+    }
+    return f->readOnly();
 }
 
 Qt::Alignment TColumnEh::Alignment() const {

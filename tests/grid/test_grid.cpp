@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -596,4 +597,56 @@ TEST(Grid, IndicatorTitleMenuComesFromTheInstalledCentre) {
     EXPECT_EQ(f.grid->BuildIndicatorTitleMenu(), &own);
     EXPECT_EQ(center.built, 1);
     SetDBGridEhCenter(old);
+}
+
+TEST(Grid, LookupColumnDropsDownTheLookupDataSetAndDrawCellHandlerRuns) {
+    TpFIBDataSet subjects;
+    subjects.setDatabase(&conn().db);
+    subjects.setSelectSQL("select ID, NAME from DIC$SUBJECT order by ID");
+    subjects.open();
+    subjects.fetchAll();
+    ASSERT_GE(subjects.recordCount(), 2);
+    GridFixture f("select STUDENT_ID, SUBJECT_ID, SCORE from EGE order by STUDENT_ID, SUBJECT_ID");
+    f.ds.autoUpdateOptions().UpdateTableName = "EGE";
+    f.ds.autoUpdateOptions().KeyFields = "STUDENT_ID;SUBJECT_ID";
+    f.ds.addLookupField("SubjectName", TFieldType::ftString, "SUBJECT_ID", &subjects, "ID", "NAME", 100);
+    auto *name = f.grid->Columns().Add("SubjectName");
+    f.grid->Columns().Add("SCORE");
+    f.ds.open();
+    ASSERT_GT(f.ds.recordCount(), 0);
+    EXPECT_TRUE(name->IsLookup());
+    EXPECT_TRUE(name->HasDropDown());
+    const int subjectId = f.ds.value(0, f.ds.fieldByName("SUBJECT_ID").index()).toInt();
+    EXPECT_EQ(f.grid->CellText(0, name),
+              subjects.lookup("ID", {subjectId}, "NAME").toString());
+    // The editor lists the lookup dataset's names; choosing one sets the key field.
+    f.window.show();
+    QApplication::processEvents();
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(f.grid->model()->index(0, f.grid->logicalOf(name)));
+    ASSERT_TRUE(f.grid->ShowEditor());
+    auto *combo = qobject_cast<QComboBox *>(f.grid->InplaceEditor());
+    ASSERT_TRUE(combo);
+    EXPECT_FALSE(combo->isEditable());
+    ASSERT_EQ(combo->count(), subjects.recordCount());
+    const int other = subjects.value(0, 0).toInt() == subjectId ? 1 : 0;
+    combo->setCurrentIndex(other);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Edit);
+    EXPECT_EQ(f.ds.fieldByName("SUBJECT_ID").asInteger(), subjects.value(other, 0).toInt());
+    f.ds.cancel();
+    // The draw-cell handler runs for the painted cells of its column, over the cell's rectangle.
+    int calls = 0;
+    bool rectOk = true;
+    f.grid->OnDrawColumnCell = [&](TDBGridEh &g, QPainter *, const QRect &r, int row, TColumnEh *c, const TGridDrawStateEh &,
+                                   bool &) {
+        if (c != name)
+            return;
+        ++calls;
+        rectOk = rectOk && r == g.visualRect(g.model()->index(row, g.logicalOf(c)));
+    };
+    (void)f.grid->viewport()->grab();
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(rectOk);
 }
