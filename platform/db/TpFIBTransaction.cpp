@@ -182,10 +182,15 @@ TpFIBTransaction::TpFIBTransaction(QObject *parent)
 
 TpFIBTransaction::~TpFIBTransaction() {
     if (d->handle) {
+        // Work posted but not yet committed is kept, as when the connection closes.
         try {
             if (d->conn && !d->conn->lost())
-                rollback();
+                commit();
         } catch (...) {
+            try {
+                rollback();
+            } catch (...) {
+            }
         }
         if (d->handle) {
             d->handle->release();

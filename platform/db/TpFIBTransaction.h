@@ -12,6 +12,7 @@
 // Datasets and queries start their transaction when it is not active. commitRetaining() and
 // rollbackRetaining() keep open datasets open. commit() first fetches the rest of every dataset that
 // reads in this transaction, so their records stay browsable; rollback() closes those datasets.
+// A transaction still active when its connection closes or the object is destroyed commits.
 #include "FIBGlobal.h"
 
 #include <QObject>

@@ -641,6 +641,25 @@ TEST_F(DataSetTest, TransactionEndsKeepOrCloseTheDatasetsReadingInIt) {
     EXPECT_FALSE(a.active());
 }
 
+TEST_F(DataSetTest, PostedWorkIsKeptWhenTheTransactionObjectGoesAway) {
+    {
+        TpFIBTransaction t;
+        t.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                       QStringLiteral("rec_version")});
+        t.setDefaultDatabase(c.db.get());
+        TpFIBDataSet ds;
+        setupPerson(ds);
+        ds.setTransaction(&t);
+        ds.setAutoCommit(false);
+        ds.open();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Не потеряно"));
+        ds.post();
+        EXPECT_TRUE(t.inTransaction());
+    }
+    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("Не потеряно"));
+}
+
 TEST_F(DataSetTest, TransactionTimeoutActionCommits) {
     TpFIBTransaction tr;
     tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
