@@ -8,6 +8,8 @@
 #include "TpFIBTransaction.h"
 #include "data.h"
 #include "frxFIBComponents.h"
+#include "frxDesigner.h"
+#include "frxDesignerForm.h"
 #include "frxclass.h"
 #include "frxexport.h"
 #include "frxprepared.h"
@@ -472,6 +474,45 @@ TEST_F(Catalogue, SavingAfterRunningReport7AsksAndWritesRow7) {
     EXPECT_EQ(textsOf(file, "Memo1"), QStringList{QStringLiteral("Не сохранять")});
     EXPECT_EQ(a->source(7), saved);
 
+    a->exec("update IBE$REPORTS set IBE$REPORT_SOURCE = null where IBE$REPORT_ID = 7");
+}
+
+TEST_F(Catalogue, TheDesignerSavesThroughTheDataModulesHandler) {
+    DataModule dm;
+    TdmCommonData &data = *dm.data;
+    auto a = admin();
+    QStringList asked;
+    setMessageHook([&](const TMessageInfo &m) {
+        asked << m.text;
+        return QMessageBox::Yes;
+    });
+    QAction item;
+    SetTag(&item, 7);
+    LoadCatalogueReport(&item, data.pFIBDatabase1, data.frxReport1, false);
+    data.frxReport1->loadFromBytes(smallTemplate(QStringLiteral("Из конструктора")));
+    TfrxDesigner frxDesigner1;
+    frxDesigner1.OnSaveReport = frxDesigner1SaveReport;
+    {
+        TfrxDesignerForm form(data.frxReport1, &frxDesigner1);
+        form.askOnClose = false;
+        data.frxReport1->setModified(true);
+        EXPECT_TRUE(form.save(false));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Сохранить отчет в базе c номером 7 и именем \"Оплата\"?")});
+        EXPECT_EQ(a->source(7), data.frxReport1->saveToBytes());
+        // "Сохранить как..." goes to a file.
+        asked.clear();
+        const QString path = QDir(privateDir()).filePath(QStringLiteral("designer.fr3"));
+        ModalAnswers answers([&](QWidget *w) {
+            auto dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog)
+                return false;
+            chooseFile(dialog, path);
+            return true;
+        });
+        EXPECT_FALSE(form.save(true));
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_TRUE(QFile::exists(path));
+    }
     a->exec("update IBE$REPORTS set IBE$REPORT_SOURCE = null where IBE$REPORT_ID = 7");
 }
 
