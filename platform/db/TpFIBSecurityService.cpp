@@ -24,7 +24,9 @@ struct SecurityServicePrivate {
         return {};
     }
     QString serviceString() const {
-        if (protocol == TpFIBSecurityService::Protocol::Local || serverName.trimmed().isEmpty())
+        // A file path in place of a server (an embedded database) means the local service manager.
+        if (protocol == TpFIBSecurityService::Protocol::Local || serverName.trimmed().isEmpty() ||
+            serverName.trimmed().startsWith(QLatin1Char('/')))
             return QStringLiteral("service_mgr");
         return serverName.trimmed() + QStringLiteral(":service_mgr");
     }

@@ -39,7 +39,7 @@ public:
     ~TpFIBSecurityService() override;
 
     QString serverName() const;
-    void setServerName(const QString &name);  // "host", "host/port"
+    void setServerName(const QString &name);  // "host", "host/port"; empty or a file path: local
     Protocol protocol() const;
     void setProtocol(Protocol p);
     bool loginPrompt() const;
