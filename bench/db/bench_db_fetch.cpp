@@ -80,9 +80,11 @@ int main(int argc, char **argv) {
                qPrintable(ds.displayText(rows - 1, 4)));
         printf("rows fetched: %d\n", ds.recordCount());
         benchdb::printRow("fetch all: wall time", secs, base.seconds, "s", false);
-        benchdb::printRow("fetch all: peak memory", double(peak) / 1024, double(base.peakKiB) / 1024, "MiB", false);
-        printf("(isql-fb keeps no rows: its memory is its baseline, ours holds all %d rows, %.1f bytes a row)\n", rows,
-               double(peak) * 1024 / rows);
+        benchdb::printRow("fetch all: peak memory, process", double(benchdb::peakMemoryKiB()) / 1024,
+                          double(base.peakKiB) / 1024, "MiB", false);
+        printf("the %d rows held by the dataset: %.1f MiB, %.1f bytes a row "
+               "(isql-fb prints each row and keeps none)\n",
+               rows, double(peak) / 1024, double(peak) * 1024 / rows);
         ds.close();
         db.close();
     } catch (const std::exception &e) {
