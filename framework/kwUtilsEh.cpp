@@ -516,7 +516,11 @@ void TkwDBGridEhCenter::ExportClick(QObject *Sender) {
     dlg.selectFile(ExportFileName(grid));
     if (dlg.exec() != QDialog::Accepted || !grid || dlg.selectedFiles().isEmpty())
         return;
-    const int index = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    // The dialog may show a filter with its blanks simplified.
+    int index = 4;
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters.at(i).simplified() == dlg.selectedNameFilter().simplified())
+            index = i + 1;
     const QString chosen = dlg.selectedFiles().first();
     const QString fileName = ExportFileNameFor(chosen, index);
     // The dialog asked about the name as typed; a different existing file is not replaced unasked.

@@ -372,7 +372,7 @@ void TDBGridEhExportAsHTML::WriteTable(const TDBGridEhExportTable &t, QIODevice 
                           "table { border-collapse: collapse; font-family: Arial, sans-serif; font-size: 10pt; }\r\n"
                           "th, td { border: 1px solid #808080; padding: 1px 3px; vertical-align: top; }\r\n"
                           "th { background: #d4d0c8; font-weight: bold; text-align: center; }\r\n"
-                          "tfoot td { background: #d4d0c8; font-weight: bold; }\r\n"
+                          "tr.f td { background: #d4d0c8; font-weight: bold; }\r\n"
                           ".n { text-align: right; }\r\n</style>\r\n</head>\r\n<body>\r\n"
                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<thead>\r\n")
                 .arg(html(t.Caption())));
@@ -402,18 +402,15 @@ void TDBGridEhExportAsHTML::WriteTable(const TDBGridEhExportTable &t, QIODevice 
                  QStringLiteral("</td>");
         w.utf8(s + QStringLiteral("</tr>\r\n"));
     }
-    w.bytes("</tbody>\r\n");
-    if (t.FooterRowCount() > 0) {
-        w.bytes("<tfoot>\r\n");
-        for (int f = 0; f < t.FooterRowCount(); ++f) {
-            s = QStringLiteral("<tr>");
-            for (int c = 0; c < t.ColumnCount(); ++c)
-                s += (right.at(c) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + html(t.FooterText(f, c)) +
-                     QStringLiteral("</td>");
-            w.utf8(s + QStringLiteral("</tr>\r\n"));
-        }
-        w.bytes("</tfoot>\r\n");
+    // The footer rows close the body (readers that drop a <tfoot> keep them).
+    for (int f = 0; f < t.FooterRowCount(); ++f) {
+        s = QStringLiteral("<tr class=\"f\">");
+        for (int c = 0; c < t.ColumnCount(); ++c)
+            s += (right.at(c) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + html(t.FooterText(f, c)) +
+                 QStringLiteral("</td>");
+        w.utf8(s + QStringLiteral("</tr>\r\n"));
     }
+    w.bytes("</tbody>\r\n");
     w.bytes("</table>\r\n</body>\r\n</html>\r\n");
 }
 
@@ -502,34 +499,30 @@ void TDBGridEhExportAsRTF::WriteTable(const TDBGridEhExportTable &t, QIODevice &
             "\\margb" + QByteArray::number(kMargin) + (landscape ? "\\landscape" : "") + "\r\n\\f0\\fs18\r\n";
     w.bytes(head);
     const QByteArray borders = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-    // Title rows: a group is one wide cell; a caption over several title lines is merged downwards.
+    // Title rows: one cell per column; a group is merged across its columns (\clmgf, \clmrg) and
+    // a caption over several title lines is merged downwards (\clvmgf, \clvmrg).
     for (int r = 0; r < t.TitleRowCount(); ++r) {
         QByteArray def = "\\trowd\\trgaph60\\trleft0\\trhdr";
         QByteArray body = "\\pard\\intbl\\qc\\b ";
-        int c = 0;
-        while (c < n) {
+        for (int c = 0; c < n; ++c) {
             const TDBGridEhExportTable::TitleCell *cover = nullptr;
             for (const auto &tc : t.TitleCells())
                 if (tc.col <= c && c < tc.col + tc.colSpan && tc.row <= r && r < tc.row + tc.rowSpan) {
                     cover = &tc;
                     break;
                 }
-            int last = c;
             QByteArray merge;
             QString text;
             if (cover) {
-                last = cover->col + cover->colSpan - 1;
-                if (cover->row == r) {
+                if (cover->colSpan > 1)
+                    merge += c == cover->col ? "\\clmgf" : "\\clmrg";
+                if (cover->rowSpan > 1)
+                    merge += cover->row == r ? "\\clvmgf" : "\\clvmrg";
+                if (cover->row == r && cover->col == c)
                     text = cover->text;
-                    if (cover->rowSpan > 1)
-                        merge = "\\clvmgf";
-                } else {
-                    merge = "\\clvmrg";
-                }
             }
-            def += merge + borders + "\\clcbpat2\\cellx" + QByteArray::number(edge.at(last));
+            def += merge + borders + "\\clcbpat2\\cellx" + QByteArray::number(edge.at(c));
             body += rtfText(text) + "\\cell ";
-            c = last + 1;
         }
         w.bytes(def + "\r\n" + body + "\\b0\\row\r\n");
     }

@@ -32,6 +32,11 @@
 #include <functional>
 #include <memory>
 
+// Readable texts in the test messages.
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 class TfrmKwTest : public TkwChildForm {
     Q_OBJECT
 public:
