@@ -501,8 +501,11 @@ void TDBGridEh::SetDataSource(TDataSource *source) {
     if (m_dataSource)
         disconnect(m_dataSource, nullptr, this, nullptr);
     m_dataSource = source;
-    if (source)
+    if (source) {
         connect(source, &TDataSource::dataSetChanged, this, [this] { bindDataSet(); });
+        // A data source that goes away leaves the grid empty, not dangling.
+        connect(source, &QObject::destroyed, this, [this] { bindDataSet(); });
+    }
     bindDataSet();
 }
 

@@ -28,6 +28,7 @@
 class QMenu;
 class QLineEdit;
 class QToolButton;
+#include "DataSource.h"
 #include "TpFIBDataSet.h"
 class TFIBField;
 class TDataSource;
@@ -540,7 +541,7 @@ private:
     void toggleCheckbox(const QModelIndex &index);
     TCellParamsEh cellParams(int row, TColumnEh *column, bool selected) const;
 
-    TDataSource *m_dataSource = nullptr;
+    QPointer<TDataSource> m_dataSource;
     QPointer<TpFIBDataSet> m_boundDataSet;
     TDBGridEhModel *m_model = nullptr;
     TDBGridEhHeader *m_header = nullptr;

@@ -13,6 +13,12 @@ void TDBGridEhModel::setDataSet(TpFIBDataSet *ds) {
         disconnect(m_ds, nullptr, this, nullptr);
     m_ds = ds;
     if (ds) {
+        // A dataset destroyed under the grid: no rows from here on.
+        connect(ds, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_resetting = false;
+            endResetModel();
+        });
         connect(ds, &TpFIBDataSet::aboutToReset, this, [this] {
             if (!m_resetting) {
                 m_resetting = true;

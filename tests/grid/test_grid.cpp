@@ -650,3 +650,30 @@ TEST(Grid, LookupColumnDropsDownTheLookupDataSetAndDrawCellHandlerRuns) {
     EXPECT_GT(calls, 0);
     EXPECT_TRUE(rectOk);
 }
+
+TEST(Grid, DataSourceOrDataSetGoingAwayLeavesAnEmptyGrid) {
+    QWidget window;
+    auto *grid = new TDBGridEh(&window);
+    auto ds = std::make_unique<TpFIBDataSet>();
+    ds->setDatabase(&conn().db);
+    ds->setSelectSQL("select ID, F from STUDENT");
+    auto src = std::make_unique<TDataSource>(ds.get(), nullptr);
+    grid->SetDataSource(src.get());
+    ds->open();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_GT(grid->RowCount(), 0);
+    src.reset();
+    EXPECT_EQ(grid->DataSource(), nullptr);
+    EXPECT_EQ(grid->DataSet(), nullptr);
+    EXPECT_EQ(grid->RowCount(), 0);
+    (void)grid->grab();  // paints without the data
+    auto src2 = std::make_unique<TDataSource>(ds.get(), nullptr);
+    grid->SetDataSource(src2.get());
+    EXPECT_GT(grid->RowCount(), 0);
+    ds.reset();
+    EXPECT_EQ(grid->DataSet(), nullptr);
+    EXPECT_EQ(grid->RowCount(), 0);
+    EXPECT_EQ(grid->verticalHeader()->count(), 0);
+    (void)grid->grab();
+}
