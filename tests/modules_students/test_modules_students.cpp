@@ -212,7 +212,7 @@ TEST(Groups, OpenedByItsModuleActionWithItsLayoutFieldsAndLookups) {
     EXPECT_EQ(w->dsGroup->fieldByName("STREAM_CODE").asString(), "ТСТ-О-90");
     ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {"ТСТ", "З"}));
     EXPECT_EQ(w->fdsContract->fieldByName("SpecName").asString(), "ТСТ");
-    EXPECT_EQ(w->fdsContract->fieldByName("PAY").displayText(), "5 000,00");
+    EXPECT_EQ(w->fdsContract->fieldByName("PAY").displayText(), QString("5") + QChar(0xA0) + "000,00");
 
     EXPECT_TRUE(closeModule(w));
     EXPECT_FALSE(a->Checked());
