@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 
 namespace {
@@ -26,6 +27,8 @@ struct Result {
 };
 
 Result measure(const QString &file, const std::function<void()> &work) {
+    // Memory freed by the run before goes back to the system first, so each run's peak is its own.
+    malloc_trim(0);
     const long before = benchdb::resetPeakMemory();
     QElapsedTimer t;
     t.start();
@@ -125,7 +128,7 @@ int main(int argc, char **argv) {
         QTemporaryDir dir;
         // Baseline: the same rows written as CSV by a plain loop over the dataset's display texts.
         const QString plainFile = dir.filePath(QStringLiteral("plain.csv"));
-        const Result base = measure(plainFile, [&] {
+        auto plainLoop = [&] {
             QFile f(plainFile);
             if (!f.open(QIODevice::WriteOnly))
                 throw std::runtime_error("cannot write the baseline file");
@@ -146,7 +149,12 @@ int main(int argc, char **argv) {
                 }
             }
             f.write(buf);
-        });
+        };
+        // Twice, the faster run counts (the first one also warms the dataset's pages up).
+        Result base = measure(plainFile, plainLoop);
+        const Result again = measure(plainFile, plainLoop);
+        if (again.seconds < base.seconds)
+            base = again;
         printf("baseline (plain loop to CSV): %.2f s, peak +%.1f MiB, %.1f MiB written\n\n", base.seconds,
                double(base.peakKiB) / 1024, double(base.bytes) / 1048576);
 

@@ -672,17 +672,24 @@ double excelSerial(const QTime &t) {
     return t.msecsSinceStartOfDay() / 86400000.0;
 }
 
-// The compound file (version 3, 512-byte sectors) holding one stream named "Workbook".
-void writeCompoundFile(QIODevice &out, QByteArray stream) {
+// The compound file (version 3, 512-byte sectors) holding one stream named "Workbook", given in
+// parts written one after another.
+void writeCompoundFile(QIODevice &out, const QList<QByteArray> &parts) {
     constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
     constexpr int kSector = 512;
+    qint64 size = 0;
+    for (const QByteArray &p : parts)
+        size += p.size();
+    if (size > 0x7FFFFFFF)
+        throw std::runtime_error("Книга Excel больше 2 ГБ");
     // Streams below 4096 bytes would belong in the mini stream: pad instead.
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
-    const quint32 streamSize = quint32(stream.size());
-    if (stream.size() % kSector)
-        stream.append(QByteArray(kSector - stream.size() % kSector, '\0'));
-    const quint32 nStream = quint32(stream.size() / kSector);
+    QByteArray padding;
+    if (size < 4096)
+        padding = QByteArray(int(4096 - size), '\0');
+    const quint32 streamSize = quint32(size + padding.size());
+    if (streamSize % kSector)
+        padding.append(QByteArray(kSector - int(streamSize % kSector), '\0'));
+    const quint32 nStream = quint32((size + padding.size()) / kSector);
     quint32 nFat = 1, nDifat = 0;
     for (;;) {
         const quint32 total = nStream + 1 + nFat + nDifat;
@@ -717,8 +724,14 @@ void writeCompoundFile(QIODevice &out, QByteArray stream) {
     put32(header, nDifat);
     for (quint32 i = 0; i < 109; ++i)
         put32(header, i < nFat ? firstFat + i : kFree);
-    out.write(header);
-    out.write(stream);
+    auto write = [&out](const QByteArray &b) {
+        if (out.write(b) != b.size())
+            throw std::runtime_error(QStringLiteral("Ошибка записи: %1").arg(out.errorString()).toStdString());
+    };
+    write(header);
+    for (const QByteArray &p : parts)
+        write(p);
+    write(padding);
 
     QByteArray dir;
     auto entry = [&dir](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
@@ -741,7 +754,7 @@ void writeCompoundFile(QIODevice &out, QByteArray stream) {
     entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize);
     entry(QString(), 0, 0xFFFFFFFF, 0, 0);
     entry(QString(), 0, 0xFFFFFFFF, 0, 0);
-    out.write(dir);
+    write(dir);
 
     QByteArray fat;
     fat.reserve(int(nFat * kSector));
@@ -754,7 +767,7 @@ void writeCompoundFile(QIODevice &out, QByteArray stream) {
         put32(fat, kDifSect);
     while (fat.size() < int(nFat * kSector))
         put32(fat, kFree);
-    out.write(fat);
+    write(fat);
 
     for (quint32 d = 0; d < nDifat; ++d) {
         QByteArray s;
@@ -763,7 +776,7 @@ void writeCompoundFile(QIODevice &out, QByteArray stream) {
             put32(s, k < nFat ? firstFat + k : kFree);
         }
         put32(s, d + 1 < nDifat ? firstDifat + d + 1 : kEnd);
-        out.write(s);
+        write(s);
     }
 }
 
@@ -1065,10 +1078,8 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         qToLittleEndian(pos, g.data() + sheetPosAt.at(s));
         pos += quint32(sheetStreams.at(s).size());
     }
-    QByteArray stream = g;
-    stream.reserve(int(pos));
-    for (const QByteArray &sh : sheetStreams)
-        stream += sh;
-    sheetStreams.clear();
-    writeCompoundFile(out, std::move(stream));
+    sstIndex.clear();
+    sst.clear();
+    sheetStreams.prepend(g);
+    writeCompoundFile(out, sheetStreams);
 }
