@@ -6,6 +6,7 @@
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
 #include "actions.h"
+#include "Main.h"
 #include "kwEhGridOptions.h"
 #include "launcher.h"
 #include "messages.h"
@@ -19,6 +20,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -650,4 +653,30 @@ TEST(Screenshot, ModuleWindowWithFootersAndDetailPanel) {
     QTest::qWait(200);
     w->grab().save(QString::fromLocal8Bit(dir) + "/module-window-filter.png");
     closeModule(w);
+}
+
+// Inside the main window: an MDI child, maximised, with the main window's grid font; closing its
+// frame closes the module.
+TEST(BaseWindow, ModuleWindowIsAnMdiChildOfTheMainWindow) {
+    auto main = std::make_unique<TfrmMain>(dmCommonData, QStringList{"/silent"});
+    QFont gridFont("DejaVu Sans", 13);
+    main->SetGridFont(gridFont);
+    main->show();
+    QApplication::processEvents();
+    TfrmGridTest *w = openModule();
+    ASSERT_TRUE(w);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->mdiArea(), main->mdiArea());
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(w->font(), gridFont);
+    EXPECT_EQ(w->DBGridStudents->font(), gridFont);
+    QPointer<TfrmGridTest> p(w);
+    sub->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.isNull());
+    EXPECT_FALSE(moduleAction().Checked());
+    main.reset();
+    frmMain = nullptr;
 }
