@@ -228,8 +228,9 @@ TfrmGroup::TfrmGroup() {
 
     DBGridEh1 = makeGrid(GroupBox2, "DBGridEh1", DataSource1);
     GroupBox2->layout()->addWidget(DBGridEh1);
-    const Col feeCols[] = {{"SpecName", 45}, {"FORM", 40}, {"SHOOL_YEAR", 36},
-                           {"DURATION", 50}, {"CITY", 40}, {"PAY", 80}};
+    // Narrow enough for the 262 pixels of the box.
+    const Col feeCols[] = {{"SpecName", 32}, {"FORM", 26}, {"SHOOL_YEAR", 26},
+                           {"DURATION", 26}, {"CITY", 24}, {"PAY", 80}};
     for (const Col &c : feeCols)
         DBGridEh1->Columns().Add(QString::fromLatin1(c.field))->SetWidth(c.width);
     DBGridEh1->SetFooterRowCount(1);

@@ -41,12 +41,12 @@ QGroupBox *makeBox(QWidget *parent, const char *name, const QString &caption, TD
     navigator->SetDataSource(source);
     for (auto b : {TDBNavigator::nbEdit, TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
         navigator->Button(b)->setVisible(false);
-    navigator->setMaximumWidth(7 * 28);
+    navigator->setFixedSize(7 * 26, 25);
     l->addWidget(navigator, 0, Qt::AlignLeft);
     grid = new TDBGridEh(box);
     grid->setObjectName(QString::fromLatin1(gridName));
     grid->SetDataSource(source);
-    l->addWidget(grid);
+    l->addWidget(grid, 1);
     return box;
 }
 
@@ -105,6 +105,8 @@ TfrmOrder::TfrmOrder() {
     fdsMovement->addLookupField(QStringLiteral("MovStr"), TFieldType::ftString, QStringLiteral("TYPE_"), fdsMovType,
                                 QStringLiteral("ID"), QStringLiteral("NAME"), 100)
         .setDisplayLabel(QStringLiteral("Действие"));
+    // The same text as the movements of the payments window.
+    fdsMovement->fieldDef(QStringLiteral("INFO")).setDisplayLabel(QStringLiteral("Дополнительная информация"));
     fdsMovement->BeforeInsert = [this](TpFIBDataSet &ds) { fdsMovementBeforeInsert(ds); };
 
     DataSource1 = new TDataSource(fdsOrder, this);
@@ -133,7 +135,7 @@ TfrmOrder::TfrmOrder() {
     fak->SetWidth(40);
     DBGridEh1->Columns().Add(QStringLiteral("ID"))->SetWidth(40);
     DBGridEh1->Columns().Add(QStringLiteral("DATE_"))->SetWidth(70);
-    DBGridEh1->Columns().Add(QStringLiteral("TITLE"))->SetWidth(200);
+    DBGridEh1->Columns().Add(QStringLiteral("TITLE"))->SetWidth(160);
 
     DBGridEh2->Columns().Add(QStringLiteral("FIO"))->SetWidth(112);
     DBGridEh2->Columns().Add(QStringLiteral("MovStr"))->SetWidth(180);

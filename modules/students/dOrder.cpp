@@ -29,6 +29,7 @@ TdOrder::TdOrder(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
 
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
+    lay->setSpacing(4);
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFixedWidth(257);
@@ -60,6 +61,9 @@ TdOrder::TdOrder(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    // 2 + 257 + 4 + 80 + 2 = 345 pixels.
+    BitBtn1->setFixedWidth(80);
+    BitBtn2->setFixedWidth(80);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     buttons->addStretch(1);

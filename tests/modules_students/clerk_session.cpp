@@ -86,7 +86,9 @@ void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
         cb->setCurrentIndex(i);
     } else {
         QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(ed, text);
+        // Typed key by key, Cyrillic included.
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     QTest::keyClick(ed, Qt::Key_Return);
     settle(50);
@@ -95,7 +97,7 @@ void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
 void clickTitle(TDBGridEh *g, const QString &field) {
     QHeaderView *h = g->horizontalHeader();
     const int logical = g->logicalOf(g->Columns().ColumnByName(field));
-    const QPoint p(h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, h->height() - 5);
+    const QPoint p(h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, 8);
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
     settle();
 }
@@ -160,7 +162,8 @@ int main(int argc, char **argv) {
     g->fdsContract->first();
     g->DBGridEh1->setCurrentIndex(g->DBGridEh1->model()->index(0, 0));
     const QString before = g->fdsContract->fieldByName(QStringLiteral("PAY")).displayText();
-    typeInto(g->DBGridEh1, QStringLiteral("PAY"), QStringLiteral("123456,5"));
+    const double newFee = g->fdsContract->fieldByName(QStringLiteral("PAY")).asDouble() + 100.5;
+    typeInto(g->DBGridEh1, QStringLiteral("PAY"), QString::number(newFee, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
     QTest::keyClick(g->DBGridEh1, Qt::Key_Down);
     settle();
     g->fdsContract->first();

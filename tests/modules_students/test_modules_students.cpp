@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QSet>
@@ -202,6 +203,9 @@ TEST(Groups, OpenedByItsModuleActionWithItsLayoutFieldsAndLookups) {
     EXPECT_TRUE(w->dsGroup->fieldByName("STREAM_CODE").readOnly());
     EXPECT_TRUE(w->dsGroup->fieldByName("ST_COUNT").readOnly());
     EXPECT_FALSE(w->pnlContractPending->isVisible());
+    // Titles that wrap in their widths ("Кол-во студентов" in 105 pixels) get the lines they need.
+    const QFontMetrics fm(w->DBGridEh3->horizontalHeader()->font());
+    EXPECT_GE(w->DBGridEh3->horizontalHeader()->sizeHint().height(), 2 * fm.height());
 
     // The lookups of a fixture group show the dictionaries' names.
     ASSERT_TRUE(w->dsGroup->locate("CODE", "ТСТ-901"));
@@ -456,7 +460,7 @@ TEST(Orders, OpenedByItsModuleActionWithItsLayoutAndLookups) {
     EXPECT_EQ(fieldNames(w->DBGridEh1), QStringList({"Fak", "ID", "DATE_", "TITLE"}));
     EXPECT_EQ(titles(w->DBGridEh1), QStringList({"Факультет", "№", "Дата", "Заголовок"}));
     EXPECT_EQ(fieldNames(w->DBGridEh2), QStringList({"FIO", "MovStr", "INFO"}));
-    EXPECT_EQ(titles(w->DBGridEh2).mid(0, 2), QStringList({"Фамилия И.О.", "Действие"}));
+    EXPECT_EQ(titles(w->DBGridEh2), QStringList({"Фамилия И.О.", "Действие", "Дополнительная информация"}));
     EXPECT_EQ(w->DBGridEh2->Columns().ColumnByName("FIO")->Width(), 112);
     EXPECT_TRUE(w->DBGridEh1->Columns().ColumnByName("Fak")->HideDuplicates);
     // Navigators: First, Prior, Next, Last, Insert, Delete, Post.
