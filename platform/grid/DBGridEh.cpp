@@ -662,6 +662,8 @@ void TDBGridEh::sectionResizedByUser() {
             m_columns[l]->m_width = h->sectionSize(int(l));
     updateFrozenView();
     updateRowDetailGeometry();
+    // Wrapped titles may need another height in the new widths.
+    updateGeometries();
     if (m_footer->isVisible())
         m_footer->update();
     if (OnColWidthsChanged)

@@ -127,7 +127,31 @@ int TDBGridEhHeader::levelCount() const {
 }
 
 int TDBGridEhHeader::titleHeight() const {
-    return levelCount() * lineHeight();
+    const int lh = lineHeight();
+    int h = levelCount() * lh;
+    // A caption that wraps in its column's width makes the titles as tall as it needs.
+    QHeaderView *sections = m_grid->horizontalHeader();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics plainMetrics(font()), boldMetrics(bold);
+    for (size_t l = 0; l < m_grid->m_columns.size() && int(l) < sections->count(); ++l) {
+        TColumnEh *c = m_grid->m_columns[l].get();
+        if (!c->Visible() || sections->isSectionHidden(int(l)))
+            continue;
+        const QStringList lv = m_grid->UseMultiTitle() ? c->TitleLevels() : QStringList{c->TitleCaption()};
+        if (lv.isEmpty() || lv.last().isEmpty())
+            continue;
+        int w = sections->sectionSize(int(l)) - 6;
+        if (c->Title().SortMarker != TSortMarkerEh::smNoneEh)
+            w -= 14;
+        if (w <= 0)
+            continue;
+        TFIBField *f = c->Field();
+        const QFontMetrics &fm = c->Title().Bold || (f && f->required()) ? boldMetrics : plainMetrics;
+        const int text = fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, lv.last()).height();
+        h = std::max(h, int(lv.size() - 1) * lh + text + 6);
+    }
+    return h;
 }
 
 int TDBGridEhHeader::filterRowHeight() const {
@@ -191,7 +215,7 @@ void TDBGridEhHeader::paintTitles(QPainter &p) {
             }
             if (lev == n - 1 || (lev == 0 && n == 0)) {
                 // The column's own caption, down to the last title line.
-                const QRect r(s.x, lev * lh, s.w, (L - lev) * lh);
+                const QRect r(s.x, lev * lh, s.w, titleHeight() - lev * lh);
                 TTitleParamsEh tp;
                 tp.Background = s.col->Title().Color.isValid() ? s.col->Title().Color : fixed;
                 tp.Font = font();
