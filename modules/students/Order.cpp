@@ -132,9 +132,9 @@ TfrmOrder::TfrmOrder() {
 
     TColumnEh *fak = DBGridEh1->Columns().Add(QStringLiteral("Fak"));
     fak->HideDuplicates = true;
-    fak->SetWidth(40);
+    fak->SetWidth(44);
     DBGridEh1->Columns().Add(QStringLiteral("ID"))->SetWidth(40);
-    DBGridEh1->Columns().Add(QStringLiteral("DATE_"))->SetWidth(70);
+    DBGridEh1->Columns().Add(QStringLiteral("DATE_"))->SetWidth(78);
     DBGridEh1->Columns().Add(QStringLiteral("TITLE"))->SetWidth(160);
 
     DBGridEh2->Columns().Add(QStringLiteral("FIO"))->SetWidth(112);

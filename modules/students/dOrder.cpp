@@ -45,8 +45,8 @@ TdOrder::TdOrder(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
         const char *title;
         int width;
     };
-    const Col cols[] = {{"ACRONYM", "Фак-т", 40},     {"ID", "Приказ|№", 40},       {"DATE_", "Приказ|дата", 68},
-                        {"YEAR_", "Приказ|год", 36}, {"TITLE", "Название", 200}};
+    const Col cols[] = {{"ACRONYM", "Фак-т", 44},     {"ID", "Приказ|№", 44},       {"DATE_", "Приказ|дата", 76},
+                        {"YEAR_", "Приказ|год", 40}, {"TITLE", "Название", 200}};
     for (const Col &c : cols) {
         TColumnEh *col = DBGridEh1->Columns().Add(QString::fromLatin1(c.field));
         col->Title().Caption = QString::fromUtf8(c.title);
