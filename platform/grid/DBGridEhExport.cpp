@@ -874,7 +874,9 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         sst << s;
         return i;
     };
-    auto label = [&](QByteArray &sh, int r, int c, quint16 x, const QString &s) {
+    auto label = [&](QByteArray &sh, int r, int c, quint16 x, const QString &text) {
+        // A cell holds at most 32,767 characters.
+        const QString s = text.size() > 32767 ? text.left(32767) : text;
         QByteArray d;
         put16(d, quint16(r));
         put16(d, quint16(c));
