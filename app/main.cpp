@@ -10,6 +10,7 @@
 #include "kwSplash.h"
 #include "kwStdAction.h"
 #include "kwUtilsEh.h"
+#include "studentmodules.h"
 #include "versionrecord.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ int main(int argc, char **argv) {
     InitializeUnits();
     TFIBLoginDialog::install();
     InstallKwDBGridEhCenter();
+    RegisterStudentModules();
 
     QApplication::setApplicationName(QStringLiteral("kalmora"));
     QApplication::setOrganizationName(QStringLiteral("Ferrand"));
