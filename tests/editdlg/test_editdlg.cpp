@@ -461,3 +461,36 @@ TEST(TextEditor, EditsTheColumnFieldDroppedUnderTheCell) {
                                          {{"ID", id}, {"A", original.isEmpty() ? QVariant() : QVariant(original)}});
     closeModule(w);
 }
+
+TEST(NumberEdit, SpinButtonsAndTheCalculatorWriteTheField) {
+    TfrmKwTest *w = openModule();
+    TpFIBDataSet *ds = w->fdsStudent;
+    ds->first();
+    const int sex = ds->fieldByName("OK$IN_01").asInteger();
+    auto &edit = *new TDBNumberEditEh(w);  // freed with the window
+    edit.SetDataSource(w->dsStudent);
+    edit.SetDataField("OK$IN_01");
+    edit.SetSpinButtons(true);
+    EXPECT_EQ(edit.Edit()->text(), QString::number(sex));
+    edit.UpButton()->click();
+    EXPECT_TRUE(ds->isEditing());
+    EXPECT_EQ(ds->fieldByName("OK$IN_01").asInteger(), sex + 1);
+    EXPECT_EQ(edit.Edit()->text(), QString::number(sex + 1));
+    edit.DownButton()->click();
+    EXPECT_EQ(ds->fieldByName("OK$IN_01").asInteger(), sex);
+    // The calculator: 3 + 4 * 2 = 14 (left to right, as a pocket calculator), "=" writes the result.
+    edit.SetSpinButtons(false);
+    QWidget *calc = edit.DropDownCalculator();
+    ASSERT_TRUE(calc);
+    for (const char *k : {"C", "3", "+", "4", "*", "2", "="})
+        calc->findChild<QPushButton *>(QStringLiteral("CalcKey_") + QString::fromUtf8(k))->click();
+    EXPECT_EQ(ds->fieldByName("OK$IN_01").asInteger(), 14);
+    EXPECT_EQ(edit.Edit()->text(), "14");
+    // Typed text goes into the field as it is typed.
+    edit.Edit()->selectAll();
+    typeText(edit.Edit(), "2");
+    EXPECT_EQ(ds->fieldByName("OK$IN_01").asInteger(), 2);
+    ds->cancel();
+    EXPECT_EQ(edit.Edit()->text(), QString::number(sex));
+    closeModule(w);
+}
