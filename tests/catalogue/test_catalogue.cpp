@@ -659,9 +659,13 @@ TEST_F(Catalogue, DataModuleComponentsAndTheCommonReportsMenu) {
     QMenu common;
     SetTag(common.menuAction(), 5);
     data.BuildReportMenu(&common, 5);
+    // The demo's templates of folder 5 (the designed group lists among them), by name.
     EXPECT_EQ(captions(common), (QStringList{"Карточки студентов с QR-кодом", "Сводка оплат по группам",
-                                             "Список учебных групп"}));
-    QAction *groups = common.actions().value(2);
+                                             "Списки студентов по группам", "Список учебных групп"}));
+    QAction *groups = nullptr;
+    for (QAction *a : common.actions())
+        if (a->text() == QStringLiteral("Список учебных групп"))
+            groups = a;
     ASSERT_TRUE(groups && groups->text() == QStringLiteral("Список учебных групп"));
     int pages = -1;
     ModalAnswers answers([&](QWidget *w) {
