@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "Order.h"
 #include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
 #include "actions.h"
 #include "data.h"
 #include "kwApplication.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
