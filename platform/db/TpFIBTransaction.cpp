@@ -272,64 +272,61 @@ void TpFIBTransaction::startTransaction() {
     emit started();
 }
 
-void TpFIBTransaction::commit() {
+namespace {
+
+// Ends (or, retaining, only closes the work of) a transaction: the four commit and
+// rollback operations differ only in the call and in what they tell afterwards.
+void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bool commit, bool retaining) {
     if (!d->handle)
         return;
-    d->endUsers(true);
-    if (!d->handle)
-        return;
+    if (!retaining) {
+        d->endUsers(commit);
+        if (!d->handle)
+            return;
+    }
     Status st;
-    d->handle->commit(&st);
+    if (commit)
+        retaining ? d->handle->commitRetaining(&st) : d->handle->commit(&st);
+    else
+        retaining ? d->handle->rollbackRetaining(&st) : d->handle->rollback(&st);
     if (st.failed())
         throwStatus(st.get(), d->conn);
-    d->handle = nullptr;
-    d->conn = nullptr;
-    if (d->timer)
-        d->timer->stop();
-    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Commit] ") + objectName(); });
-    emit activeChanged(false);
-    emit committed(false);
+    if (retaining) {
+        trace(TFIBTraceFlag::tfTransact, [&] {
+            return (commit ? QStringLiteral("[Commit retaining] ") : QStringLiteral("[Rollback retaining] "))
+                   + tr.objectName();
+        });
+        d->restartTimer();
+    } else {
+        d->handle = nullptr;
+        d->conn = nullptr;
+        if (d->timer)
+            d->timer->stop();
+        trace(TFIBTraceFlag::tfTransact, [&] {
+            return (commit ? QStringLiteral("[Commit] ") : QStringLiteral("[Rollback] ")) + tr.objectName();
+        });
+        emit tr.activeChanged(false);
+    }
+    if (commit)
+        emit tr.committed(retaining);
+    else
+        emit tr.rolledBack(retaining);
+}
+
+} // namespace
+
+void TpFIBTransaction::commit() {
+    endTransaction(*this, d.get(), true, false);
 }
 
 void TpFIBTransaction::commitRetaining() {
-    if (!d->handle)
-        return;
-    Status st;
-    d->handle->commitRetaining(&st);
-    if (st.failed())
-        throwStatus(st.get(), d->conn);
-    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Commit retaining] ") + objectName(); });
-    d->restartTimer();
-    emit committed(true);
+    endTransaction(*this, d.get(), true, true);
 }
 
 void TpFIBTransaction::rollback() {
-    if (!d->handle)
-        return;
-    d->endUsers(false);
-    if (!d->handle)
-        return;
-    Status st;
-    d->handle->rollback(&st);
-    if (st.failed())
-        throwStatus(st.get(), d->conn);
-    d->handle = nullptr;
-    d->conn = nullptr;
-    if (d->timer)
-        d->timer->stop();
-    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Rollback] ") + objectName(); });
-    emit activeChanged(false);
-    emit rolledBack(false);
+    endTransaction(*this, d.get(), false, false);
 }
 
 void TpFIBTransaction::rollbackRetaining() {
-    if (!d->handle)
-        return;
-    Status st;
-    d->handle->rollbackRetaining(&st);
-    if (st.failed())
-        throwStatus(st.get(), d->conn);
-    trace(TFIBTraceFlag::tfTransact, [&] { return QStringLiteral("[Rollback retaining] ") + objectName(); });
-    d->restartTimer();
-    emit rolledBack(true);
+    endTransaction(*this, d.get(), false, true);
 }
