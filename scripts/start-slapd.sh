@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Starts the local directory server of the tests (slapd on loopback) unless it already listens
+# on its port. The server keeps one suffix, dc=kalmora,dc=test, with both kinds of account
+# schema (RFC 2307 and the domain-style user and group objects); each test run adds its own
+# subtree under it and removes it afterwards (tests/support/testldap.sh).
+#   start-slapd.sh [PORT]        default 3890, or KALMORA_SLAPD_PORT
+# The user who starts it administers it over the local socket (SASL EXTERNAL), with no password.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+port=${1:-${KALMORA_SLAPD_PORT:-3890}}
+dir=${KALMORA_SLAPD_DIR:-/tmp/kalmora-slapd}
+suffix="dc=kalmora,dc=test"
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+
+if listening; then exit 0; fi
+command -v slapd >/dev/null || PATH=$PATH:/usr/sbin
+if ! command -v slapd >/dev/null; then
+  echo "slapd is not installed (scripts/install-deps.sh installs it)." >&2
+  exit 1
+fi
+
+exec 9>"$dir.lock"
+flock 9
+if listening; then exit 0; fi
+
+# Nothing listens: whatever an earlier server left is of no use.
+if [ -f "$dir/slapd.pid" ]; then
+  old=$(cat "$dir/slapd.pid" 2>/dev/null || true)
+  if [ -n "$old" ] && [ "$(cat /proc/"$old"/comm 2>/dev/null)" = slapd ]; then
+    kill "$old" 2>/dev/null || true
+    for _ in $(seq 1 50); do [ -d /proc/"$old" ] || break; sleep 0.1; done
+  fi
+fi
+rm -rf "$dir"
+mkdir -p "$dir/slapd.d" "$dir/data"
+
+uid=$(id -u); gid=$(id -g)
+admin="gidNumber=$gid+uidNumber=$uid,cn=peercred,cn=external,cn=auth"
+app='^cn=kalmora-app,ou=run-[^,]+,dc=kalmora,dc=test$'
+limited='^cn=kalmora-limited,ou=run-[^,]+,dc=kalmora,dc=test$'
+
+cat > "$dir/config.ldif" <<LDIF
+dn: cn=config
+objectClass: olcGlobal
+cn: config
+olcPidFile: $dir/slapd.pid
+olcArgsFile: $dir/slapd.args
+olcLogLevel: none
+olcSizeLimit: size.soft=500 size.hard=500 size.prtotal=unlimited
+
+dn: cn=module{0},cn=config
+objectClass: olcModuleList
+cn: module{0}
+olcModulePath: /usr/lib/ldap
+olcModuleLoad: back_mdb
+
+dn: cn=schema,cn=config
+objectClass: olcSchemaConfig
+cn: schema
+
+include: file:///etc/ldap/schema/core.ldif
+include: file:///etc/ldap/schema/cosine.ldif
+include: file:///etc/ldap/schema/inetorgperson.ldif
+include: file:///etc/ldap/schema/nis.ldif
+include: file://$top/tests/support/ldap/adstyle.ldif
+
+dn: olcDatabase={-1}frontend,cn=config
+objectClass: olcDatabaseConfig
+objectClass: olcFrontendConfig
+olcDatabase: {-1}frontend
+olcPasswordHash: {SSHA}
+
+dn: olcDatabase={0}config,cn=config
+objectClass: olcDatabaseConfig
+olcDatabase: {0}config
+olcRootDN: $admin
+
+dn: olcDatabase={1}mdb,cn=config
+objectClass: olcDatabaseConfig
+objectClass: olcMdbConfig
+olcDatabase: {1}mdb
+olcSuffix: $suffix
+olcRootDN: $admin
+olcDbDirectory: $dir/data
+olcDbMaxSize: 1073741824
+olcDbNoSync: TRUE
+olcDbIndex: objectClass eq
+olcDbIndex: uid,cn,sAMAccountName,memberUid,member eq
+olcLimits: dn.regex="$limited" size.soft=500 size.hard=500 size.prtotal=300
+olcAccess: to attrs=userPassword,unicodePwd
+  by dn.regex="$app" write
+  by anonymous auth
+  by * none
+olcAccess: to *
+  by dn.regex="$app" write
+  by users read
+  by * none
+LDIF
+
+slapadd -n 0 -F "$dir/slapd.d" -l "$dir/config.ldif" >/dev/null
+printf 'dn: %s\nobjectClass: dcObject\nobjectClass: organization\ndc: kalmora\no: Kalmora tests\n' "$suffix" \
+  | slapadd -n 1 -F "$dir/slapd.d" >/dev/null
+
+sock="$dir/ldapi"
+slapd -F "$dir/slapd.d" -h "ldap://127.0.0.1:$port/ ldapi://$(printf %s "$sock" | sed 's,/,%2F,g')"
+for _ in $(seq 1 50); do
+  listening && exit 0
+  sleep 0.2
+done
+echo "slapd did not start on port $port." >&2
+exit 1
