@@ -5,5 +5,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 "$top/scripts/start-firebird.sh"
+"$top/scripts/start-slapd.sh"
 build=${KALMORA_BUILD_DIR:-$top/build}
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
