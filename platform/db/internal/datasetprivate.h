@@ -1,6 +1,7 @@
 #pragma once
 // Private part of TpFIBDataSet.
 #include "../TpFIBDataSet.h"
+#include "datasetsql.h"
 #include "dbprivate.h"
 
 #include <QCache>
@@ -163,14 +164,12 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
 
     // Statements.
     QString effectiveSelect() const;
-    QString generatedInsert() const;
-    QString generatedUpdate() const;
-    QString generatedDelete() const;
-    QString generatedRefresh() const;
     QStringList keyFieldNames() const;
-    QList<TFIBField *> updateTableFields() const;
+    WriteTarget writeTarget() const;  // the update table's columns and keys among the fields
     void loadComputedColumns();
     Statement *writeStatement(const QString &sql);
+    ParamNames paramNames() const;
+    QVariant paramValue(const QString &name) const;
     QVariant selectParam(const QString &name, bool &found) const;
     QVariant writeParam(const QString &name, bool &found, bool refresh) const;
     QVariant masterValue(const QString &name, bool &found) const;

@@ -1,8 +1,10 @@
 // Small SQL text analysis: parameters, the WHERE clause of a select, the column lists of plain
 // insert and update statements. Literals, quoted identifiers and comments are never touched.
+#include "datasetsql.h"
 #include "fbcore.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace fib::detail {
 
@@ -355,13 +357,103 @@ QList<QPair<QString, QString>> equalityLinks(const QString &sql) {
     return out;
 }
 
+bool isReservedWord(const QString &name) {
+    // Firebird 3's reserved words, and the keywords that cannot stand as a column name either.
+    static const QSet<QString> words = [] {
+        const char *const list[] = {
+            "ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN", "BIGINT",
+            "BIT_LENGTH", "BLOB", "BOOLEAN", "BOTH", "BY", "CASE", "CAST", "CHAR", "CHAR_LENGTH", "CHARACTER",
+            "CHARACTER_LENGTH", "CHECK", "CLOSE", "COLLATE", "COLUMN", "COMMIT", "CONNECT", "CONSTRAINT", "CORR",
+            "COUNT", "COVAR_POP", "COVAR_SAMP", "CREATE", "CROSS", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE",
+            "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR",
+            "DATE", "DAY", "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DELETE", "DELETING", "DETERMINISTIC",
+            "DISCONNECT", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS", "EXTERNAL",
+            "EXTRACT", "FALSE", "FETCH", "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION", "GDSCODE",
+            "GLOBAL", "GRANT", "GROUP", "HAVING", "HOUR", "IN", "INDEX", "INNER", "INSENSITIVE", "INSERT",
+            "INSERTING", "INT", "INTEGER", "INTO", "IS", "JOIN", "LEADING", "LEFT", "LIKE", "LONG", "LOWER", "MAX",
+            "MAXIMUM_SEGMENT", "MERGE", "MIN", "MINUTE", "MONTH", "NATIONAL", "NATURAL", "NCHAR", "NO", "NOT",
+            "NULL", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET", "ON", "ONLY", "OPEN", "OR", "ORDER", "OUTER", "OVER",
+            "PARAMETER", "PLAN", "POSITION", "POST_EVENT", "PRECISION", "PRIMARY", "PROCEDURE", "RDB$DB_KEY",
+            "RDB$RECORD_VERSION", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES", "REGR_AVGX",
+            "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY",
+            "REGR_SYY", "RELEASE", "RETURN", "RETURNING_VALUES", "RETURNS", "REVOKE", "RIGHT", "ROLLBACK", "ROW",
+            "ROW_COUNT", "ROWS", "SAVEPOINT", "SCROLL", "SECOND", "SELECT", "SENSITIVE", "SET", "SIMILAR",
+            "SMALLINT", "SOME", "SQLCODE", "SQLSTATE", "START", "STDDEV_POP", "STDDEV_SAMP", "SUM", "TABLE", "THEN",
+            "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE", "UNKNOWN",
+            "UPDATE", "UPDATING", "UPPER", "USER", "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP", "VARCHAR",
+            "VARIABLE", "VARYING", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
+        };
+        QSet<QString> set;
+        for (const char *w : list)
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words.contains(name.toUpper());
+}
+
 QString quoteIdent(const QString &name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    if (plain.match(name).hasMatch())
+    if (plain.match(name).hasMatch() && !isReservedWord(name))
         return name;
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString addUpdateConflictCheck(const QString &sql, const std::function<bool(const QString &)> &compare) {
+    const std::vector<Token> t = significant(tokenize(sql));
+    if (t.size() < 4 || !isKw(t[0], "UPDATE"))
+        return sql;
+    size_t setIdx = 0, whereIdx = 0;
+    for (size_t k = 1; k < t.size(); ++k)
+        if (t[k].depth == 0 && isKw(t[k], "SET")) {
+            setIdx = k;
+            break;
+        }
+    if (!setIdx)
+        return sql;
+    for (size_t k = setIdx + 1; k < t.size(); ++k)
+        if (t[k].depth == 0 && isKw(t[k], "WHERE")) {
+            whereIdx = k;
+            break;
+        }
+    if (!whereIdx || whereIdx + 1 >= t.size())
+        return sql;  // an update of every row: nothing to compare against
+    if (whereIdx + 2 < t.size() && isKw(t[whereIdx + 1], "CURRENT") && isKw(t[whereIdx + 2], "OF"))
+        return sql;  // a positioned update
+    size_t endIdx = t.size();
+    for (size_t k = whereIdx + 1; k < t.size(); ++k)
+        if (t[k].depth == 0 && (isKw(t[k], "RETURNING") || isKw(t[k], "PLAN") || isKw(t[k], "ORDER") ||
+                                isKw(t[k], "ROWS"))) {
+            endIdx = k;
+            break;
+        }
+    const auto parts = splitList(sql, t, setIdx + 1, whereIdx, 0, t[setIdx].end, t[whereIdx].start);
+    QString checks;
+    for (const auto &[b, e] : parts) {
+        const QString part = sql.mid(b, e - b).trimmed();
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString param = loneParam(part.mid(eq + 1));
+        if (param.isEmpty() || !compare(param))
+            continue;
+        checks += QStringLiteral("\n  and ") + part.left(eq).trimmed() + QStringLiteral(" is not distinct from ") +
+                  paramRef(QStringLiteral("OLD_"), param);
+    }
+    if (checks.isEmpty())
+        return sql;
+    qsizetype exprEnd = endIdx < t.size() ? t[endIdx].start : sql.size();
+    if (endIdx == t.size())
+        while (exprEnd > t[whereIdx].end && (sql[exprEnd - 1].isSpace() || sql[exprEnd - 1] == QLatin1Char(';')))
+            --exprEnd;
+    const QString expr = sql.mid(t[whereIdx].end, exprEnd - t[whereIdx].end).trimmed();
+    QString tail = sql.mid(exprEnd);
+    while (!tail.isEmpty() && tail.front().isSpace())
+        tail.remove(0, 1);
+    if (!tail.isEmpty() && tail.front() != QLatin1Char(';'))
+        tail.prepend(QLatin1Char('\n'));
+    return sql.left(t[whereIdx].end) + QStringLiteral(" (") + expr + QLatin1Char(')') + checks + tail;
 }
 
 QString normalizeName(const QString &name) {

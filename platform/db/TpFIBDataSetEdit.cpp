@@ -1,0 +1,445 @@
+// Editing a dataset: edit, insert, append, post, cancel, delete, clone, and re-reading a record.
+#include "TpFIBDataSet.h"
+
+#include "TpFIBDatabase.h"
+#include "TpFIBTransaction.h"
+#include "TpFibErrorHandler.h"
+#include "internal/datasetprivate.h"
+
+#include <algorithm>
+
+using namespace fib::detail;
+using State = TpFIBDataSet::State;
+
+void TpFIBDataSet::refreshRecord() {
+    d->requireActive();
+    checkBrowseMode();
+    if (d->cur < 0)
+        return;
+    const QString sql = effectiveRefreshSQL();
+    if (sql.isEmpty())
+        return;
+    if (BeforeRefresh)
+        BeforeRefresh(*this);
+    Statement *st = d->writeStatement(sql);
+    ITransaction *h = requireTransaction(d->writeTransaction());
+    st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, true); });
+    IResultSet *rs = st->openCursor(h);
+    Status status;
+    const int rc = rs->fetchNext(&status, st->outBuffer());
+    if (status.failed()) {
+        rs->release();
+        throwStatus(status.get(), st->connection(), sql);
+    }
+    // Pack with the current record as the base.
+    d->editOrig = d->rows[size_t(d->cur)];
+    d->editValues.assign(size_t(d->layout.count()), QVariant());
+    d->editModified.assign(size_t(d->layout.count()), 0);
+    if (rc == IStatus::RESULT_OK) {
+        const uint8_t *old = d->rows[size_t(d->cur)];
+        const uint8_t *fresh = d->packEdit(&st->output(), st->outBuffer());
+        d->replaceRow(old, fresh);
+    }
+    d->editOrig = nullptr;
+    d->editValues.clear();
+    d->editModified.clear();
+    rs->close(&status);
+    if (status.failed())
+        rs->release();
+    if (!d->quiet())
+        emit recordChanged(d->cur);
+    if (AfterRefresh)
+        AfterRefresh(*this);
+}
+
+// ---- editing ----------------------------------------------------------------------------------
+
+bool TpFIBDataSet::readOnly() const {
+    return d->readOnly;
+}
+void TpFIBDataSet::setReadOnly(bool on) {
+    d->readOnly = on;
+}
+TUpdateKinds TpFIBDataSet::allowedUpdateKinds() const {
+    return d->allowed;
+}
+void TpFIBDataSet::setAllowedUpdateKinds(TUpdateKinds kinds) {
+    d->allowed = kinds;
+}
+
+bool TpFIBDataSet::canInsert() const {
+    return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukInsert) &&
+           (!d->insertSQL.trimmed().isEmpty() || !d->au.UpdateTableName.isEmpty());
+}
+
+bool TpFIBDataSet::canEdit() const {
+    return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukModify) &&
+           (!d->updateSQL.trimmed().isEmpty() ||
+            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty()));
+}
+
+bool TpFIBDataSet::canDelete() const {
+    return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukDelete) &&
+           (!d->deleteSQL.trimmed().isEmpty() ||
+            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty()));
+}
+
+bool TpFIBDataSet::canModify() const {
+    return canInsert() || canEdit() || canDelete();
+}
+
+bool TpFIBDataSet::modified() const {
+    return isEditing() && d->editModifiedAny;
+}
+
+void TpFIBDataSet::edit() {
+    d->requireActive();
+    if (isEditing())
+        return;
+    if (d->rows.empty()) {
+        insert();
+        return;
+    }
+    if (!canEdit())
+        throw EDatabaseError(QStringLiteral("Набор данных %1 нельзя изменять").arg(objectName()));
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    d->editRow = d->cur;
+    d->editOrig = d->rows[size_t(d->cur)];
+    d->editValues.assign(size_t(d->layout.count()), QVariant());
+    d->editModified.assign(size_t(d->layout.count()), 0);
+    d->editModifiedAny = false;
+    d->editCalc.clear();
+    d->setState(State::Edit);
+    d->recalcEdit();
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+namespace {
+
+QVariant defaultValue(const TFIBField *f) {
+    const QString e = f->defaultExpression().trimmed();
+    if (e.isEmpty())
+        return QVariant();
+    const QString l = e.toLower();
+    if (l == QLatin1String("current_date") || l == QLatin1String("today") || l == QLatin1String("date"))
+        return QDate::currentDate();
+    if (l == QLatin1String("current_timestamp") || l == QLatin1String("now"))
+        return QDateTime::currentDateTime();
+    if (l == QLatin1String("current_time"))
+        return QTime::currentTime();
+    if (l == QLatin1String("null"))
+        return QVariant();
+    QString text = e;
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+        text = text.mid(1, text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    return text;
+}
+
+} // namespace
+
+void TpFIBDataSet::insert() {
+    d->requireActive();
+    checkBrowseMode();
+    if (!canInsert())
+        throw EDatabaseError(QStringLiteral("В набор данных %1 нельзя добавлять записи").arg(objectName()));
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    const int pos = d->cur < 0 ? 0 : d->cur;
+    d->editRow = pos;
+    d->editOrig = nullptr;
+    d->editValues.assign(size_t(d->layout.count()), QVariant());
+    d->editModified.assign(size_t(d->layout.count()), 0);
+    d->editModifiedAny = false;
+    d->editCalc.clear();
+    d->state = State::Insert;
+    d->insertRowAt(pos, nullptr);
+    const int prev = d->cur;
+    d->cur = pos;
+    d->eof = d->bof = false;
+    try {
+        for (TFIBField *f : d->fields)
+            if (f->fieldKind() == TFieldKind::fkData && !f->defaultExpression().isEmpty())
+                d->setFieldValue(f, defaultValue(f), true);
+        d->applyMasterLinks();
+        if (d->au.WhenGetGenID == TWhenGetGenID::wgOnNewRecord && !d->au.GeneratorName.isEmpty()) {
+            const QStringList keys = d->keyFieldNames();
+            if (!keys.isEmpty())
+                if (TFIBField *k = d->fieldNamed(keys.first()))
+                    d->setFieldValue(k, d->db->genId(d->au.GeneratorName, 1), true);
+        }
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        d->state = State::Browse;
+        d->removeRowAt(pos);
+        d->editRow = -1;
+        d->cur = d->rows.empty() ? -1 : qMin(prev, int(d->rows.size()) - 1);
+        throw;
+    }
+    d->editModifiedAny = false;
+    d->recalcEdit();
+    if (!d->quiet()) {
+        emit stateChanged(State::Insert);
+        emit currentChanged(d->cur, prev);
+    }
+    if (AfterInsert)
+        AfterInsert(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TpFIBDataSet::append() {
+    d->requireActive();
+    checkBrowseMode();
+    fetchAll();
+    if (!d->rows.empty() && d->cur != int(d->rows.size()) - 1)
+        d->moveTo(int(d->rows.size()) - 1);
+    // Insert after the last record.
+    const int saved = d->cur;
+    d->cur = int(d->rows.size());
+    try {
+        insert();
+    } catch (...) {
+        if (d->state != State::Insert)
+            d->cur = qMin(saved, int(d->rows.size()) - 1);
+        throw;
+    }
+}
+
+void TpFIBDataSet::post() {
+    if (d->state != State::Edit && d->state != State::Insert)
+        return;
+    const bool inserting = d->state == State::Insert;
+    if (BeforePost)
+        BeforePost(*this);
+    if (!inserting && !d->editModifiedAny) {
+        // Nothing assigned: nothing to write.
+        d->editRow = -1;
+        d->editOrig = nullptr;
+        d->setState(State::Browse);
+        if (AfterPost)
+            AfterPost(*this);
+        return;
+    }
+    // A new key from the generator, when it is still empty.
+    if (inserting && !d->au.GeneratorName.isEmpty() && d->au.WhenGetGenID != TWhenGetGenID::wgNever) {
+        const QStringList keys = d->keyFieldNames();
+        if (!keys.isEmpty())
+            if (TFIBField *k = d->fieldNamed(keys.first()); k && k->isNull())
+                d->setFieldValue(k, d->db->genId(d->au.GeneratorName, 1), true);
+    }
+    d->loadComputedColumns();
+    QString sql = inserting ? effectiveInsertSQL() : effectiveUpdateSQL();
+    if (sql.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("У набора данных %1 нет запроса для %2")
+                                 .arg(objectName(), inserting ? QStringLiteral("добавления") : QStringLiteral("изменения")));
+    sql = d->reduceForModified(sql, inserting);
+    TpFIBTransaction *wt = d->writeTransaction();
+    if (!sql.isEmpty()) {
+        Statement *st = d->writeStatement(sql);
+        ITransaction *h = requireTransaction(wt);
+        st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
+        const bool out = st->execute(h);
+        const unsigned type = st->type();
+        if ((type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete) && st->affectedRecords() == 0)
+            fib::raise(EFIBError(QStringLiteral("Запись не сохранена: её нет в базе данных (возможно, её удалил или "
+                                                "изменил другой пользователь). Перечитайте данные."),
+                                 {}, 0));
+        if (out) {
+            // "returning" values go into the record.
+            const RowLayout &ol = st->output();
+            for (int c = 0; c < ol.count(); ++c)
+                if (TFIBField *f = d->fieldNamed(ol.col(c).name); f && f->fieldKind() == TFieldKind::fkData) {
+                    const ValueRef r = ol.refMessage(st->outBuffer(), c);
+                    QVariant v = decodeValue(ol.col(c), r, d->cs);
+                    if (ol.col(c).sqlType == kSqlBlob && !r.null)
+                        v = QVariant::fromValue(BlobRef{blobIdOf(r)});
+                    const size_t col = size_t(d->colOf[size_t(f->index())]);
+                    d->editValues[col] = v;
+                    d->editModified[col] = 1;
+                }
+        }
+    }
+    if (d->autoCommit && wt)
+        wt->commitRetaining();
+    // The record as stored: re-read by the refresh statement when there is one.
+    const uint8_t *fresh = nullptr;
+    QString refreshError;
+    const QString rsql = effectiveRefreshSQL();
+    if (!rsql.trimmed().isEmpty()) {
+        try {
+            Statement *st = d->writeStatement(rsql);
+            ITransaction *h = requireTransaction(wt);
+            st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, true); });
+            IResultSet *rs = st->openCursor(h);
+            Status status;
+            const int rc = rs->fetchNext(&status, st->outBuffer());
+            if (status.failed()) {
+                rs->release();
+                throwStatus(status.get(), st->connection(), rsql);
+            }
+            if (rc == IStatus::RESULT_OK)
+                fresh = d->packEdit(&st->output(), st->outBuffer());
+            rs->close(&status);
+            if (status.failed())
+                rs->release();
+        } catch (const std::exception &e) {
+            refreshError = QString::fromUtf8(e.what());
+        }
+    }
+    if (!fresh)
+        fresh = d->packEdit(nullptr, nullptr);
+    const uint8_t *old = d->rows[size_t(d->editRow)];
+    const int row = d->editRow;
+    d->rows[size_t(row)] = fresh;
+    if (inserting) {
+        if (d->viewActive()) {
+            // Keep the new record next to its neighbour in select order.
+            const uint8_t *before = row > 0 ? d->rows[size_t(row - 1)] : nullptr;
+            auto it = before ? std::find(d->base.begin(), d->base.end(), before) : d->base.begin();
+            if (it != d->base.end() && before)
+                ++it;
+            d->base.insert(it, fresh);
+        }
+    } else {
+        for (auto &r : d->base)
+            if (r == old) {
+                r = fresh;
+                break;
+            }
+        d->calcCache.erase(old);
+    }
+    d->editRow = -1;
+    d->editOrig = nullptr;
+    d->editValues.clear();
+    d->editModified.clear();
+    d->editCalc.clear();
+    d->editModifiedAny = false;
+    d->setState(State::Browse);
+    if (!d->quiet())
+        emit recordChanged(row);
+    if (AfterPost)
+        AfterPost(*this);
+    if (!refreshError.isEmpty())
+        throw EDatabaseError(QStringLiteral("Запись сохранена, но не перечитана: ") + refreshError);
+}
+
+void TpFIBDataSet::cancel() {
+    if (d->state != State::Edit && d->state != State::Insert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool inserting = d->state == State::Insert;
+    const int row = d->editRow;
+    d->editRow = -1;
+    d->editOrig = nullptr;
+    d->editValues.clear();
+    d->editModified.clear();
+    d->editCalc.clear();
+    d->editModifiedAny = false;
+    d->state = State::Browse;
+    if (inserting) {
+        d->removeRowAt(row);
+        const int prev = d->cur;
+        d->cur = d->rows.empty() ? -1 : qMin(row, int(d->rows.size()) - 1);
+        d->eof = d->bof = d->rows.empty();
+        if (!d->quiet()) {
+            emit stateChanged(State::Browse);
+            emit currentChanged(d->cur, prev);
+        }
+    } else {
+        if (!d->quiet()) {
+            emit stateChanged(State::Browse);
+            emit recordChanged(row);
+        }
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+    if (inserting && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TpFIBDataSet::deleteRecord() {
+    d->requireActive();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit)
+        cancel();
+    if (d->rows.empty() || d->cur < 0)
+        throw EDatabaseError(QStringLiteral("Нет записи для удаления"));
+    if (!canDelete())
+        throw EDatabaseError(QStringLiteral("Из набора данных %1 нельзя удалять записи").arg(objectName()));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const QString sql = effectiveDeleteSQL();
+    TpFIBTransaction *wt = d->writeTransaction();
+    Statement *st = d->writeStatement(sql);
+    ITransaction *h = requireTransaction(wt);
+    st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
+    st->execute(h);
+    if ((st->type() == isc_info_sql_stmt_delete || st->type() == isc_info_sql_stmt_update) &&
+        st->affectedRecords() == 0)
+        fib::raise(EFIBError(QStringLiteral("Запись не удалена: её нет в базе данных (возможно, её удалил или "
+                                            "изменил другой пользователь). Перечитайте данные."),
+                             {}, 0));
+    if (d->autoCommit && wt)
+        wt->commitRetaining();
+    const int row = d->cur;
+    d->removeRowAt(row);
+    const int prev = d->cur;
+    d->cur = d->rows.empty() ? -1 : qMin(row, int(d->rows.size()) - 1);
+    if (d->cur == int(d->rows.size()) - 1 && d->cursor) {
+        d->fetchRows(d->fetchBlock > 0 ? d->fetchBlock : 1, true);
+        d->cur = d->rows.empty() ? -1 : qMin(row, int(d->rows.size()) - 1);
+    }
+    d->eof = d->bof = d->rows.empty();
+    if (!d->quiet())
+        emit currentChanged(d->cur, prev == row ? -1 : prev);
+    if (AfterDelete)
+        AfterDelete(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TpFIBDataSet::checkBrowseMode() {
+    if (d->state == State::Edit || d->state == State::Insert) {
+        if (d->editModifiedAny)
+            post();
+        else
+            cancel();
+    }
+}
+
+void TpFIBDataSet::cloneRecord(const QString &except) {
+    d->requireActive();
+    checkBrowseMode();
+    if (d->cur < 0)
+        throw EDatabaseError(QStringLiteral("Нет записи для копирования"));
+    const QStringList skip = fib::splitFieldNames(except);
+    std::vector<QVariant> values;
+    const uint8_t *src = d->rows[size_t(d->cur)];
+    for (int c = 0; c < d->layout.count(); ++c)
+        values.push_back(d->layout.col(c).sqlType == kSqlBlob ? d->blobRefValue(DataSetPrivate::Rec{src, false, true}, c)
+                                                                : d->rawColumnValue(src, c));
+    insert();
+    for (TFIBField *f : d->fields) {
+        if (f->fieldKind() != TFieldKind::fkData || skip.contains(f->fieldName(), Qt::CaseInsensitive))
+            continue;
+        const size_t c = size_t(d->colOf[size_t(f->index())]);
+        const QVariant &v = values[c];
+        if (v.metaType() == QMetaType::fromType<BlobRef>()) {
+            d->editValues[c] = v;
+            d->editModified[c] = 1;
+        } else {
+            d->setFieldValue(f, v, true);
+        }
+    }
+    d->editModifiedAny = true;
+    d->recalcEdit();
+    if (!d->quiet())
+        emit recordChanged(d->editRow);
+}
