@@ -1,0 +1,149 @@
+#include "DBGridEhExport.h"
+#include "DBGridEhExportWriter.h"
+
+#include <QHash>
+#include <QStringConverter>
+
+#include <cmath>
+
+using namespace gridexport;
+
+// ---------------------------------------------------------------------------------------------
+// RTF
+
+namespace {
+
+// Windows-1251 bytes of the characters above 0x7F that the code page has.
+const QHash<char16_t, uchar> &cp1251Table() {
+    static const QHash<char16_t, uchar> table = [] {
+        QHash<char16_t, uchar> t;
+        QStringDecoder dec("windows-1251");
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char ch = char(b);
+            const QString u = dec.decode(QByteArray(&ch, 1));
+            if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter)
+                t.insert(u.at(0).unicode(), uchar(b));
+        }
+        return t;
+    }();
+    return table;
+}
+
+QByteArray rtfText(const QString &s) {
+    static const char hex[] = "0123456789abcdef";
+    const QHash<char16_t, uchar> &cp = cp1251Table();
+    QByteArray r;
+    r.reserve(s.size() * 4);
+    for (int i = 0; i < s.size(); ++i) {
+        const char16_t u = s.at(i).unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            r += '\\';
+            r += char(u);
+        } else if (u == '\r') {
+            if (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            r += "\\line ";
+        } else if (u == '\n') {
+            r += "\\line ";
+        } else if (u == '\t') {
+            r += "\\tab ";
+        } else if (u >= 0x20 && u < 0x80) {
+            r += char(u);
+        } else if (u < 0x20) {
+            r += ' ';
+        } else if (auto it = cp.constFind(u); it != cp.constEnd()) {
+            // Windows-1251 letters as \'xx; anything else as a Unicode escape.
+            r += "\\'";
+            r += hex[it.value() >> 4];
+            r += hex[it.value() & 15];
+        } else {
+            r += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+void TDBGridEhExportAsRTF::WriteTable(const TDBGridEhExportTable &t, QIODevice &out) {
+    Writer w(out);
+    const int n = t.ColumnCount();
+    // Column edges in twips (15 per pixel); landscape when the table is wider than a portrait page,
+    // and scaled down to the page when it is wider still.
+    constexpr int kMargin = 1134, kA4W = 11906, kA4H = 16838;
+    double total = 0;
+    for (int c = 0; c < n; ++c)
+        total += t.ColumnWidth(c) * 15.0;
+    const bool landscape = total > kA4W - 2 * kMargin;
+    const int pageW = landscape ? kA4H : kA4W;
+    const int pageH = landscape ? kA4W : kA4H;
+    const double usable = pageW - 2 * kMargin;
+    const double scale = total > usable ? usable / total : 1.0;
+    QList<int> edge;
+    double x = 0;
+    for (int c = 0; c < n; ++c) {
+        x += t.ColumnWidth(c) * 15.0 * scale;
+        edge << int(std::lround(x));
+    }
+    QByteArray head = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1\r\n"
+                      "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\r\n"
+                      "{\\colortbl;\\red0\\green0\\blue0;\\red212\\green208\\blue200;}\r\n";
+    head += "\\paperw" + QByteArray::number(pageW) + "\\paperh" + QByteArray::number(pageH) + "\\margl" +
+            QByteArray::number(kMargin) + "\\margr" + QByteArray::number(kMargin) + "\\margt" + QByteArray::number(kMargin) +
+            "\\margb" + QByteArray::number(kMargin) + (landscape ? "\\landscape" : "") + "\r\n\\f0\\fs18\r\n";
+    w.bytes(head);
+    const QByteArray borders = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    // Title rows: one cell per column; a group is merged across its columns (\clmgf, \clmrg) and
+    // a caption over several title lines is merged downwards (\clvmgf, \clvmrg).
+    for (int r = 0; r < t.TitleRowCount(); ++r) {
+        QByteArray def = "\\trowd\\trgaph60\\trleft0\\trhdr";
+        QByteArray body = "\\pard\\intbl\\qc\\b ";
+        for (int c = 0; c < n; ++c) {
+            const TDBGridEhExportTable::TitleCell *cover = nullptr;
+            for (const auto &tc : t.TitleCells())
+                if (tc.col <= c && c < tc.col + tc.colSpan && tc.row <= r && r < tc.row + tc.rowSpan) {
+                    cover = &tc;
+                    break;
+                }
+            QByteArray merge;
+            QString text;
+            if (cover) {
+                if (cover->colSpan > 1)
+                    merge += c == cover->col ? "\\clmgf" : "\\clmrg";
+                if (cover->rowSpan > 1)
+                    merge += cover->row == r ? "\\clvmgf" : "\\clvmrg";
+                if (cover->row == r && cover->col == c)
+                    text = cover->text;
+            }
+            def += merge + borders + "\\clcbpat2\\cellx" + QByteArray::number(edge.at(c));
+            body += rtfText(text) + "\\cell ";
+        }
+        w.bytes(def + "\r\n" + body + "\\b0\\row\r\n");
+    }
+    QByteArray dataDef = "\\trowd\\trgaph60\\trleft0";
+    for (int c = 0; c < n; ++c)
+        dataDef += borders + "\\cellx" + QByteArray::number(edge.at(c));
+    dataDef += "\r\n";
+    QList<QByteArray> align;
+    for (int c = 0; c < n; ++c)
+        align << (t.RightAligned(c) ? QByteArray("\\pard\\intbl\\qr ") : QByteArray("\\pard\\intbl\\ql "));
+    QByteArray row;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        row = dataDef;
+        for (int c = 0; c < n; ++c)
+            row += align.at(c) + rtfText(t.CellText(r, c)) + "\\cell ";
+        row += "\\row\r\n";
+        w.bytes(row);
+    }
+    for (int f = 0; f < t.FooterRowCount(); ++f) {
+        row = "\\trowd\\trgaph60\\trleft0";
+        for (int c = 0; c < n; ++c)
+            row += borders + "\\clcbpat2\\cellx" + QByteArray::number(edge.at(c));
+        row += "\r\n";
+        for (int c = 0; c < n; ++c)
+            row += align.at(c) + "\\b " + rtfText(t.FooterText(f, c)) + "\\b0\\cell ";
+        row += "\\row\r\n";
+        w.bytes(row);
+    }
+    w.bytes("\\pard\\par\r\n}\r\n");
+}
