@@ -1,44 +1,309 @@
-// The database tool: creates databases from db/ and never overwrites one.
+// The database tool: creates databases from db/, checks what it created by connecting to
+// it, and never overwrites or removes a database that it did not create itself.
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace kalmora::test;
 
 namespace {
-int runTool(const QStringList &args, QString *output) {
+
+struct Result {
+    int exitCode = -1;
+    QString output;
+};
+
+QProcessEnvironment serverEnvironment() {
+    const Credentials c = sysdba();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", c.user);
+    env.insert("ISC_PASSWORD", c.password);
+    return env;
+}
+
+Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+        const QByteArray &input = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(dbDir() + "/kalmora-db", args);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return {-1, p.errorString()};
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(600000);
-    *output = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
+
+Result runTool(const QStringList &args, const QProcessEnvironment &env = serverEnvironment(),
+            const QString &tool = dbDir() + "/kalmora-db") {
+    return run(tool, args, env);
+}
+
+// Runs statements through isql connected to `db` (the name passed as an argument, as is).
+// Without a name the statements must create or connect to one themselves.
+Result isql(const QString &db, const QString &statements) {
+    QStringList args{"-q", "-b"};
+    if (!db.isEmpty())
+        args << db;
+    return run("isql-fb", args, serverEnvironment(), statements.toUtf8());
+}
+
+// The one number a select of one value prints, or -1.
+long long scalar(const QString &db, const QString &select) {
+    const Result r = isql(db, "set list on; " + select + ";\n");
+    if (r.exitCode != 0)
+        return -1;
+    const QStringList words = r.output.simplified().split(' ');
+    bool ok = false;
+    const long long v = words.value(words.size() - 1).toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+QString sqlString(QString text) {
+    return "'" + text.replace("'", "''") + "'";
+}
+
+// A database that is not the tool's, with a marker row.
+bool createMarkerDatabase(const QString &db, int marker) {
+    const Result created = isql(QString(), "create database " + sqlString(db) + ";\n");
+    if (created.exitCode != 0) {
+        ADD_FAILURE() << "creating " << db.toStdString() << ": " << created.output.toStdString();
+        return false;
+    }
+    const Result filled = isql(db, QString("create table MARKER (V integer); commit;\n"
+                                        "insert into MARKER values (%1); commit;\n")
+                                    .arg(marker));
+    EXPECT_EQ(filled.exitCode, 0) << filled.output.toStdString();
+    return filled.exitCode == 0;
+}
+
+void dropDatabase(const QString &db) {
+    isql(db, "drop database;\n");
+}
+
+// A private copy of the tool with its own schema and demo folders, to make a step fail.
+QString toolCopy(const QString &dir, const QString &brokenSchema, bool withGenerator) {
+    QDir().mkpath(dir + "/schema");
+    QDir().mkpath(dir + "/data");
+    QDir().mkpath(dir + "/demo");
+    QFile::copy(dbDir() + "/kalmora-db", dir + "/kalmora-db");
+    QFile schema(dir + "/schema/10_service.sql");
+    if (schema.open(QIODevice::WriteOnly))
+        schema.write("create table T1 (ID integer not null primary key);\n" + brokenSchema.toUtf8());
+    if (withGenerator) {
+        QFile generator(dir + "/demo/generate");
+        if (generator.open(QIODevice::WriteOnly))
+            generator.write("#!/bin/sh\necho 'insert into T1 values (1);'\n");
+        generator.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return dir + "/kalmora-db";
+}
+
+QString hostName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return QString::fromLocal8Bit(name);
+}
+
+QString serverFolder() {
+    static QTemporaryDir dir(QStringLiteral("/tmp/kalmora-dbtool.XXXXXX"));
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    return dir.path();
+}
+
 } // namespace
 
 TEST(DatabaseTool, CreatesEmbeddedDatabaseAndRefusesToOverwriteIt) {
     const QString path = privateDir() + "/embedded.fdb";
-    QString out;
-    ASSERT_EQ(runTool({"create", path}, &out), 0) << out.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(path));
+    Result r = runTool({"create", path});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    // The schema and the reference data are there.
+    EXPECT_GT(scalar(path, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"), 20);
+    EXPECT_GT(scalar(path, "select count(*) from ROLE_INTERFACE"), 0);
     const qint64 size = QFileInfo(path).size();
 
-    EXPECT_NE(runTool({"create", path}, &out), 0);
-    EXPECT_TRUE(out.contains("not overwritten")) << out.toStdString();
+    r = runTool({"create", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("not overwritten")) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains("removed")) << r.output.toStdString();
     EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_GT(scalar(path, "select count(*) from ROLE_INTERFACE"), 0);
 }
 
 TEST(DatabaseTool, RejectsBadArguments) {
-    QString out;
-    EXPECT_EQ(runTool({"drop", "/tmp/x.fdb"}, &out), 2);
-    EXPECT_EQ(runTool({"create", privateDir() + "/y.fdb", "--scale", "0"}, &out), 2);
-    EXPECT_EQ(runTool({"create"}, &out), 2);
+    EXPECT_EQ(runTool({"drop", "/tmp/x.fdb"}).exitCode, 2);
+    EXPECT_EQ(runTool({"create", privateDir() + "/y.fdb", "--scale", "0"}).exitCode, 2);
+    EXPECT_EQ(runTool({"create", privateDir() + "/y.fdb", "--scale", "x"}).exitCode, 2);
+    EXPECT_EQ(runTool({"create", privateDir() + "/y.fdb", "--size"}).exitCode, 2);
+    EXPECT_EQ(runTool({"create"}).exitCode, 2);
     EXPECT_FALSE(QFileInfo::exists(privateDir() + "/y.fdb"));
 }
 
-TEST(DatabaseTool, RunDatabaseExistsOnServer) {
-    EXPECT_TRUE(database().startsWith("localhost:"));
+TEST(DatabaseTool, RunDatabaseHoldsTheDemoInstitution) {
+    const QString db = database();
+    ASSERT_FALSE(db.isEmpty());
+    EXPECT_GT(scalar(db, "select count(*) from STUDENT"), 0);
+    EXPECT_GT(scalar(db, "select count(*) from STUDENT_GROUP"), 0);
+    EXPECT_GT(scalar(db, "select count(*) from PERSON"), 0);
+    EXPECT_GT(scalar(db, "select count(*) from IBE$REPORTS"), 0);
+}
+
+// The server knows one file under many names; the tool must find every one of them taken.
+TEST(DatabaseTool, ExistingServerDatabaseSurvivesEveryNameForm) {
+    const QString dir = serverFolder();
+    const QString path = dir + "/marked.fdb";
+    ASSERT_TRUE(createMarkerDatabase("localhost:" + path, 11));
+    const QString quoted = dir + "/it's marked.fdb";
+    ASSERT_TRUE(createMarkerDatabase("localhost:" + quoted, 12));
+    // The name the apostrophe used to cut the quoted one to.
+    ASSERT_TRUE(createMarkerDatabase("localhost:" + dir + "/it", 13));
+    // A relative name is resolved by the server in its own folder.
+    const QString relative = "kalmora-dbtool-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+    ASSERT_TRUE(createMarkerDatabase("localhost:" + relative, 14));
+
+    const struct {
+        QString name;
+        QString marked;
+        int marker;
+    } cases[] = {
+        {"localhost:" + path, "localhost:" + path, 11},
+        {hostName() + ":" + path, "localhost:" + path, 11},
+        {"LOCALHOST:" + path, "localhost:" + path, 11},
+        {"127.0.0.1:" + path, "localhost:" + path, 11},
+        {"localhost/3050:" + path, "localhost:" + path, 11},
+        {"inet://localhost/" + path, "localhost:" + path, 11},
+        {"localhost:" + quoted, "localhost:" + quoted, 12},
+        {"localhost:" + relative, "localhost:" + relative, 14},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        for (const QStringList &extra : {QStringList{}, QStringList{"--demo"}}) {
+            const Result r = runTool(QStringList{"create", c.name} << extra);
+            EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+            EXPECT_TRUE(r.output.contains("not overwritten")) << r.output.toStdString();
+            EXPECT_FALSE(r.output.contains("removed")) << r.output.toStdString();
+            EXPECT_EQ(scalar(c.marked, "select V from MARKER"), c.marker);
+        }
+    }
+    EXPECT_EQ(scalar("localhost:" + dir + "/it", "select V from MARKER"), 13);
+    dropDatabase("localhost:" + relative);
+}
+
+TEST(DatabaseTool, ExistingDatabaseInAFolderTheCallerCannotRead) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running the tool as another user needs root";
+    QTemporaryDir parent(QStringLiteral("/tmp/kalmora-dbtool.XXXXXX"));
+    QFile::setPermissions(parent.path(), QFileDevice::Permissions(0x7755));
+    const QString hidden = parent.path() + "/hidden";
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_EQ(run("chown", {"firebird:firebird", hidden}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
+    QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString db = "localhost:" + hidden + "/marked.fdb";
+    ASSERT_TRUE(createMarkerDatabase(db, 21));
+
+    const Credentials c = sysdba();
+    const Result r = run("runuser", {"-u", "nobody", "--", "env", "ISC_USER=" + c.user, "ISC_PASSWORD=" + c.password,
+                                  "HOME=/tmp", dbDir() + "/kalmora-db", "create", db},
+                      QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("not overwritten")) << r.output.toStdString();
+    EXPECT_EQ(scalar(db, "select V from MARKER"), 21);
+    dropDatabase(db);
+}
+
+TEST(DatabaseTool, FailedStepRemovesOnlyTheDatabaseThisRunCreated) {
+    QTemporaryDir copy;
+    const QString tool = toolCopy(copy.path(), "insert into NO_SUCH_TABLE values (1);\n", true);
+    const QString dir = serverFolder();
+
+    // A new database whose schema fails: created, then removed, and said so.
+    const QString fresh = "localhost:" + dir + "/it's fresh.fdb";
+    Result r = runTool({"create", fresh}, serverEnvironment(), tool);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("NO_SUCH_TABLE")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("was removed")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/it's fresh.fdb"));
+
+    // The same failing tool against an existing database stops before it.
+    const QString existing = "localhost:" + dir + "/it's kept.fdb";
+    ASSERT_TRUE(createMarkerDatabase(existing, 31));
+    for (const QString &name : {existing, "LOCALHOST:" + dir + "/it's kept.fdb"}) {
+        r = runTool({"create", name}, serverEnvironment(), tool);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.output.contains("removed")) << r.output.toStdString();
+        EXPECT_EQ(scalar(existing, "select V from MARKER"), 31);
+    }
+
+    // Embedded: the new file is removed too.
+    const QString file = copy.path() + "/fresh.fdb";
+    r = runTool({"create", file}, serverEnvironment(), tool);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("was removed")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(DatabaseTool, MissingOrFailingDemoGeneratorIsAnError) {
+    QTemporaryDir copy;
+    const QString tool = toolCopy(copy.path(), QString(), false);
+    const QString dir = serverFolder();
+    const QString db = "localhost:" + dir + "/no-generator.fdb";
+    Result r = runTool({"create", db, "--demo"}, serverEnvironment(), tool);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("demo generator")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/no-generator.fdb"));
+
+    // Without --demo the same copy creates its schema.
+    r = runTool({"create", db}, serverEnvironment(), tool);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(scalar(db, "select count(*) from T1"), 0);
+    dropDatabase(db);
+
+    // A generator that fails half-way leaves no half-filled demo database.
+    QFile generator(copy.path() + "/demo/generate");
+    ASSERT_TRUE(generator.open(QIODevice::WriteOnly));
+    generator.write("#!/bin/sh\necho 'insert into T1 values (1);'\nexit 3\n");
+    generator.close();
+    generator.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    r = runTool({"create", db, "--demo"}, serverEnvironment(), tool);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("was removed")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/no-generator.fdb"));
+}
+
+TEST(DatabaseTool, PasswordFileIsReadAsData) {
+    const Credentials c = sysdba();
+    QTemporaryDir dir;
+    const QString ran = dir.path() + "/ran";
+    QFile file(dir.path() + "/SYSDBA.password");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("# Password for firebird SYSDBA user\n"
+                       "touch %1\n"
+                       "ISC_USER=%2\n"
+                       "ISC_PASSWORD=\"$(touch %1)\"\n"
+                       "ISC_PASSWORD=\"%3\"\n")
+                   .arg(ran, c.user, c.password)
+                   .toUtf8());
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ISC_USER");
+    env.remove("ISC_PASSWORD");
+    env.insert("KALMORA_SYSDBA_PASSWORD_FILE", file.fileName());
+    const QString db = "localhost:" + serverFolder() + "/from-password-file.fdb";
+    const Result r = runTool({"create", db}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ran));
+    EXPECT_GT(scalar(db, "select count(*) from ROLE_INTERFACE"), 0);
+    dropDatabase(db);
 }
