@@ -18,10 +18,20 @@ using namespace fib::detail;
 // the pending callback with no data; the alerter then drops its attachment and registers again on
 // a new one.
 //
-// Each registration has its own callback object. Callbacks run on a thread of the client library;
-// they copy the counts and post them to the alerter's thread. Registrations that have fired are
-// released only when the alerter unregisters (releasing a fired registration right away can cancel
-// the one that replaced it inside the client library).
+// The names are registered in blocks of at most 15 (the most one event block holds), each block
+// with its own registration and callback object. Callbacks run on a thread of the client library;
+// they copy the counts and post them to the alerter's thread, which delivers the difference to the
+// counts it saw last and queues the block again with the new counts before delivering, so an event
+// posted meanwhile makes the new registration fire at once.
+//
+// Registrations that have fired are released only together with their attachment: the client
+// library reuses the slot of a fired registration for the next one, so releasing a fired
+// registration could cancel the live one that took its slot. To keep their number bounded the
+// alerter moves to a fresh attachment now and then: it queues every block there with the counts
+// it has seen, and only then lets the old attachment go. The server keeps counting in between, so
+// an event posted during the move fires the new registration at once and nothing is lost; an
+// event that both the old and the new registration report is delivered once, since deliveries are
+// differences to the counts seen.
 
 namespace fib::detail {
 
@@ -56,12 +66,58 @@ private:
     quint64 m_generation;
 };
 
+// Our reference to a callback object (the client library holds its own while it may call it).
+struct CallbackRef {
+    AlerterCallback *p = nullptr;
+    CallbackRef() = default;
+    explicit CallbackRef(AlerterCallback *cb) : p(cb) {}
+    ~CallbackRef() { reset(); }
+    CallbackRef(CallbackRef &&o) noexcept : p(o.p) { o.p = nullptr; }
+    CallbackRef &operator=(CallbackRef &&o) noexcept {
+        if (this != &o) {
+            reset();
+            p = o.p;
+            o.p = nullptr;
+        }
+        return *this;
+    }
+    void reset() {
+        if (p) {
+            p->release();
+            p = nullptr;
+        }
+    }
+    AlerterCallback *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// What one attachment holds: its pending registrations live in the blocks; those that have fired
+// wait here until the attachment goes.
+struct EventChannel {
+    AttachmentHandle att;
+    std::vector<EventsHandle> fired;
+    std::vector<CallbackRef> firedCallbacks;
+
+    // Cancels nothing itself: the pending registrations are cancelled by their owners first.
+    void close(bool serverAlive) {
+        // Fired registrations are no longer known to the server: released only.
+        for (EventsHandle &e : fired)
+            e.drop();
+        fired.clear();
+        firedCallbacks.clear();
+        serverAlive ? att.reset() : att.drop();
+    }
+};
+
 struct EventAlerterPrivate : public ConnectionClient {
     explicit EventAlerterPrivate(TSIBfibEventAlerter *q) : q(q), shared(std::make_shared<AlerterShared>()) {
         shared->raw = q;
         shared->target = q;
     }
     ~EventAlerterPrivate() override;
+
+    // Registrations kept per attachment before the alerter moves to a fresh one.
+    static constexpr size_t kFiredPerChannel = 256;
 
     TSIBfibEventAlerter *q;
     std::shared_ptr<AlerterShared> shared;
@@ -71,27 +127,29 @@ struct EventAlerterPrivate : public ConnectionClient {
     bool autoRegister = true;
     bool wanted = false;  // registered by the program (or automatically)
 
-    IAttachment *att = nullptr;
+    EventChannel channel;
     TCharset cs = TCharset::Win1251;
     struct Block {
-        QByteArray epb;          // names and the counts last seen
-        IEvents *events = nullptr;
-        AlerterCallback *callback = nullptr;
+        QStringList names;
+        QByteArray epb;          // names and the counts seen last
+        EventsHandle events;     // the pending registration
+        CallbackRef callback;
         bool baseline = true;    // the next answer only sets the counts
         quint64 gen = 0;         // of the pending registration
     };
-    std::vector<Block> blocks;  // at most 15 names per block
-    std::vector<IEvents *> fired;  // registrations that have fired, released on unregister
-    std::vector<AlerterCallback *> firedCallbacks;
+    std::vector<Block> blocks;
     quint64 generation = 0;
     QTimer *retry = nullptr;
     bool lostFlag = false;
 
-    void attachOwn();
-    void queue(Block &b, quint64 gen);
+    AttachmentHandle attachNew();
+    void queue(IAttachment *att, Block &b);
+    void cancelPending(bool serverAlive);
     void doRegister();
     void doUnregister(bool serverAlive);
+    void moveToFreshChannel();
     void onCallback(quint64 gen, const QByteArray &data);
+    void reRegisterAfterFailure();
     void scheduleRetry();
     static QList<quint32> counts(const QByteArray &epb);
 
@@ -151,49 +209,54 @@ QList<quint32> EventAlerterPrivate::counts(const QByteArray &epb) {
     return out;
 }
 
-void EventAlerterPrivate::attachOwn() {
-    if (att)
-        return;
+AttachmentHandle EventAlerterPrivate::attachNew() {
     if (!db || !db->connected())
         throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
     DatabasePrivate *dp = db->d_func();
     cs = fib::charsetFromName(dp->paramValue(dp->connectedParams, QStringLiteral("lc_ctype")));
-    att = dp->attach(dp->connectedName, dp->connectedParams, cs, false);
+    return AttachmentHandle(dp->attach(dp->connectedName, dp->connectedParams, cs, false));
 }
 
-void EventAlerterPrivate::queue(Block &b, quint64 gen) {
-    auto *cb = new AlerterCallback(shared, gen);
+void EventAlerterPrivate::queue(IAttachment *att, Block &b) {
+    const quint64 gen = ++generation;
+    CallbackRef cb(new AlerterCallback(shared, gen));
     Status st;
-    IEvents *ev = att->queEvents(&st, cb, unsigned(b.epb.size()), reinterpret_cast<const unsigned char *>(b.epb.constData()));
-    if (st.failed()) {
-        cb->release();
-        EFIBError e = makeError(st.get(), cs);
-        throw e;
-    }
-    b.events = ev;
-    b.callback = cb;
+    IEvents *ev = att->queEvents(&st, cb.p, unsigned(b.epb.size()), reinterpret_cast<const unsigned char *>(b.epb.constData()));
+    if (st.failed())
+        throw makeError(st.get(), cs);
+    b.events = EventsHandle(ev);
+    b.callback = std::move(cb);
     b.gen = gen;
+}
+
+void EventAlerterPrivate::cancelPending(bool serverAlive) {
+    for (Block &b : blocks) {
+        if (b.callback)
+            b.callback->cancelled = true;
+        serverAlive ? b.events.reset() : b.events.drop();
+        b.callback.reset();
+    }
 }
 
 void EventAlerterPrivate::doRegister() {
     doUnregister(true);
     if (names.isEmpty())
         return;
-    attachOwn();
-    blocks.clear();
+    channel.att = attachNew();
     for (qsizetype start = 0; start < names.size(); start += 15) {
         Block b;
         b.epb.append(char(1));  // EPB_version1
         for (qsizetype i = start; i < qMin(start + 15, names.size()); ++i) {
             const QByteArray n = fib::encodeText(cs, names[i]).left(255);
+            b.names << fib::decodeText(cs, n.constData(), n.size());
             b.epb.append(char(n.size()));
             b.epb.append(n);
             b.epb.append(4, char(0));
         }
         blocks.push_back(std::move(b));
     }
-    for (size_t i = 0; i < blocks.size(); ++i)
-        queue(blocks[i], (++generation << 8) | i);
+    for (Block &b : blocks)
+        queue(channel.att.get(), b);
     trace(TFIBTraceFlag::tfMisc,
           [&] { return QStringLiteral("[Events] registered: ") + names.join(QStringLiteral(", ")); });
 }
@@ -202,42 +265,59 @@ void EventAlerterPrivate::doUnregister(bool serverAlive) {
     if (retry)
         retry->stop();
     ++generation;
-    for (Block &b : blocks) {
-        if (b.callback)
-            b.callback->cancelled = true;
-        if (b.events) {
-            if (serverAlive) {
-                Status st;
-                b.events->cancel(&st);
-                if (st.failed())
-                    b.events->release();
-            } else {
-                b.events->release();
-            }
-            b.events = nullptr;
-        }
-        if (b.callback) {
-            b.callback->release();
-            b.callback = nullptr;
-        }
-    }
+    cancelPending(serverAlive);
     blocks.clear();
-    for (IEvents *e : fired)
-        e->release();
-    fired.clear();
-    for (AlerterCallback *c : firedCallbacks)
-        c->release();
-    firedCallbacks.clear();
-    if (att) {
-        if (serverAlive) {
-            Status st;
-            att->detach(&st);
-            if (st.failed())
-                att->release();
-        } else {
-            att->release();
+    channel.close(serverAlive);
+}
+
+void EventAlerterPrivate::moveToFreshChannel() {
+    EventChannel fresh;
+    try {
+        fresh.att = attachNew();
+    } catch (const std::exception &) {
+        return;  // stays on the old channel; tried again after the next delivery
+    }
+    // Queue every block on the new attachment with the counts seen, then let the old one go.
+    std::vector<EventsHandle> oldPending;
+    std::vector<CallbackRef> oldCallbacks;
+    try {
+        for (Block &b : blocks) {
+            EventsHandle prev = std::move(b.events);
+            CallbackRef prevCb = std::move(b.callback);
+            try {
+                queue(fresh.att.get(), b);
+            } catch (...) {
+                b.events = std::move(prev);
+                b.callback = std::move(prevCb);
+                throw;
+            }
+            if (prevCb)
+                prevCb->cancelled = true;
+            oldPending.push_back(std::move(prev));
+            oldCallbacks.push_back(std::move(prevCb));
         }
-        att = nullptr;
+    } catch (const std::exception &) {
+        // Blocks already moved keep their new registration; the rest stay on the old channel,
+        // which then cannot be let go: start afresh instead.
+        for (EventsHandle &e : oldPending)
+            e.reset();
+        reRegisterAfterFailure();
+        return;
+    }
+    for (EventsHandle &e : oldPending)
+        e.reset();  // cancels on the server
+    oldCallbacks.clear();
+    channel.close(true);
+    channel = std::move(fresh);
+    trace(TFIBTraceFlag::tfMisc, [] { return QStringLiteral("[Events] moved to a fresh attachment"); });
+}
+
+void EventAlerterPrivate::reRegisterAfterFailure() {
+    try {
+        doRegister();
+    } catch (const std::exception &) {
+        doUnregister(false);
+        scheduleRetry();
     }
 }
 
@@ -251,12 +331,7 @@ void EventAlerterPrivate::scheduleRetry() {
                     scheduleRetry();
                 return;
             }
-            try {
-                doRegister();
-            } catch (const std::exception &) {
-                doUnregister(false);
-                scheduleRetry();
-            }
+            reRegisterAfterFailure();
         });
     }
     retry->start(db ? db->restoreInterval() : 2000);
@@ -264,64 +339,40 @@ void EventAlerterPrivate::scheduleRetry() {
 
 void EventAlerterPrivate::onCallback(quint64 gen, const QByteArray &data) {
     // Which block answered? Answers of earlier (cancelled or replaced) registrations are ignored.
-    const quint64 blockIdx = gen & 0xff;
-    if (blockIdx >= blocks.size() || blocks[size_t(blockIdx)].gen != gen)
+    Block *found = nullptr;
+    for (Block &b : blocks)
+        if (b.gen == gen && b.events && b.callback)
+            found = &b;
+    if (!found)
         return;
-    Block &b = blocks[size_t(blockIdx)];
-    if (!b.callback || !b.events)
-        return;
+    Block &b = *found;
     if (data.isEmpty()) {
         // The event channel is gone: register again on a new attachment.
         trace(TFIBTraceFlag::tfMisc, [] { return QStringLiteral("[Events] event channel lost; registering again"); });
         doUnregister(false);
-        if (wanted) {
-            try {
-                doRegister();
-            } catch (const std::exception &) {
-                doUnregister(false);
-                scheduleRetry();
-            }
-        }
+        if (wanted)
+            reRegisterAfterFailure();
         return;
     }
     const QList<quint32> before = counts(b.epb);
     const QList<quint32> after = counts(data);
+    const QStringList blockNames = b.names;
     const bool baseline = b.baseline;
     b.baseline = false;
-    fired.push_back(b.events);
-    firedCallbacks.push_back(b.callback);
-    b.events = nullptr;
-    b.callback = nullptr;
+    channel.fired.push_back(std::move(b.events));
+    channel.firedCallbacks.push_back(std::move(b.callback));
     b.epb = data;
     // Queue again before delivering, so that events posted while a handler runs are not lost.
-    const quint64 nextGen = (++generation << 8) | blockIdx;
     try {
-        queue(b, nextGen);
+        queue(channel.att.get(), b);
     } catch (const std::exception &) {
         doUnregister(false);
         scheduleRetry();
     }
-    if (fired.size() > 256 && blocks.size() == 1) {
-        // Bound the kept registrations: start afresh (the next answer is a baseline again).
-        try {
-            doRegister();
-        } catch (const std::exception &) {
-            doUnregister(false);
-            scheduleRetry();
-        }
-    }
+    if (channel.fired.size() >= kFiredPerChannel && !blocks.empty())
+        moveToFreshChannel();
     if (baseline)
         return;
-    // Names of the block, in order.
-    QStringList blockNames;
-    {
-        qsizetype i = 1;
-        while (i < data.size()) {
-            const int len = static_cast<unsigned char>(data[i]);
-            blockNames << fib::decodeText(cs, data.constData() + i + 1, len);
-            i += 1 + len + 4;
-        }
-    }
     QPointer<TSIBfibEventAlerter> guard(q);
     for (qsizetype i = 0; i < after.size() && i < before.size() && i < blockNames.size(); ++i) {
         const qint64 delta = qint64(after[i]) - qint64(before[i]);

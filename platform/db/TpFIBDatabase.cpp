@@ -429,16 +429,8 @@ void TpFIBDatabase::close() {
         d->closing = false;
         throw;
     }
-    if (!d->lost) {
-        Status st;
-        IAttachment *att = d->conn->attachment();
-        att->addRef();
-        att->detach(&st);
-        if (st.failed())
-            att->release();
-    }
     trace(TFIBTraceFlag::tfConnect, [&] { return QStringLiteral("[Disconnect] ") + d->connectedName; });
-    d->conn.reset();
+    d->conn.reset();  // detaches, unless the connection is lost
     d->closing = false;
     d->lost = false;
     emit connectedChanged(false);

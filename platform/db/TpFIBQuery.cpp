@@ -29,7 +29,7 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
     QString sql;
     std::unique_ptr<Statement> stmt;
     std::deque<TFIBParam> params;  // stable addresses: paramByName hands out references
-    IResultSet *rs = nullptr;
+    CursorHandle rs;  // closed with the statement's connection unless it is lost
     QPointer<TpFIBTransaction> cursorTr;
     bool eof = true;
     bool bof = true;
@@ -74,17 +74,7 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
     }
 
     void closeCursor() {
-        if (rs) {
-            if (stmt && stmt->connection() && !stmt->connection()->lost()) {
-                Status st;
-                rs->close(&st);
-                if (st.failed())
-                    rs->release();
-            } else {
-                rs->release();
-            }
-            rs = nullptr;
-        }
+        rs.reset();
         if (cursorTr)
             removeTransactionUser(cursorTr, this);
         cursorTr = nullptr;
@@ -98,10 +88,7 @@ struct QueryPrivate : public ConnectionClient, public TransactionUser {
         stmt.reset();
     }
     void connectionLost() override {
-        if (rs) {
-            rs->release();
-            rs = nullptr;
-        }
+        rs.drop();
         if (cursorTr)
             removeTransactionUser(cursorTr, this);
         cursorTr = nullptr;
@@ -266,7 +253,7 @@ void TpFIBQuery::execQuery() {
     d->affected = -1;
     d->bof = true;
     if (d->stmt->isSelect()) {
-        d->rs = d->stmt->openCursor(t);
+        d->rs.reset(d->stmt->openCursor(t), d->stmt->connection());
         d->cursorTr = trObj;
         addTransactionUser(trObj, d.get());
         d->eof = false;
@@ -285,7 +272,7 @@ void TpFIBQuery::close() {
 }
 
 bool TpFIBQuery::open() const {
-    return d->rs != nullptr;
+    return bool(d->rs);
 }
 
 bool TpFIBQuery::eof() const {

@@ -12,7 +12,7 @@ struct SecurityServicePrivate {
     TpFIBSecurityService::Protocol protocol = TpFIBSecurityService::Protocol::TCP;
     bool loginPrompt = false;
     QStringList params;
-    IService *svc = nullptr;
+    ServiceHandle svc;  // detached when the object goes
     QList<TUserInfo> users;
 
     QString param(const QString &name) const {
@@ -200,21 +200,15 @@ void TpFIBSecurityService::attach() {
     spb->dispose();
     if (st.failed())
         throwStatus(st.get(), nullptr);
-    d->svc = svc;
+    d->svc = ServiceHandle(svc);
 }
 
 void TpFIBSecurityService::detach() {
-    if (!d->svc)
-        return;
-    Status st;
-    d->svc->detach(&st);
-    if (st.failed())
-        d->svc->release();
-    d->svc = nullptr;
+    d->svc.reset();
 }
 
 bool TpFIBSecurityService::active() const {
-    return d->svc != nullptr;
+    return bool(d->svc);
 }
 
 void TpFIBSecurityService::displayUser(const QString &userName) {

@@ -1,11 +1,13 @@
 #include "TpFIBTransaction.h"
 
 #include "TpFIBDatabase.h"
+#include "TpFibErrorHandler.h"
 #include "internal/dbprivate.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 using namespace fib::detail;
 
@@ -133,23 +135,22 @@ void TransactionPrivate::connectionClosing() {
         q->commit();
     } catch (const std::exception &) {
         if (handle) {
-            handle->release();
-            handle = nullptr;
-            conn = nullptr;
-            emit q->activeChanged(false);
+            handle.reset();
+            forgetHandle();
         }
     }
 }
 
 void TransactionPrivate::connectionLost() {
-    activeWhenLost = handle != nullptr;
+    activeWhenLost = bool(handle);
     if (handle) {
-        handle->release();
-        handle = nullptr;
-        conn = nullptr;
-        if (timer)
-            timer->stop();
-        emit q->activeChanged(false);
+        handle.drop();
+        forgetHandle();
+    }
+    if (pending) {
+        // What was written since the last commit is gone with the server's transaction.
+        setPending(false);
+        setWorkLost(true);
     }
 }
 
@@ -160,8 +161,40 @@ void TransactionPrivate::connectionRestored() {
     }
 }
 
+void TransactionPrivate::forgetHandle(bool notify) {
+    if (db)
+        db->d_func()->transactions.remove(handleKey);
+    handleKey = nullptr;
+    conn = nullptr;
+    if (timer)
+        timer->stop();
+    if (notify)
+        emit q->activeChanged(false);
+}
+
+void TransactionPrivate::setPending(bool on) {
+    if (pending == on)
+        return;
+    pending = on;
+    emit q->pendingWorkChanged(on);
+}
+
+void TransactionPrivate::setWorkLost(bool on) {
+    if (workLost == on)
+        return;
+    workLost = on;
+    emit q->pendingWorkLostChanged(on);
+}
+
+void noteWrite(Connection *conn, ITransaction *tr) {
+    if (!conn || !conn->database() || !tr)
+        return;
+    if (TransactionPrivate *t = conn->database()->d_func()->transactions.value(tr))
+        t->setPending(true);
+}
+
 ITransaction *transactionHandle(TpFIBTransaction *tr) {
-    return tr ? tr->d_func()->handle : nullptr;
+    return tr ? tr->d_func()->handle.get() : nullptr;
 }
 
 ITransaction *requireTransaction(TpFIBTransaction *tr) {
@@ -172,7 +205,7 @@ ITransaction *requireTransaction(TpFIBTransaction *tr) {
         d->connectionLost();
     if (!d->handle)
         tr->startTransaction();
-    return d->handle;
+    return d->handle.get();
 }
 
 } // namespace fib::detail
@@ -182,19 +215,19 @@ TpFIBTransaction::TpFIBTransaction(QObject *parent)
 
 TpFIBTransaction::~TpFIBTransaction() {
     if (d->handle) {
-        // Work posted but not yet committed is kept, as when the connection closes.
+        // Only the connection's common transaction, going away in an orderly way, keeps its work;
+        // any other transaction, and any transaction unwound by an exception, undoes half-done work.
+        const bool orderly = std::uncaught_exceptions() == 0;
         try {
-            if (d->conn && !d->conn->lost())
+            if (orderly && isCommonTransaction() && connectionAlive(d->conn))
                 commit();
-        } catch (...) {
-            try {
+            else
                 rollback();
-            } catch (...) {
-            }
+        } catch (...) {
         }
         if (d->handle) {
-            d->handle->release();
-            d->handle = nullptr;
+            d->handle.reset();
+            d->forgetHandle(false);
         }
     }
     if (d->db) {
@@ -202,6 +235,13 @@ TpFIBTransaction::~TpFIBTransaction() {
         if (d->db->defaultTransaction() == this)
             d->db->setDefaultTransaction(nullptr);
     }
+}
+
+bool TpFIBTransaction::isCommonTransaction() const {
+    if (!d->db)
+        return false;
+    const DatabasePrivate *dp = d->db->d_func();
+    return dp->defaultTransaction == this || dp->defaultUpdateTransaction == this;
 }
 
 TpFIBDatabase *TpFIBTransaction::defaultDatabase() const {
@@ -232,7 +272,15 @@ void TpFIBTransaction::setTRParams(const QStringList &params) {
 }
 
 bool TpFIBTransaction::inTransaction() const {
-    return d->handle != nullptr;
+    return bool(d->handle);
+}
+
+bool TpFIBTransaction::hasPendingWork() const {
+    return d->pending;
+}
+
+bool TpFIBTransaction::pendingWorkLost() const {
+    return d->workLost;
 }
 
 int TpFIBTransaction::timeout() const {
@@ -263,8 +311,10 @@ void TpFIBTransaction::startTransaction() {
                                                              reinterpret_cast<const unsigned char *>(tpb.constData()));
     if (st.failed())
         throwStatus(st.get(), conn);
-    d->handle = tr;
+    d->handle.reset(tr, conn);
+    d->handleKey = tr;
     d->conn = conn;
+    d->db->d_func()->transactions.insert(tr, d.get());
     trace(TFIBTraceFlag::tfTransact,
           [&] { return QStringLiteral("[Start transaction] %1 (%2)").arg(objectName(), d->params.join(QLatin1Char(' '))); });
     d->restartTimer();
@@ -274,9 +324,30 @@ void TpFIBTransaction::startTransaction() {
 
 namespace {
 
+EFIBError lostWorkError() {
+    return EFIBError(QStringLiteral("Изменения не сохранены: связь с базой данных прервалась раньше, чем они были "
+                                    "подтверждены. Перечитайте данные и повторите изменения."),
+                     {isc_network_error}, -902);
+}
+
 // Ends (or, retaining, only closes the work of) a transaction: the four commit and
 // rollback operations differ only in the call and in what they tell afterwards.
 void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bool commit, bool retaining) {
+    if (d->workLost) {
+        d->setWorkLost(false);
+        if (commit) {
+            // Part of this transaction's work went with the connection: it is never committed as
+            // if it were whole. What was done since the connection came back goes too.
+            if (d->handle) {
+                try {
+                    endTransaction(tr, d, false, retaining);
+                } catch (const std::exception &) {
+                }
+            }
+            d->setPending(false);
+            fib::raise(lostWorkError());
+        }
+    }
     if (!d->handle)
         return;
     if (!retaining) {
@@ -289,8 +360,20 @@ void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bo
         retaining ? d->handle->commitRetaining(&st) : d->handle->commit(&st);
     else
         retaining ? d->handle->rollbackRetaining(&st) : d->handle->rollback(&st);
-    if (st.failed())
-        throwStatus(st.get(), d->conn);
+    if (st.failed()) {
+        Connection *conn = d->conn;
+        EFIBError e = makeError(st.get(), conn ? conn->charset() : fib::TCharset::Win1251);
+        if (conn && e.kind() == TKindIBError::keLostConnect && conn->database())
+            conn->database()->d_func()->noticeLostConnection(e);
+        if (d->workLost) {
+            // The connection went while this commit was on its way: the work is not saved.
+            d->setWorkLost(false);
+            if (commit)
+                fib::raise(lostWorkError());
+        }
+        fib::raise(std::move(e));
+    }
+    d->setPending(false);
     if (retaining) {
         trace(TFIBTraceFlag::tfTransact, [&] {
             return (commit ? QStringLiteral("[Commit retaining] ") : QStringLiteral("[Rollback retaining] "))
@@ -298,14 +381,11 @@ void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bo
         });
         d->restartTimer();
     } else {
-        d->handle = nullptr;
-        d->conn = nullptr;
-        if (d->timer)
-            d->timer->stop();
+        d->handle.disown();  // ended and released by the call
         trace(TFIBTraceFlag::tfTransact, [&] {
             return (commit ? QStringLiteral("[Commit] ") : QStringLiteral("[Rollback] ")) + tr.objectName();
         });
-        emit tr.activeChanged(false);
+        d->forgetHandle();
     }
     if (commit)
         emit tr.committed(retaining);

@@ -12,7 +12,18 @@
 // Datasets and queries start their transaction when it is not active. commitRetaining() and
 // rollbackRetaining() keep open datasets open. commit() first fetches the rest of every dataset that
 // reads in this transaction, so their records stay browsable; rollback() closes those datasets.
-// A transaction still active when its connection closes or the object is destroyed commits.
+// A transaction still active when its connection closes commits. A transaction object destroyed
+// while active rolls back, unless it is the connection's common transaction (its default or
+// default update transaction) going away in an orderly way; one destroyed while an exception
+// unwinds always rolls back, so half-done work is never committed.
+//
+// Work lost with the connection: writes made in a transaction and not yet committed are gone when
+// the connection to the server is lost. The transaction then reports pendingWorkLost() (and
+// emits pendingWorkLostChanged(true)); its next commit() or commitRetaining(), before or after
+// the connection is restored, raises an error of kind keLostConnect saying the changes were not
+// saved, and rolls back whatever was done in it since the connection came back. rollback() and
+// rollbackRetaining() clear the state silently. A window that keeps changes waiting for a commit
+// shows hasPendingWork() / pendingWorkLost() and follows the two signals.
 #include "FIBGlobal.h"
 
 #include <QObject>
@@ -47,6 +58,13 @@ public:
     bool inTransaction() const;
     bool active() const { return inTransaction(); }
 
+    // Written to (insert, update, delete, procedures, DDL) since the last commit or rollback.
+    bool hasPendingWork() const;
+    // Work that was pending when the connection was lost; the next commit reports it.
+    bool pendingWorkLost() const;
+    // The database's default or default update transaction.
+    bool isCommonTransaction() const;
+
     // Idle time-out: when set (ms > 0) and the transaction stays active that long without a
     // commit or rollback, timeoutAction() is performed. 0 switches it off (the default).
     int timeout() const;
@@ -61,6 +79,8 @@ signals:
     void started();
     void committed(bool retaining);
     void rolledBack(bool retaining);
+    void pendingWorkChanged(bool pending);
+    void pendingWorkLostChanged(bool lost);
 
 private:
     std::unique_ptr<fib::detail::TransactionPrivate> d;

@@ -641,7 +641,7 @@ TEST_F(DataSetTest, TransactionEndsKeepOrCloseTheDatasetsReadingInIt) {
     EXPECT_FALSE(a.active());
 }
 
-TEST_F(DataSetTest, PostedWorkIsKeptWhenTheTransactionObjectGoesAway) {
+TEST_F(DataSetTest, PostedWorkOfALocalTransactionGoingAwayIsUndone) {
     {
         TpFIBTransaction t;
         t.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
@@ -653,11 +653,12 @@ TEST_F(DataSetTest, PostedWorkIsKeptWhenTheTransactionObjectGoesAway) {
         ds.setAutoCommit(false);
         ds.open();
         ds.edit();
-        ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Не потеряно"));
+        ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Не подтверждено"));
         ds.post();
         EXPECT_TRUE(t.inTransaction());
     }
-    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("Не потеряно"));
+    // Not the connection's common transaction: what it did without a commit is rolled back.
+    EXPECT_EQ(dbValue(QStringLiteral("select I from DS_PERSON where ID = 1")).toString(), QStringLiteral("Имя1"));
 }
 
 TEST_F(DataSetTest, TransactionTimeoutActionCommits) {

@@ -20,6 +20,8 @@ public:
     virtual void transactionEnding(bool commit) = 0;
 };
 
+struct TransactionPrivate;
+
 struct DatabasePrivate {
     explicit DatabasePrivate(TpFIBDatabase *q) : q(q) {}
 
@@ -32,6 +34,8 @@ struct DatabasePrivate {
     QPointer<TpFIBTransaction> defaultUpdateTransaction;
     std::unique_ptr<Connection> conn;
     std::vector<ConnectionClient *> clients;
+    // Active transactions by their handle: a write through a statement marks its transaction.
+    QHash<ITransaction *, TransactionPrivate *> transactions;
     std::vector<ConnectionClient *> restoredOrder() const;
 
     // What the connection was made with (after the alias and the login prompt), kept in memory
@@ -72,24 +76,34 @@ struct TransactionPrivate : public ConnectionClient {
     TpFIBTransaction *q;
     QPointer<TpFIBDatabase> db;
     QStringList params;
-    ITransaction *handle = nullptr;
+    TransactionHandle handle;
+    ITransaction *handleKey = nullptr;  // the handle as registered with the database
     Connection *conn = nullptr;  // the connection the handle belongs to
     std::vector<TransactionUser *> users;
     QTimer *timer = nullptr;
     int timeout = 0;
     TTransactionAction timeoutAction = TTransactionAction::taCommit;
     bool activeWhenLost = false;
+    bool pending = false;   // written to since it last ended
+    bool workLost = false;  // pending work went with a lost connection; reported by the next commit
 
     void addUser(TransactionUser *u);
     void removeUser(TransactionUser *u);
     QByteArray buildTpb() const;
     void restartTimer();
     void endUsers(bool commit);
+    // The handle is gone (ended or dropped): forget it and say so.
+    void forgetHandle(bool notify = true);
+    void setPending(bool on);
+    void setWorkLost(bool on);
 
     void connectionClosing() override;
     void connectionLost() override;
     void connectionRestored() override;
 };
+
+// A statement that writes ran in the transaction tr of conn: its work now waits for a commit.
+void noteWrite(Connection *conn, ITransaction *tr);
 
 // Registers a reader with a transaction (nullptr-safe).
 void addTransactionUser(TpFIBTransaction *tr, TransactionUser *u);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,22 @@ IUtil *util() {
 IProvider *provider() {
     static IProvider *p = master()->getDispatcher();
     return p;
+}
+
+namespace {
+std::atomic<bool> g_clientShutDown{false};
+}
+
+bool clientShutDown() {
+    return g_clientShutDown.load(std::memory_order_acquire);
+}
+
+void markClientShutDown() {
+    g_clientShutDown.store(true, std::memory_order_release);
+}
+
+bool connectionAlive(const Connection *conn) {
+    return !clientShutDown() && !(conn && conn->lost());
 }
 
 // ---- errors -----------------------------------------------------------------------------------
@@ -728,19 +745,9 @@ Statement::~Statement() {
 }
 
 void Statement::free() {
-    if (m_stmt) {
-        if (m_conn && !m_conn->lost()) {
-            Status st;
-            m_stmt->free(&st);
-            if (st.failed())
-                m_stmt->release();
-        } else {
-            m_stmt->release();
-        }
-        m_stmt = nullptr;
-    }
-    releaseRef(m_inMeta);
-    releaseRef(m_outMeta);
+    m_stmt.reset();
+    m_inMeta.reset();
+    m_outMeta.reset();
     m_in.clear();
     m_inSignature.clear();
     m_out = RowLayout();
@@ -757,18 +764,17 @@ void Statement::prepare(ITransaction *tr, const QString &sql) {
     const QByteArray text = encodeText(m_conn->charset(), m_parsed.text);
     trace(TFIBTraceFlag::tfQPrepare, [&] { return QStringLiteral("[Prepare] ") + sql; });
     Status st;
-    m_stmt = m_conn->attachment()->prepare(&st, tr, unsigned(text.size()), text.constData(), 3,
-                                           IStatement::PREPARE_PREFETCH_METADATA);
-    if (st.failed()) {
-        m_stmt = nullptr;
+    IStatement *stmt = m_conn->attachment()->prepare(&st, tr, unsigned(text.size()), text.constData(), 3,
+                                                     IStatement::PREPARE_PREFETCH_METADATA);
+    if (st.failed())
         throwStatus(st.get(), m_conn, sql);
-    }
+    m_stmt.reset(stmt, m_conn);
     m_type = m_stmt->getType(&st);
-    IMessageMetadata *in = m_stmt->getInputMetadata(&st);
+    MetadataRef in(m_stmt->getInputMetadata(&st));
     check(st, m_conn, sql);
     const unsigned nIn = in->getCount(&st);
     if (nIn != unsigned(m_parsed.params.size())) {
-        in->release();
+        in.reset();
         free();
         throwError(QStringLiteral("Число параметров запроса (%1) не совпадает с числом, известным серверу (%2)")
                        .arg(m_parsed.params.size())
@@ -784,10 +790,10 @@ void Statement::prepare(ITransaction *tr, const QString &sql) {
         p.length = in->getLength(&st, i);
         p.charSet = in->getCharSet(&st, i);
     }
-    in->release();
-    m_outMeta = m_stmt->getOutputMetadata(&st);
+    in.reset();
+    m_outMeta.reset(m_stmt->getOutputMetadata(&st), m_conn);
     check(st, m_conn, sql);
-    m_out = RowLayout(m_outMeta, m_conn->charset());
+    m_out = RowLayout(m_outMeta.get(), m_conn->charset());
     m_outBuf.assign(m_out.messageLength() ? m_out.messageLength() : 1, 0);
 }
 
@@ -871,7 +877,7 @@ void Statement::bind(ITransaction *tr, const ParamResolver &resolve) {
     }
     Status st;
     if (sig != m_inSignature || !m_inMeta) {
-        releaseRef(m_inMeta);
+        m_inMeta.reset();
         IMetadataBuilder *b = master()->getMetadataBuilder(&st, unsigned(n));
         check(st, m_conn);
         for (size_t i = 0; i < n; ++i) {
@@ -892,7 +898,7 @@ void Statement::bind(ITransaction *tr, const ParamResolver &resolve) {
             if (types[i] == kSqlInt64)
                 b->setScale(&st, unsigned(i), p.scale);
         }
-        m_inMeta = b->getMetadata(&st);
+        m_inMeta.reset(b->getMetadata(&st), m_conn);
         b->release();
         check(st, m_conn);
         m_inSignature = sig;
@@ -946,7 +952,8 @@ QString Statement::tracedText() const {
 IResultSet *Statement::openCursor(ITransaction *tr) {
     trace(TFIBTraceFlag::tfQExecute, [&] { return QStringLiteral("[Execute] ") + tracedText(); });
     Status st;
-    IResultSet *rs = m_stmt->openCursor(&st, tr, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), m_outMeta, 0);
+    IResultSet *rs = m_stmt->openCursor(&st, tr, m_inMeta.get(), m_inBuf.empty() ? nullptr : m_inBuf.data(),
+                                        m_outMeta.get(), 0);
     if (st.failed())
         throwStatus(st.get(), m_conn, m_sql);
     return rs;
@@ -956,10 +963,12 @@ bool Statement::execute(ITransaction *tr) {
     trace(TFIBTraceFlag::tfQExecute, [&] { return QStringLiteral("[Execute] ") + tracedText(); });
     Status st;
     const bool out = m_out.count() > 0;
-    m_stmt->execute(&st, tr, m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(), out ? m_outMeta : nullptr,
+    m_stmt->execute(&st, tr, m_inMeta.get(), m_inBuf.empty() ? nullptr : m_inBuf.data(), out ? m_outMeta.get() : nullptr,
                     out ? m_outBuf.data() : nullptr);
     if (st.failed())
         throwStatus(st.get(), m_conn, m_sql);
+    if (!isSelect())
+        noteWrite(m_conn, tr);
     return out;
 }
 
@@ -982,16 +991,16 @@ QString Statement::plan() {
 
 // ---- connection -------------------------------------------------------------------------------
 
-Connection::Connection(TpFIBDatabase *db, IAttachment *att, TCharset cs) : m_db(db), m_att(att), m_cs(cs) {}
+Connection::Connection(TpFIBDatabase *db, IAttachment *att, TCharset cs) : m_db(db), m_att(att, this), m_cs(cs) {}
 
 Connection::~Connection() {
-    if (m_att)
-        m_att->release();
+    // Detached here, while lost() can still be asked.
+    m_att.reset();
 }
 
 QByteArray Connection::readBlob(ITransaction *tr, ISC_QUAD id) {
     Status st;
-    IBlob *blob = m_att->openBlob(&st, tr, &id, 0, nullptr);
+    BlobHandle blob(m_att->openBlob(&st, tr, &id, 0, nullptr), this);
     if (st.failed())
         throwStatus(st.get(), this);
     QByteArray out;
@@ -1011,48 +1020,36 @@ QByteArray Connection::readBlob(ITransaction *tr, ISC_QUAD id) {
     for (;;) {
         unsigned got = 0;
         const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
-        if (st.failed()) {
-            blob->release();
+        if (st.failed())
             throwStatus(st.get(), this);
-        }
         if (rc == IStatus::RESULT_NO_DATA)
             break;
         out.append(chunk, qsizetype(got));
     }
     blob->close(&st);
-    if (st.failed()) {
-        blob->release();
+    if (st.failed())
         throwStatus(st.get(), this);
-    }
+    blob.disown();  // closed and released
     return out;
 }
 
 ISC_QUAD Connection::createBlob(ITransaction *tr, const QByteArray &data) {
     Status st;
     ISC_QUAD id{};
-    IBlob *blob = m_att->createBlob(&st, tr, &id, 0, nullptr);
+    BlobHandle blob(m_att->createBlob(&st, tr, &id, 0, nullptr), this);
     if (st.failed())
         throwStatus(st.get(), this);
     constexpr qsizetype kSeg = 32768;
     for (qsizetype pos = 0; pos < data.size(); pos += kSeg) {
         const unsigned n = unsigned(qMin(kSeg, data.size() - pos));
         blob->putSegment(&st, n, data.constData() + pos);
-        if (st.failed()) {
-            EFIBError e = makeError(st.get(), m_cs);
-            Status st2;
-            blob->cancel(&st2);
-            if (st2.failed())
-                blob->release();
-            if (e.kind() == TKindIBError::keLostConnect && m_db)
-                m_db->d_func()->noticeLostConnection(e);
-            fib::raise(std::move(e));
-        }
+        if (st.failed())
+            throwStatus(st.get(), this);  // the blob is cancelled as it goes
     }
     blob->close(&st);
-    if (st.failed()) {
-        blob->release();
+    if (st.failed())
         throwStatus(st.get(), this);
-    }
+    blob.disown();
     return id;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace fib::detail {
@@ -67,6 +68,141 @@ void releaseRef(T *&p) {
         p = nullptr;
     }
 }
+
+// True once the client library has been shut down (shutdownClient()): from then on handles are
+// only released, never used to talk to a server.
+bool clientShutDown();
+void markClientShutDown();
+// True when the connection (nullptr: none known) can still be talked to.
+bool connectionAlive(const Connection *conn);
+
+// ---- owners of client handles ------------------------------------------------------------------
+//
+// An owner holds one handle of the client library and gives it back when it goes: it first ends
+// the object on the server (a statement is freed, a cursor closed, a transaction rolled back,
+// an event registration cancelled, an attachment detached, a blob cancelled) and releases the
+// handle only when that fails, because a successful end releases it already. When the connection
+// of the handle is lost (or the client library was shut down) nothing is said to the server: the
+// handle is only released.
+//
+//   CursorHandle rs(stmt->openCursor(tr), stmt->connection());
+//   ... rs->fetchNext(&st, buf) ...             // closed and released when rs goes out of scope
+//
+//   TransactionHandle tr(att->startTransaction(&st, n, tpb), conn);
+//   tr->commit(&st); if (!st.failed()) tr.disown();   // commit released it: nothing left to end
+//
+// reset() ends and releases now; drop() only releases (the connection is known to be gone);
+// disown() forgets the handle after a call that released it (commit, close, detach...).
+
+struct EndStatement {
+    static void end(IStatement *p, CheckStatusWrapper *st) { p->free(st); }
+};
+struct EndCursor {
+    static void end(IResultSet *p, CheckStatusWrapper *st) { p->close(st); }
+};
+struct EndTransaction {
+    static void end(ITransaction *p, CheckStatusWrapper *st) { p->rollback(st); }
+};
+struct EndEvents {
+    static void end(IEvents *p, CheckStatusWrapper *st) { p->cancel(st); }
+};
+struct EndAttachment {
+    static void end(IAttachment *p, CheckStatusWrapper *st) { p->detach(st); }
+};
+struct EndService {
+    static void end(IService *p, CheckStatusWrapper *st) { p->detach(st); }
+};
+struct EndBlob {
+    static void end(IBlob *p, CheckStatusWrapper *st) { p->cancel(st); }
+};
+// Objects with nothing to end on the server (metadata): only released.
+struct EndNothing {};
+
+template <typename T, typename End>
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(T *p, const Connection *conn = nullptr) : m_p(p), m_conn(conn) {}
+    ~Handle() { reset(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    Handle(Handle &&o) noexcept : m_p(o.m_p), m_conn(o.m_conn) { o.m_p = nullptr; }
+    Handle &operator=(Handle &&o) noexcept {
+        if (this != &o) {
+            reset();
+            m_p = o.m_p;
+            m_conn = o.m_conn;
+            o.m_p = nullptr;
+        }
+        return *this;
+    }
+
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    const Connection *connection() const { return m_conn; }
+
+    // Ends the object on the server when its connection is alive, and releases it.
+    void reset() {
+        T *p = m_p;
+        if (!p)
+            return;
+        m_p = nullptr;
+        if (!connectionAlive(m_conn)) {
+            p->release();
+            return;
+        }
+        endOnServer(p);
+    }
+    // Takes another handle (the current one is ended first).
+    void reset(T *p, const Connection *conn) {
+        reset();
+        m_p = p;
+        m_conn = conn;
+    }
+    // Releases the handle without a word to the server (its connection is gone).
+    void drop() {
+        if (T *p = m_p) {
+            m_p = nullptr;
+            p->release();
+        }
+    }
+    // Forgets the handle: a call such as commit() or close() has released it already.
+    T *disown() {
+        T *p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    static void endOnServer(T *p);
+
+    T *m_p = nullptr;
+    const Connection *m_conn = nullptr;
+};
+
+template <typename T, typename End>
+void Handle<T, End>::endOnServer(T *p) {
+    if constexpr (std::is_same_v<End, EndNothing>) {
+        p->release();
+    } else {
+        IStatus *status = master()->getStatus();
+        CheckStatusWrapper st(status);
+        End::end(p, &st);
+        if (st.getState() & IStatus::STATE_ERRORS)
+            p->release();
+        status->dispose();
+    }
+}
+
+using StatementHandle = Handle<IStatement, EndStatement>;
+using CursorHandle = Handle<IResultSet, EndCursor>;
+using TransactionHandle = Handle<ITransaction, EndTransaction>;
+using EventsHandle = Handle<IEvents, EndEvents>;
+using AttachmentHandle = Handle<IAttachment, EndAttachment>;
+using ServiceHandle = Handle<IService, EndService>;
+using BlobHandle = Handle<IBlob, EndBlob>;
+using MetadataRef = Handle<IMessageMetadata, EndNothing>;
 
 // ---- messages and rows ------------------------------------------------------------------------
 
@@ -232,7 +368,7 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     void prepare(ITransaction *tr, const QString &sql);
-    bool prepared() const { return m_stmt != nullptr; }
+    bool prepared() const { return bool(m_stmt); }
     const QString &sql() const { return m_sql; }
     const QStringList &paramNames() const { return m_parsed.params; }
     unsigned type() const { return m_type; }  // isc_info_sql_stmt_*
@@ -265,14 +401,14 @@ private:
     Connection *m_conn;
     QString m_sql;
     ParsedSql m_parsed;
-    IStatement *m_stmt = nullptr;
+    StatementHandle m_stmt;
     unsigned m_type = 0;
     std::vector<InParam> m_in;
-    IMessageMetadata *m_inMeta = nullptr;  // built for the current binding
+    MetadataRef m_inMeta;  // built for the current binding
     std::vector<unsigned> m_inSignature;
     std::vector<uint8_t> m_inBuf;
     std::vector<QVariant> m_inValues;  // for tracing
-    IMessageMetadata *m_outMeta = nullptr;
+    MetadataRef m_outMeta;
     RowLayout m_out;
     std::vector<uint8_t> m_outBuf;
 };
@@ -297,7 +433,7 @@ public:
     ~Connection();
 
     TpFIBDatabase *database() const { return m_db; }
-    IAttachment *attachment() const { return m_att; }
+    IAttachment *attachment() const { return m_att.get(); }
     TCharset charset() const { return m_cs; }
     bool lost() const { return m_lost; }
     void markLost() { m_lost = true; }
@@ -308,7 +444,7 @@ public:
 
 private:
     TpFIBDatabase *m_db;
-    IAttachment *m_att;
+    AttachmentHandle m_att;  // detached with the connection unless it is lost
     TCharset m_cs;
     bool m_lost = false;
 };
