@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -91,7 +92,14 @@ TEST_P(NetApi, EnumerationPagesPastTheServerLimitAsAnOrdinaryBind) {
     // Every user object, machines included, without the filter.
     const EnumResult all = enumerate(0);
     ASSERT_EQ(all.status, NERR_Success);
-    EXPECT_EQ(all.names.size(), r.names.size() + 1);
+    EXPECT_TRUE(all.names.contains(ad() ? QStringLiteral("PC01$") : QStringLiteral("pc01$")));
+    EXPECT_TRUE(all.names.contains(seeded(d.accounts)));
+}
+
+// The seeded accounts of a list (other tests of the run may add accounts meanwhile).
+QStringList seededOnly(const QStringList &names) {
+    static const QRegularExpression seed(QStringLiteral("^((ad|px)_user_[0-9]+|old_account)$"));
+    return names.filter(seed);
 }
 
 TEST_P(NetApi, SmallBufferHandsTheListOutInPartsThatMakeTheWhole) {
@@ -99,7 +107,8 @@ TEST_P(NetApi, SmallBufferHandsTheListOutInPartsThatMakeTheWhole) {
     ASSERT_EQ(whole.status, NERR_Success);
     const EnumResult parts = enumerate(FILTER_NORMAL_ACCOUNT, 4000);
     ASSERT_EQ(parts.status, NERR_Success);
-    EXPECT_EQ(parts.names, whole.names);
+    EXPECT_EQ(seededOnly(parts.names), seededOnly(whole.names));
+    EXPECT_EQ(seededOnly(parts.names).size(), directory().accounts + 1);
 }
 
 TEST_P(NetApi, ResultCutShortByTheServerIsAFailureNotAShorterList) {
@@ -376,7 +385,7 @@ TEST(NetApiSasl, ExternalBindOverTheLocalSocketNeedsNoPassword) {
     });
     const EnumResult r = enumerate();
     EXPECT_EQ(r.status, NERR_Success) << NetApiLastError().toStdString();
-    EXPECT_EQ(r.names.size(), directory().accounts + 1);
+    EXPECT_EQ(seededOnly(r.names).size(), directory().accounts + 1);
     SetNetApiPasswordPrompt({});
     ResetNetApiSettings();
 }

@@ -1,0 +1,293 @@
+#include "kwAccounts.h"
+
+#include "data.h"
+#include "frxclass.h"
+#include "kwReportCatalogue.h"
+#include "messages.h"
+#include "tag.h"
+#include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
+#include "TpFIBTransaction.h"
+
+#include <QRandomGenerator>
+
+namespace kwAccounts {
+const char *const failure = "Неудача";
+const char *const entryError = "Ошибка №";
+const char *const createError = "Ошибка %d при создании %s";
+const char *const updateError = "Ошибка %d при редактировании";
+const char *const aduserStatement = "update or insert into aduser(login) values (:LOGIN)";
+const char *const groupInet = "inet_users";
+const char *const groupStud = "stud";
+const char *const groupStudents = "Students";
+const char *const groupStaff = "Sotrudniki";
+} // namespace kwAccounts
+
+using namespace kwAccounts;
+
+namespace {
+
+// Every call goes to the one account server of the settings.
+QString accountServer() { return NetApiSettings().server; }
+
+QString fullName(const QString &f, const QString &i, const QString &o) {
+    return QStringLiteral("%1 %2 %3").arg(f, i, o);
+}
+
+THandoutPrinter &handoutPrinter() {
+    static THandoutPrinter printer = [](TfrxReport *report) { return report->print(); };
+    return printer;
+}
+
+} // namespace
+
+// ---- the account list --------------------------------------------------------------------------
+
+TkwAccountListBox::TkwAccountListBox(QWidget *parent) : QListWidget(parent) {
+    setObjectName(QStringLiteral("ListBox1"));
+    setSortingEnabled(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TkwAccountListBox::addName(const QString &name) {
+    addItem(name);
+    m_folded.insert(name.toCaseFolded());
+}
+
+void TkwAccountListBox::clearNames() {
+    clear();
+    m_folded.clear();
+    emit accountsChanged();
+}
+
+bool TkwAccountListBox::Fill() {
+    clear();
+    m_folded.clear();
+    LPBYTE buffer = nullptr;
+    DWORD read = 0, total = 0, resume = 0;
+    const NET_API_STATUS status =
+        NetUserEnum(accountServer(), 0, FILTER_NORMAL_ACCOUNT, &buffer, 0x1000000, &read, &total, &resume);
+    // A list that did not fit into the buffer is not the whole list either.
+    if (status != NERR_Success || !buffer) {
+        if (buffer)
+            NetApiBufferFree(buffer);
+        emit accountsChanged();
+        ShowMessage(QString::fromUtf8(failure), this);
+        return false;
+    }
+    const auto *info = reinterpret_cast<const USER_INFO_0 *>(buffer);
+    setUpdatesEnabled(false);
+    for (DWORD n = 0; n < read; ++n) {
+        const QString &name = info[n].usri0_name;
+        if (name.isEmpty())
+            addItem(QString::fromUtf8(entryError) + QString::number(n));
+        else
+            addName(name);
+    }
+    setUpdatesEnabled(true);
+    NetApiBufferFree(buffer);
+    emit accountsChanged();
+    return true;
+}
+
+bool TkwAccountListBox::containsLogin(const QString &login) const { return m_folded.contains(login.toCaseFolded()); }
+
+QStringList TkwAccountListBox::names() const {
+    QStringList out;
+    out.reserve(count());
+    for (int n = 0; n < count(); ++n)
+        out << item(n)->text();
+    return out;
+}
+
+int isUser(const QString &login, const TkwAccountListBox *list) {
+    return !login.isEmpty() && list && list->containsLogin(login) ? accountImage : noImage;
+}
+
+void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, TpFIBTransaction *transaction,
+                        QWidget *parent) {
+    TpFIBQuery query;
+    query.setDatabase(database);
+    if (transaction)
+        query.setTransaction(transaction);
+    query.setSQL(QString::fromUtf8(aduserStatement));
+    QStringList skipped;
+    for (const QString &login : logins) {
+        if (login.size() > aduserLoginLength) {
+            skipped << login;
+            continue;
+        }
+        query.setParamValue(QStringLiteral("LOGIN"), login);
+        query.execQuery();
+    }
+    query.close();
+    TpFIBTransaction *tr = transaction ? transaction : query.transaction();
+    if (tr && tr->active())
+        tr->commit();
+    if (!skipped.isEmpty())
+        MessageDlg(QStringLiteral("Учетные записи длиннее %1 знаков не записаны в список ADUSER:\n%2")
+                       .arg(aduserLoginLength)
+                       .arg(skipped.join(QLatin1Char('\n'))),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, TpFIBTransaction *transaction,
+                        QWidget *parent) {
+    if (!list->Fill())
+        return false;
+    QStringList logins;
+    for (const QString &name : list->names())
+        if (list->containsLogin(name))   // not the "Ошибка №" entries
+            logins << name;
+    StoreAccountLogins(logins, database, transaction, parent);
+    return true;
+}
+
+// ---- passwords and logins ------------------------------------------------------------------------
+
+QString GeneratePassword() {
+    static const QString kinds[3] = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                                     QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("0123456789")};
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (;;) {
+        QString password;
+        bool seen[3] = {false, false, false};
+        for (int n = 0; n < 6; ++n) {
+            const int kind = static_cast<int>(random->bounded(3));
+            seen[kind] = true;
+            password += kinds[kind].at(static_cast<qsizetype>(random->bounded(static_cast<quint32>(kinds[kind].size()))));
+        }
+        if (seen[0] && seen[1] && seen[2])
+            return password;
+    }
+}
+
+void ShowGeneratedPassword(QWidget *parent) { ShowMessage(GeneratePassword(), parent); }
+
+QString StudentLogin(qint64 recordBook) { return QStringLiteral("st_") + QString::number(recordBook); }
+
+USER_INFO_2 StudentAccountData(const QString &login, const QString &f, const QString &i, const QString &o,
+                               const QString &groupCode, qint64 id, const QString &password) {
+    USER_INFO_2 u;
+    u.usri2_name = login;
+    u.usri2_password = password;
+    u.usri2_priv = USER_PRIV_USER;
+    u.usri2_flags = UF_SCRIPT | UF_DONT_EXPIRE_PASSWD;
+    u.usri2_full_name = fullName(f, i, o);
+    u.usri2_comment = QStringLiteral("%1 №%2").arg(groupCode).arg(id);
+    u.usri2_acct_expires = TIMEQ_FOREVER;
+    return u;
+}
+
+USER_INFO_2 StaffAccountData(const QString &login, const QString &f, const QString &i, const QString &o,
+                             const QString &password) {
+    USER_INFO_2 u = StudentAccountData(login, f, i, o, QString(), 0, password);
+    u.usri2_comment.clear();
+    return u;
+}
+
+// ---- creating accounts ---------------------------------------------------------------------------
+
+namespace {
+
+// Adds the account, or on 2224 gives the existing one the data and password. False after a
+// failure, which has been shown.
+bool addOrUpdate(USER_INFO_2 &data, QWidget *parent) {
+    const QString server = accountServer();
+    DWORD parmErr = 0;
+    NET_API_STATUS status = NetUserAdd(server, 2, reinterpret_cast<LPBYTE>(&data), &parmErr);
+    if (status == NERR_UserExists) {
+        status = NetUserSetInfo(server, data.usri2_name, 2, reinterpret_cast<LPBYTE>(&data), &parmErr);
+        if (status != NERR_Success) {
+            MessageDlg(QString::asprintf(updateError, static_cast<int>(status)), TMsgDlgType::mtError, QMessageBox::Ok,
+                       QMessageBox::Ok, parent);
+            return false;
+        }
+        return true;
+    }
+    if (status != NERR_Success) {
+        MessageDlg(QString::fromUtf8(createError)
+                       .replace(QLatin1String("%d"), QString::number(status))
+                       .replace(QLatin1String("%s"), data.usri2_name),
+                   TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
+        return false;
+    }
+    return true;
+}
+
+bool newAccount(USER_INFO_2 data, const QStringList &addTo, const QStringList &exactly, int handout,
+                TfrxReport *report, TpFIBDatabase *database, const std::function<void()> &refresh, QWidget *parent) {
+    const QString password = data.usri2_password;
+    const bool done = addOrUpdate(data, parent);
+    data.usri2_password.fill(QChar(0));
+    if (!done)
+        return false;
+    const QString server = accountServer();
+    for (const QString &group : addTo)
+        NetGroupAddUser(server, group, data.usri2_name);
+    if (!exactly.isEmpty()) {
+        std::vector<GROUP_USERS_INFO_0> groups;
+        for (const QString &g : exactly)
+            groups.push_back({g});
+        NetUserSetGroups(server, data.usri2_name, 0, reinterpret_cast<LPBYTE>(groups.data()),
+                         static_cast<DWORD>(groups.size()));
+    }
+    if (refresh)
+        refresh();
+    return PrintAccountHandout(handout, data.usri2_name, password, report, database);
+}
+
+} // namespace
+
+bool NewStudentAccount(const TAccountPerson &s, TfrxReport *report, TpFIBDatabase *database,
+                       const std::function<void()> &refresh, QWidget *parent) {
+    const QStringList added{QString::fromUtf8(groupInet), QString::fromUtf8(groupStud)};
+    // The student's global groups: Students, and the two just joined stay.
+    const QStringList exactly{QString::fromUtf8(groupInet), QString::fromUtf8(groupStud), QString::fromUtf8(groupStudents)};
+    return newAccount(StudentAccountData(s.login, s.f, s.i, s.o, s.groupCode, s.id, GeneratePassword()), added, exactly,
+                      handoutStudent, report, database, refresh, parent);
+}
+
+bool NewStaffAccount(const TAccountPerson &p, TfrxReport *report, TpFIBDatabase *database,
+                     const std::function<void()> &refresh, QWidget *parent) {
+    return newAccount(StaffAccountData(p.login, p.f, p.i, p.o, GeneratePassword()),
+                      {QString::fromUtf8(groupStaff), QString::fromUtf8(groupInet)}, {}, handoutStaff, report, database,
+                      refresh, parent);
+}
+
+bool NewStudentAccount(const TAccountPerson &student, const std::function<void()> &refresh, QWidget *parent) {
+    return NewStudentAccount(student, dmCommonData->frxReport1, dmCommonData->pFIBDatabase1, refresh, parent);
+}
+
+bool NewStaffAccount(const TAccountPerson &person, const std::function<void()> &refresh, QWidget *parent) {
+    return NewStaffAccount(person, dmCommonData->frxReport1, dmCommonData->pFIBDatabase1, refresh, parent);
+}
+
+// ---- the handout ----------------------------------------------------------------------------------
+
+bool PrintAccountHandout(int reportId, const QString &login, const QString &password, TfrxReport *report,
+                         TpFIBDatabase *database) {
+    QObject item;
+    SetTag(&item, reportId);
+    LoadCatalogueReport(&item, database, report, false);
+    if (report->fileName().isEmpty())
+        throw EfrxError(QStringLiteral("В каталоге отчетов нет памятки учетной записи (отчет %1)").arg(reportId));
+    report->setVariable(QStringLiteral("user_name"), QVariant(login));
+    report->setVariable(QStringLiteral("password"), QVariant(password));
+    struct Forget {
+        TfrxReport *report;
+        ~Forget() {
+            report->setVariable(QStringLiteral("password"), QStringLiteral("''"));
+        }
+    } forget{report};
+    const bool prepared = report->PrepareReport();
+    if (!prepared)
+        return false;
+    return handoutPrinter()(report);
+}
+
+THandoutPrinter SetHandoutPrinter(THandoutPrinter printer) {
+    THandoutPrinter previous = handoutPrinter();
+    handoutPrinter() = printer ? std::move(printer) : [](TfrxReport *report) { return report->print(); };
+    return previous;
+}
