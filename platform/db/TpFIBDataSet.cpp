@@ -143,7 +143,10 @@ WriteTarget DataSetPrivate::writeTarget() const {
 }
 
 QString DataSetPrivate::reduceForModified(const QString &sql, bool isInsert) const {
-    if (!au.UpdateOnlyModifiedFields || sql.isEmpty())
+    // An update writes only what the edit assigned, so that it never puts back values another user
+    // changed meanwhile in columns this edit did not touch; an insert writes every column unless
+    // UpdateOnlyModifiedFields leaves the unassigned ones to their defaults.
+    if ((isInsert && !au.UpdateOnlyModifiedFields) || sql.isEmpty())
         return sql;
     auto keep = [&](const QString &param) {
         TFIBField *f = fieldNamed(param);

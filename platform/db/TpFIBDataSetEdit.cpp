@@ -6,10 +6,99 @@
 #include "TpFibErrorHandler.h"
 #include "internal/datasetprivate.h"
 
+#include <iberror.h>
+
 #include <algorithm>
 
 using namespace fib::detail;
 using State = TpFIBDataSet::State;
+
+namespace fib::detail {
+
+namespace {
+
+// The cursor of a statement, closed on every way out of a scope (released when the server is gone).
+class CursorOwner {
+public:
+    CursorOwner(IResultSet *rs, Connection *conn) : m_rs(rs), m_conn(conn) {}
+    ~CursorOwner() {
+        if (!m_rs)
+            return;
+        if (m_conn && !m_conn->lost()) {
+            Status st;
+            m_rs->close(&st);
+            if (!st.failed())
+                return;
+        }
+        m_rs->release();
+    }
+    CursorOwner(const CursorOwner &) = delete;
+    CursorOwner &operator=(const CursorOwner &) = delete;
+    IResultSet *operator->() const { return m_rs; }
+
+private:
+    IResultSet *m_rs;
+    Connection *m_conn;
+};
+
+} // namespace
+
+void DataSetPrivate::clearEditBuffer() {
+    editOrig = nullptr;
+    editValues.clear();
+    editModified.clear();
+    editCalc.clear();
+    editModifiedAny = false;
+}
+
+const uint8_t *DataSetPrivate::readRefreshed(const QString &sql) {
+    Statement *st = writeStatement(sql);
+    ITransaction *h = requireTransaction(writeTransaction());
+    st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, true); });
+    CursorOwner rs(st->openCursor(h), st->connection());
+    Status status;
+    const int rc = rs->fetchNext(&status, st->outBuffer());
+    if (status.failed())
+        throwStatus(status.get(), st->connection(), sql);
+    if (rc != IStatus::RESULT_OK)
+        return nullptr;
+    return packEdit(&st->output(), st->outBuffer());
+}
+
+QString DataSetPrivate::withConflictCheck(const QString &sql) const {
+    return addUpdateConflictCheck(sql, [this](const QString &param) {
+        const TFIBField *f = fieldNamed(param);
+        return f && f->fieldKind() == TFieldKind::fkData && editModified[size_t(colOf[size_t(f->index())])] != 0;
+    });
+}
+
+bool DataSetPrivate::recordStillStored() {
+    const QString sql = generateExists(writeTarget());
+    if (sql.isEmpty())
+        return false;
+    try {
+        Statement *st = writeStatement(sql);
+        ITransaction *h = requireTransaction(writeTransaction());
+        st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, false); });
+        CursorOwner rs(st->openCursor(h), st->connection());
+        Status status;
+        return rs->fetchNext(&status, st->outBuffer()) == IStatus::RESULT_OK && !status.failed();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void DataSetPrivate::raiseNotWritten(const QString &what) {
+    if (recordStillStored())
+        fib::raise(EFIBError(what + QStringLiteral(": её изменил другой пользователь после того, как вы её прочитали. "
+                                                   "Отмените свои изменения, перечитайте запись и внесите их снова."),
+                             {isc_update_conflict}, -913));
+    fib::raise(EFIBError(what + QStringLiteral(": её нет в базе данных (возможно, её удалил или изменил другой "
+                                               "пользователь). Перечитайте данные."),
+                         {}, 0));
+}
+
+} // namespace fib::detail
 
 void TpFIBDataSet::refreshRecord() {
     d->requireActive();
@@ -21,31 +110,21 @@ void TpFIBDataSet::refreshRecord() {
         return;
     if (BeforeRefresh)
         BeforeRefresh(*this);
-    Statement *st = d->writeStatement(sql);
-    ITransaction *h = requireTransaction(d->writeTransaction());
-    st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, true); });
-    IResultSet *rs = st->openCursor(h);
-    Status status;
-    const int rc = rs->fetchNext(&status, st->outBuffer());
-    if (status.failed()) {
-        rs->release();
-        throwStatus(status.get(), st->connection(), sql);
-    }
     // Pack with the current record as the base.
-    d->editOrig = d->rows[size_t(d->cur)];
+    const uint8_t *old = d->rows[size_t(d->cur)];
+    d->editOrig = old;
     d->editValues.assign(size_t(d->layout.count()), QVariant());
     d->editModified.assign(size_t(d->layout.count()), 0);
-    if (rc == IStatus::RESULT_OK) {
-        const uint8_t *old = d->rows[size_t(d->cur)];
-        const uint8_t *fresh = d->packEdit(&st->output(), st->outBuffer());
-        d->replaceRow(old, fresh);
+    const uint8_t *fresh = nullptr;
+    try {
+        fresh = d->readRefreshed(sql);
+    } catch (...) {
+        d->clearEditBuffer();
+        throw;
     }
-    d->editOrig = nullptr;
-    d->editValues.clear();
-    d->editModified.clear();
-    rs->close(&status);
-    if (status.failed())
-        rs->release();
+    d->clearEditBuffer();
+    if (fresh)
+        d->replaceRow(old, fresh);
     if (!d->quiet())
         emit recordChanged(d->cur);
     if (AfterRefresh)
@@ -236,6 +315,8 @@ void TpFIBDataSet::post() {
         throw EDatabaseError(QStringLiteral("У набора данных %1 нет запроса для %2")
                                  .arg(objectName(), inserting ? QStringLiteral("добавления") : QStringLiteral("изменения")));
     sql = d->reduceForModified(sql, inserting);
+    if (!inserting)
+        sql = d->withConflictCheck(sql);
     TpFIBTransaction *wt = d->writeTransaction();
     if (!sql.isEmpty()) {
         Statement *st = d->writeStatement(sql);
@@ -244,9 +325,7 @@ void TpFIBDataSet::post() {
         const bool out = st->execute(h);
         const unsigned type = st->type();
         if ((type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete) && st->affectedRecords() == 0)
-            fib::raise(EFIBError(QStringLiteral("Запись не сохранена: её нет в базе данных (возможно, её удалил или "
-                                                "изменил другой пользователь). Перечитайте данные."),
-                                 {}, 0));
+            d->raiseNotWritten(QStringLiteral("Запись не сохранена"));
         if (out) {
             // "returning" values go into the record.
             const RowLayout &ol = st->output();
@@ -270,21 +349,7 @@ void TpFIBDataSet::post() {
     const QString rsql = effectiveRefreshSQL();
     if (!rsql.trimmed().isEmpty()) {
         try {
-            Statement *st = d->writeStatement(rsql);
-            ITransaction *h = requireTransaction(wt);
-            st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, true); });
-            IResultSet *rs = st->openCursor(h);
-            Status status;
-            const int rc = rs->fetchNext(&status, st->outBuffer());
-            if (status.failed()) {
-                rs->release();
-                throwStatus(status.get(), st->connection(), rsql);
-            }
-            if (rc == IStatus::RESULT_OK)
-                fresh = d->packEdit(&st->output(), st->outBuffer());
-            rs->close(&status);
-            if (status.failed())
-                rs->release();
+            fresh = d->readRefreshed(rsql);
         } catch (const std::exception &e) {
             refreshError = QString::fromUtf8(e.what());
         }
@@ -312,11 +377,7 @@ void TpFIBDataSet::post() {
         d->calcCache.erase(old);
     }
     d->editRow = -1;
-    d->editOrig = nullptr;
-    d->editValues.clear();
-    d->editModified.clear();
-    d->editCalc.clear();
-    d->editModifiedAny = false;
+    d->clearEditBuffer();
     d->setState(State::Browse);
     if (!d->quiet())
         emit recordChanged(row);
@@ -383,9 +444,7 @@ void TpFIBDataSet::deleteRecord() {
     st->execute(h);
     if ((st->type() == isc_info_sql_stmt_delete || st->type() == isc_info_sql_stmt_update) &&
         st->affectedRecords() == 0)
-        fib::raise(EFIBError(QStringLiteral("Запись не удалена: её нет в базе данных (возможно, её удалил или "
-                                            "изменил другой пользователь). Перечитайте данные."),
-                             {}, 0));
+        d->raiseNotWritten(QStringLiteral("Запись не удалена"));
     if (d->autoCommit && wt)
         wt->commitRetaining();
     const int row = d->cur;

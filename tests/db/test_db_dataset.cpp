@@ -45,6 +45,9 @@ protected:
         c.exec(QStringLiteral("create table DS_SUBJECT (ID integer not null primary key, NAME varchar(30))"));
         c.exec(QStringLiteral("insert into DS_SUBJECT values (1, 'Математика')"));
         c.exec(QStringLiteral("insert into DS_SUBJECT values (2, 'Физика')"));
+        // Columns named by reserved words, the key among them.
+        c.exec(QStringLiteral("create table DS_RESERVED (\"NO\" integer not null primary key, \"OFFSET\" integer, "
+                              "\"VALUE\" varchar(20), \"ORDER\" smallint default 7, \"USER\" varchar(20))"));
     }
 
     void SetUp() override {
@@ -222,6 +225,139 @@ TEST_F(DataSetTest, UpdateOfARowDeletedByAnotherUserIsReportedNotLost) {
     EXPECT_THROW(ds.post(), EFIBError);
     EXPECT_EQ(ds.state(), TpFIBDataSet::State::Edit);
     ds.cancel();
+}
+
+TEST_F(DataSetTest, ConcurrentEditsOfOneRowRefusedOnlyWhenTheyMeetInAColumn) {
+    enum Writes { Generated, GeneratedOnlyModified, Given };
+    for (const Writes writes : {Generated, GeneratedOnlyModified, Given}) {
+        SCOPED_TRACE(int(writes));
+        c.exec(QStringLiteral("update DS_PERSON set I = 'Имя1', SCORE = 10.5, NOTE = 'заметка' where ID = 1"));
+        // Two clerks on two connections, both reading the row before either writes.
+        Connection otherConnection;
+        TpFIBDataSet mine, theirs;
+        setupPerson(mine);
+        setupPerson(theirs);
+        theirs.setDatabase(otherConnection.db.get());
+        for (TpFIBDataSet *ds : {&mine, &theirs}) {
+            ds->autoUpdateOptions().UpdateOnlyModifiedFields = writes == GeneratedOnlyModified;
+            if (writes == Given)
+                ds->setUpdateSQL(QStringLiteral("update DS_PERSON set F = :F, I = :I, SCORE = :SCORE, NOTE = :NOTE, "
+                                                "GROUP_CODE = :GROUP_CODE where ID = :OLD_ID"));
+            ds->open();
+        }
+
+        // Different columns: both changes kept.
+        mine.edit();
+        mine.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Иван"));
+        theirs.edit();
+        theirs.fieldByName(QStringLiteral("SCORE")).setValue(33);
+        mine.post();
+        theirs.post();
+        EXPECT_EQ(dbValue(QStringLiteral("select I || ' ' || SCORE from DS_PERSON where ID = 1")).toString(),
+                  QStringLiteral("Иван 33.00"));
+        EXPECT_EQ(theirs.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("Иван"));  // re-read after post
+
+        // The same column, changed and committed by the other since I read it: refused, nothing
+        // written, my edit kept; after re-reading the row my change goes through.
+        for (const char *column : {"SCORE", "NOTE"}) {
+            SCOPED_TRACE(column);
+            const QString name = QString::fromLatin1(column);
+            theirs.edit();
+            theirs.fieldByName(name).setValue(40);
+            theirs.post();
+            mine.edit();
+            mine.fieldByName(name).setValue(25);
+            try {
+                mine.post();
+                FAIL() << "a post over another user's change was accepted";
+            } catch (const EFIBError &e) {
+                EXPECT_EQ(e.kind(), TKindIBError::keLockConflict);
+                EXPECT_TRUE(e.message().startsWith(
+                    QStringLiteral("Запись не сохранена: её изменил другой пользователь после того, как вы её прочитали.")))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(mine.state(), TpFIBDataSet::State::Edit);
+            EXPECT_EQ(mine.fieldByName(name).asInteger(), 25);
+            EXPECT_EQ(dbValue(QStringLiteral("select cast(%1 as integer) from DS_PERSON where ID = 1").arg(name)).toInt(), 40);
+            mine.cancel();
+            mine.refreshRecord();
+            EXPECT_EQ(mine.fieldByName(name).asInteger(), 40);
+            mine.edit();
+            mine.fieldByName(name).setValue(25);
+            mine.post();
+            EXPECT_EQ(dbValue(QStringLiteral("select cast(%1 as integer) from DS_PERSON where ID = 1").arg(name)).toInt(), 25);
+            theirs.refreshRecord();
+        }
+    }
+}
+
+TEST_F(DataSetTest, ReservedWordColumnsEditedThroughGeneratedStatements) {
+    for (const bool onlyModified : {false, true}) {
+        SCOPED_TRACE(onlyModified);
+        c.exec(QStringLiteral("delete from DS_RESERVED"));
+        c.exec(QStringLiteral("insert into DS_RESERVED values (1, 10, 'один', 1, 'клерк')"));
+        TpFIBDataSet ds;
+        ds.setDatabase(c.db.get());
+        ds.setSelectSQL(QStringLiteral("select \"NO\", \"OFFSET\", \"VALUE\", \"ORDER\", \"USER\" from DS_RESERVED order by \"NO\""));
+        ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_RESERVED");
+        ds.autoUpdateOptions().KeyFields = QStringLiteral("NO");
+        ds.autoUpdateOptions().UpdateOnlyModifiedFields = onlyModified;
+        ds.setAutoCommit(true);
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), 1);
+
+        ds.append();
+        ds.fieldByName(QStringLiteral("NO")).setValue(2);
+        ds.fieldByName(QStringLiteral("VALUE")).setValue(QStringLiteral("два"));
+        ds.post();  // a refresh that failed would throw "Запись сохранена, но не перечитана"
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("ORDER")).asInteger(), onlyModified ? 7 : 0);
+
+        ASSERT_TRUE(ds.locate(QStringLiteral("NO"), 1));
+        ds.edit();
+        ds.fieldByName(QStringLiteral("OFFSET")).setValue(11);
+        ds.fieldByName(QStringLiteral("USER")).setValue(QStringLiteral("декан"));
+        ds.post();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("NO")).setValue(3);  // the key itself
+        ds.post();
+        EXPECT_EQ(dbValue(QStringLiteral("select \"OFFSET\" || ' ' || \"USER\" || ' ' || \"VALUE\" from DS_RESERVED "
+                                         "where \"NO\" = 3")).toString(),
+                  QStringLiteral("11 декан один"));
+        c.exec(QStringLiteral("update DS_RESERVED set \"VALUE\" = 'три' where \"NO\" = 3"));
+        ds.refreshRecord();
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("VALUE")).asString(), QStringLiteral("три"));
+
+        ds.deleteRecord();
+        EXPECT_EQ(dbValue(QStringLiteral("select list(\"NO\") from DS_RESERVED")).toString(), QStringLiteral("2"));
+    }
+}
+
+TEST_F(DataSetTest, RefreshThatCannotBePackedLeavesNoCursorOpen) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    // The refresh brings back a text where the record has a number when I is "плохо".
+    ds.setRefreshSQL(QStringLiteral("select ID, iif(I = 'плохо', 'не число', cast(SCORE as varchar(20))) as SCORE "
+                                    "from DS_PERSON where ID = :OLD_ID"));
+    ds.open();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("плохо"));
+    try {
+        ds.post();
+        FAIL() << "the refresh error was not reported";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Запись сохранена, но не перечитана: "))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ds.state(), TpFIBDataSet::State::Browse);
+    EXPECT_THROW(ds.refreshRecord(), EDatabaseError);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("плохо"));
+    // The same refresh statement runs again: its cursor was closed both times.
+    c.exec(QStringLiteral("update DS_PERSON set SCORE = 12.5 where ID = 1"));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("I")).setValue(QStringLiteral("хорошо"));
+    ds.post();
+    EXPECT_DOUBLE_EQ(ds.fieldByName(QStringLiteral("SCORE")).asDouble(), 12.5);
+    ds.refreshRecord();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).asString(), QStringLiteral("хорошо"));
 }
 
 TEST_F(DataSetTest, ConditionsSwitchedOnAndOff) {

@@ -177,6 +177,17 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     void applyMasterLinks();
     QString reduceForModified(const QString &sql, bool isInsert) const;
     const uint8_t *packEdit(const RowLayout *refreshLayout, const uint8_t *refreshMsg);
+    void clearEditBuffer();
+    // The active record packed with the values the refresh statement returns; nullptr when it
+    // finds no row.
+    const uint8_t *readRefreshed(const QString &sql);
+    // The update with its assigned columns compared with their values as read.
+    QString withConflictCheck(const QString &sql) const;
+    // Whether a record with the active record's key values is in the table (false when unknown).
+    bool recordStillStored();
+    // Raises the error of an update or delete that found no row: `what` ("Запись не сохранена")
+    // and why (another user changed the record, or it is gone).
+    [[noreturn]] void raiseNotWritten(const QString &what);
     QByteArray encodeForColumn(int col, const QVariant &v);
 
     // Master-detail.
