@@ -1,5 +1,7 @@
 #include "kwAccounts.h"
 
+#include "kwAccountsPage.h"
+
 #include "data.h"
 #include "frxclass.h"
 #include "kwReportCatalogue.h"
@@ -27,8 +29,11 @@ using namespace kwAccounts;
 
 namespace {
 
-// Every call goes to the one account server of the settings.
-QString accountServer() { return NetApiSettings().server; }
+// Every call goes to the one account server of the settings; its bind password is asked when needed.
+QString accountServer() {
+    InstallAccountPasswordPrompt();
+    return NetApiSettings().server;
+}
 
 QString fullName(const QString &f, const QString &i, const QString &o) {
     return QStringLiteral("%1 %2 %3").arg(f, i, o);
@@ -38,6 +43,16 @@ THandoutPrinter &handoutPrinter() {
     static THandoutPrinter printer = [](TfrxReport *report) { return report->print(); };
     return printer;
 }
+
+// An entry of the account list: sorted ignoring letter case, as the list box of the domain tools.
+class TAccountItem : public QListWidgetItem {
+public:
+    explicit TAccountItem(const QString &text) : QListWidgetItem(text) {}
+    bool operator<(const QListWidgetItem &other) const override {
+        const int c = text().compare(other.text(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : text() < other.text();
+    }
+};
 
 } // namespace
 
@@ -50,7 +65,7 @@ TkwAccountListBox::TkwAccountListBox(QWidget *parent) : QListWidget(parent) {
 }
 
 void TkwAccountListBox::addName(const QString &name) {
-    addItem(name);
+    addItem(new TAccountItem(name));
     m_folded.insert(name.toCaseFolded());
 }
 
@@ -80,7 +95,7 @@ bool TkwAccountListBox::Fill() {
     for (DWORD n = 0; n < read; ++n) {
         const QString &name = info[n].usri0_name;
         if (name.isEmpty())
-            addItem(QString::fromUtf8(entryError) + QString::number(n));
+            addItem(new TAccountItem(QString::fromUtf8(entryError) + QString::number(n)));
         else
             addName(name);
     }

@@ -863,6 +863,11 @@ void SetNetApiPasswordPrompt(TNetApiPasswordPrompt prompt) {
     passwordPrompt = std::move(prompt);
 }
 
+TNetApiPasswordPrompt NetApiPasswordPrompt() {
+    std::lock_guard lock(stateMutex);
+    return passwordPrompt;
+}
+
 void NetApiForgetPassword() {
     std::lock_guard lock(stateMutex);
     if (rememberedPassword)

@@ -148,6 +148,7 @@ void ResetNetApiSettings();
 // cancelled (the call then fails with ERROR_CANCELLED). Installed by the program's windows.
 using TNetApiPasswordPrompt = std::function<std::optional<QString>(const QString &bindDn)>;
 void SetNetApiPasswordPrompt(TNetApiPasswordPrompt prompt);
+TNetApiPasswordPrompt NetApiPasswordPrompt();
 // Forgets the remembered bind password (also done when the server rejects it).
 void NetApiForgetPassword();
 

@@ -196,6 +196,21 @@ TEST(AccountList, IsUserIgnoresCaseAndNeedsALogin) {
     EXPECT_EQ(isUser(QStringLiteral("px_user_001"), nullptr), -1);
 }
 
+TEST(AccountList, SortedIgnoringLetterCase) {
+    SetNetApiSettings(directorySettings(TDirectoryKind::ActiveDirectory));
+    USER_INFO_2 u = StaffAccountData(freshLogin("Zz"), QStringLiteral("Зуев"), QStringLiteral("Захар"),
+                                     QStringLiteral("Зиновьевич"), GeneratePassword());
+    ASSERT_EQ(NetUserAdd(QString(), 2, reinterpret_cast<LPBYTE>(&u), nullptr), NERR_Success);
+    TkwAccountListBox list;
+    ASSERT_TRUE(list.Fill());
+    ResetNetApiSettings();
+    const QStringList names = list.names();
+    QStringList expected = names;
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, expected);
+    EXPECT_GT(names.indexOf(u.usri2_name), names.indexOf(QStringLiteral("old_account")));
+}
+
 TEST_P(Accounts, ListIsSortedAndFailureLeavesItEmptyWithUnsuccess) {
     TkwAccountListBox list;
     int changes = 0;
@@ -208,7 +223,7 @@ TEST_P(Accounts, ListIsSortedAndFailureLeavesItEmptyWithUnsuccess) {
     EXPECT_GE(names.size(), directory().accounts + 1);
     EXPECT_TRUE(list.containsLogin(QStringLiteral("old_account")));
     QStringList sorted = names;
-    sorted.sort();
+    sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(names, sorted);
     EXPECT_EQ(changes, 1);
     TNetApiSettings down = directorySettings(kind());
