@@ -5,12 +5,14 @@
 #include "frxclass.h"
 #include "frxdata.h"
 #include "frxexport.h"
+#include "frxprepared.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <sys/resource.h>
 
@@ -122,6 +124,46 @@ int main(int argc, char **argv) {
     }
     const double basePdfMs = t.nsecsElapsed() / 1e6;
 
+    // Wrapping one long word into a text of 300 units: ours against Qt's own text layout
+    // breaking the same text anywhere at the same width.
+    struct Wrap {
+        int letters;
+        double oursMs, qtMs;
+        int oursLines, qtLines;
+    };
+    std::vector<Wrap> wraps;
+    {
+        QFont font("Liberation Sans");
+        font.setPixelSize(qRound(13 * frxFontScale));
+        const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщыэюяWMil1");
+        for (int n : {100000, 1000000}) {
+            QString word;
+            word.reserve(n);
+            for (int i = 0; i < n; ++i)
+                word += letters[(i * 7) % letters.size()];
+            Wrap w{n, 0, 0, 0, 0};
+            t.restart();
+            w.oursLines = frxWrapText(word, font, 300, true).size();
+            w.oursMs = t.nsecsElapsed() / 1e6;
+            t.restart();
+            QTextLayout layout(word, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(300 * frxFontScale);
+                ++w.qtLines;
+            }
+            layout.endLayout();
+            w.qtMs = t.nsecsElapsed() / 1e6;
+            wraps.push_back(w);
+        }
+    }
+
     std::printf("rows %d, pages %d\n", rows, pages);
     std::printf("%-28s %10s %10s %8s\n", "measure", "engine", "baseline", "ratio");
     std::printf("%-28s %10.1f %10.1f %8.2f\n", "prepare, ms", prepareMs, baseFormatMs, prepareMs / baseFormatMs);
@@ -131,5 +173,8 @@ int main(int argc, char **argv) {
     std::printf("%-28s %10.1f %10s %8s\n", "pages per second (PDF)", pages / (pdfMs / 1000), "", "");
     std::printf("%-28s %10ld %10s %8s\n", "peak memory after prepare, KiB", afterPrepareKb, "", "");
     std::printf("%-28s %10ld %10s %8s\n", "peak memory, KiB", peak, "", "");
+    for (const Wrap &w : wraps)
+        std::printf("%-28s %10.1f %10.1f %8.2f   (%d and %d lines)\n", QStringLiteral("wrap a word of %1 letters, ms").arg(w.letters).toUtf8().constData(),
+                    w.oursMs, w.qtMs, w.oursMs / w.qtMs, w.oursLines, w.qtLines);
     return 0;
 }

@@ -30,6 +30,67 @@ double frxTextWidth(const QFont &font, const QString &text) { return metrics(fon
 double frxLineHeight(const QFont &font) { return metrics(font).lineSpacing() / frxFontScale; }
 double frxAscent(const QFont &font) { return metrics(font).ascent() / frxFontScale; }
 
+namespace {
+// How many letters of `text` from `from` fit the limit: at least one, never half of a
+// surrogate pair. Measures only pieces about as long as a line, so that breaking a long word
+// costs time in proportion to its length.
+// Longer texts are not measured whole: their width can pass what the font engine's fixed-point
+// numbers hold, and no line of a page is that long.
+constexpr int kMeasurable = 2048;
+
+double advance(const QFontMetricsF &m, const QString &text) {
+    return text.size() <= kMeasurable ? m.horizontalAdvance(text) : qInf();
+}
+
+int fittingLetters(const QFontMetricsF &m, const QString &text, int from, double limit, int guess) {
+    const int rest = text.size() - from;
+    auto fits = [&](int k) { return advance(m, text.mid(from, k)) <= limit; };
+    // Gallop from the guess (the length of the line before, or what the average letter
+    // suggests) to a bracket: lo letters fit (0: not even one), hi letters do not.
+    int lo, hi;
+    const int g = qBound(1, guess, rest);
+    if (fits(g)) {
+        lo = g;
+        int step = 1;
+        while (true) {
+            if (lo == rest)
+                return rest;
+            const int next = qMin(rest, lo + step);
+            if (!fits(next)) {
+                hi = next;
+                break;
+            }
+            lo = next;
+            step *= 2;
+        }
+    } else {
+        hi = g;
+        int step = 1;
+        lo = 0;
+        while (hi > 1) {
+            const int next = qMax(1, hi - step);
+            if (fits(next)) {
+                lo = next;
+                break;
+            }
+            hi = next;
+            step *= 2;
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    int k = qMax(1, lo);
+    if (k < rest && text[from + k].isLowSurrogate() && text[from + k - 1].isHighSurrogate())
+        k = k > 1 ? k - 1 : k + 1;
+    return k;
+}
+}   // namespace
+
 QStringList frxWrapText(const QString &text, const QFont &font, double width, bool wrap) {
     QStringList lines;
     QString t = text;
@@ -39,34 +100,51 @@ QStringList frxWrapText(const QString &text, const QFont &font, double width, bo
     const QFontMetricsF &m = metrics(font);
     const double limit = width * frxFontScale;
     const double widest = m.maxWidth();
+    // A line of very many letters (narrow or zero-width ones) is extended by the width of the
+    // word alone rather than measured whole again with each word.
+    constexpr int kMeasuredWhole = 512;
     for (const QString &para : paragraphs) {
         // Short enough whatever its letters: no need to shape it.
-        if (!wrap || para.size() * widest <= limit || m.horizontalAdvance(para) <= limit) {
+        if (!wrap || para.size() * widest <= limit || advance(m, para) <= limit) {
             lines.append(para);
             continue;
         }
         QString line;
+        double lineWidth = 0;
         const QStringList words = para.split(QLatin1Char(' '));
-        for (int i = 0; i < words.size(); ++i) {
-            QString word = words[i];
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (m.horizontalAdvance(candidate) <= limit) {
-                line = candidate;
-                continue;
-            }
+        for (const QString &word : words) {
             if (!line.isEmpty()) {
+                const QString tail = QLatin1Char(' ') + word;
+                const double w = line.size() + tail.size() <= kMeasuredWhole ? advance(m, line + tail)
+                                                                             : lineWidth + advance(m, tail);
+                if (w <= limit) {
+                    line += tail;
+                    lineWidth = w;
+                    continue;
+                }
                 lines.append(line);
                 line.clear();
             }
-            // A word wider than the line is broken by letters.
-            while (m.horizontalAdvance(word) > limit && word.size() > 1) {
-                int k = 1;
-                while (k < word.size() && m.horizontalAdvance(word.left(k + 1)) <= limit)
-                    ++k;
-                lines.append(word.left(k));
-                word = word.mid(k);
+            const double w = advance(m, word);
+            if (w <= limit || word.size() <= 1) {
+                line = word;
+                lineWidth = w;
+                continue;
             }
-            line = word;
+            // A word wider than the line is broken by letters.
+            int from = 0;
+            int guess = int(limit / qMax(1e-3, m.averageCharWidth()));
+            while (from < word.size()) {
+                const int k = fittingLetters(m, word, from, limit, guess);
+                guess = k;
+                if (from + k >= word.size()) {
+                    line = word.mid(from);
+                    lineWidth = advance(m, line);
+                    break;
+                }
+                lines.append(word.mid(from, k));
+                from += k;
+            }
         }
         lines.append(line);
     }

@@ -429,6 +429,71 @@ TEST(ReportLayout, BandsFitExactlyOrMoveOrSplit) {
     }
 }
 
+// Every line fits the width and could not take the next letter (or the next word) too.
+void expectWellWrapped(const QStringList &lines, const QFont &font, double width, const QString &joiner) {
+    ASSERT_FALSE(lines.isEmpty());
+    for (int i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(frxTextWidth(font, lines[i]), width + 1e-6) << "line " << i;
+        if (i + 1 < lines.size() && !lines[i + 1].isEmpty()) {
+            const QString next = joiner.isEmpty() ? lines[i + 1].left(1) : joiner + lines[i + 1].section(joiner, 0, 0);
+            EXPECT_GT(frxTextWidth(font, lines[i] + next), width) << "line " << i << " could take more";
+        }
+    }
+}
+
+TEST(ReportLayout, LongTextsWrapWhole) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(qRound(13 * frxFontScale));
+    const double width = 300;
+    // One word of a million letters, broken by letters: nothing lost, every line full.
+    QString word;
+    word.reserve(1000000);
+    const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщыэюяWMil1");
+    for (int i = 0; i < 1000000; ++i)
+        word += letters[(i * 7) % letters.size()];
+    const QStringList broken = frxWrapText(word, font, width, true);
+    EXPECT_EQ(broken.join(QString()), word);
+    EXPECT_GT(broken.size(), 10000);
+    expectWellWrapped(broken, font, width, QString());
+    // Letters outside the basic plane stay whole.
+    QString wide;
+    for (int i = 0; i < 2000; ++i)
+        wide += QString::fromUcs4(U"\U0001D400");
+    const QStringList wideLines = frxWrapText(wide, font, 100, true);
+    EXPECT_EQ(wideLines.join(QString()), wide);
+    for (const QString &l : wideLines)
+        EXPECT_FALSE(l.isEmpty() || l.front().isLowSurrogate() || l.back().isHighSurrogate());
+    // Many words: wrapped at spaces; a long word among them starts a line of its own.
+    QStringList words;
+    for (int i = 0; i < 20000; ++i)
+        words.append(i % 5000 == 4999 ? QString(300, QLatin1Char('x')) : QStringLiteral("слово%1").arg(i % 97));
+    const QStringList wrapped = frxWrapText(words.join(QLatin1Char(' ')), font, width, true);
+    EXPECT_EQ(wrapped.join(QString()).remove(QLatin1Char(' ')), words.join(QString()));
+    QStringList plain;
+    for (const QString &l : wrapped)
+        if (!l.startsWith(QLatin1Char('x')) && !l.endsWith(QLatin1Char('x')))
+            plain.append(l);
+    expectWellWrapped(plain.mid(0, 100), font, width, QStringLiteral(" "));
+    // Without word wrap only line feeds break.
+    EXPECT_EQ(frxWrapText(word.left(5000) + QStringLiteral("\r\nконец"), font, width, false), QStringList({word.left(5000), QStringLiteral("конец")}));
+
+    // Through the engine: a text of 100,000 letters in a growing band goes on over pages whole.
+    Layout l(0, 20);
+    auto title = band<TfrxReportTitle>(l.page, QStringLiteral("Title"), 0, 20);
+    auto big = memo(title, QStringLiteral("Big"), 0, 0, 300, 20, word.left(100000));
+    big->setStretchMode(TfrxView::smActualHeight);
+    title->setCanGrow(true);
+    title->setAllowSplit(true);
+    ASSERT_TRUE(l.report.prepareReport());
+    QString printed;
+    for (const QStringList &p : textsOf(l.report, "Big"))
+        for (const QString &t : p)
+            printed += QString(t).remove(QLatin1Char('\n'));
+    EXPECT_EQ(printed, word.left(100000));
+    EXPECT_GT(l.report.preparedPages()->count(), 20);
+    l.checkFooterRoom();
+}
+
 TEST(ReportLayout, GroupsAtPageBoundaryAndTotals) {
     // 3 groups of 4 rows; header 20, row 20, footer 20: a group takes 120, the data area 280.
     TfrxReport r;
