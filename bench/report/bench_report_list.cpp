@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <sys/resource.h>
 
@@ -164,6 +166,46 @@ int main(int argc, char **argv) {
         }
     }
 
+    // A template with elements of a newer version nested deep in a text: load and save against
+    // copying the same XML token by token with Qt's reader and writer.
+    struct Deep {
+        int depth;
+        qsizetype in, out;
+        double oursMs, copyMs;
+    };
+    std::vector<Deep> deeps;
+    for (int depth : {20000, 40000, 80000}) {
+        TfrxReport r;
+        auto p = new TfrxReportPage(&r);
+        auto title = new TfrxReportTitle(p);
+        title->setName("Title");
+        memo(title, "Memo1", 0, 100, "заголовок");
+        QByteArray part;
+        for (int i = 0; i < depth; ++i)
+            part += "<Part N=\"" + QByteArray::number(i % 10) + "\">";
+        for (int i = 0; i < depth; ++i)
+            part += "</Part>";
+        QByteArray source = r.saveToBytes();
+        source.replace("<TfrxMemoView Name=\"Memo1\"", "<TfrxMemoView Name=\"Memo1\"><Chart>" + part + "</Chart></TfrxMemoView><TfrxMemoView Name=\"Memo2\"");
+        Deep d{depth, source.size(), 0, 0, 0};
+        t.restart();
+        TfrxReport loaded;
+        loaded.loadFromBytes(source);
+        d.out = loaded.saveToBytes().size();
+        d.oursMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        QByteArray copy;
+        QXmlStreamReader reader(source);
+        QXmlStreamWriter writer(&copy);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (!reader.hasError())
+                writer.writeCurrentToken(reader);
+        }
+        d.copyMs = t.nsecsElapsed() / 1e6;
+        deeps.push_back(d);
+    }
+
     std::printf("rows %d, pages %d\n", rows, pages);
     std::printf("%-28s %10s %10s %8s\n", "measure", "engine", "baseline", "ratio");
     std::printf("%-28s %10.1f %10.1f %8.2f\n", "prepare, ms", prepareMs, baseFormatMs, prepareMs / baseFormatMs);
@@ -176,5 +218,9 @@ int main(int argc, char **argv) {
     for (const Wrap &w : wraps)
         std::printf("%-28s %10.1f %10.1f %8.2f   (%d and %d lines)\n", QStringLiteral("wrap a word of %1 letters, ms").arg(w.letters).toUtf8().constData(),
                     w.oursMs, w.qtMs, w.oursMs / w.qtMs, w.oursLines, w.qtLines);
+    for (const Deep &d : deeps)
+        std::printf("%-28s %10.1f %10.1f %8.2f   (%lld bytes read, %lld saved)\n",
+                    QStringLiteral("template %1 deep, load+save ms").arg(d.depth).toUtf8().constData(), d.oursMs, d.copyMs,
+                    d.oursMs / d.copyMs, qint64(d.in), qint64(d.out));
     return 0;
 }

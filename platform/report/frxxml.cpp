@@ -132,7 +132,10 @@ void writeProperties(QXmlStreamWriter &w, const QObject *o, const QObject *def, 
 }
 
 void copyElement(QXmlStreamReader &r, QXmlStreamWriter &w) {
-    // r is on a start element: copy it and everything inside it.
+    // r is on a start element: copy it and everything inside it. Only the element's own start
+    // tag is indented: inside it the text is kept as it was read, so that the size stays that
+    // of the element however deep it nests (indenting each level would grow as its square).
+    const bool formatted = w.autoFormatting();
     int depth = 0;
     do {
         if (r.tokenType() == QXmlStreamReader::StartElement)
@@ -142,8 +145,10 @@ void copyElement(QXmlStreamReader &r, QXmlStreamWriter &w) {
         w.writeCurrentToken(r);
         if (depth == 0)
             break;
+        w.setAutoFormatting(false);
         r.readNext();
     } while (!r.atEnd());
+    w.setAutoFormatting(formatted);
 }
 
 void writeRaw(QXmlStreamWriter &w, const QString &fragment) {

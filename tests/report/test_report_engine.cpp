@@ -109,6 +109,40 @@ TEST(ReportTemplate, SavesAndLoadsEveryPropertyAndKeepsUnknownElements) {
     EXPECT_EQ(fromFile.saveToBytes(), saved);
 }
 
+TEST(ReportTemplate, DeepUnknownElementsSaveInTheirOwnSize) {
+    // Elements of a newer version nested 40,000 deep inside a text (about 300 KB): kept whole,
+    // and the saved template is about as big as the one read, saved again byte for byte.
+    constexpr int depth = 40000;
+    QByteArray deep;
+    for (int i = 0; i < depth; ++i)
+        deep += "<Part N=\"" + QByteArray::number(i % 10) + "\">";
+    deep += "текст";
+    for (int i = 0; i < depth; ++i)
+        deep += "</Part>";
+    TfrxReport r;
+    auto page = rt::page(r);
+    auto title = band<TfrxReportTitle>(page, QStringLiteral("Title"), 0, 20);
+    memo(title, QStringLiteral("Memo1"), 0, 0, 100, 20, QStringLiteral("заголовок"));
+    QByteArray source = r.saveToBytes();
+    source.replace("<TfrxMemoView Name=\"Memo1\"", "<TfrxMemoView Name=\"Memo1\"><Chart>" + deep + "</Chart></TfrxMemoView><TfrxMemoView Name=\"Memo2\"");
+    ASSERT_TRUE(source.contains("Name=\"Memo2\""));
+
+    TfrxReport loaded;
+    loaded.loadFromBytes(source);
+    ASSERT_EQ(loaded.loadWarnings().size(), 1) << loaded.loadWarnings().join('\n').toStdString();
+    EXPECT_TRUE(loaded.loadWarnings()[0].contains(QStringLiteral("Chart")));
+    ASSERT_NE(loaded.findComponent(QStringLiteral("Memo2")), nullptr);
+    const QByteArray saved = loaded.saveToBytes();
+    EXPECT_LT(saved.size(), 2 * source.size()) << "saved " << saved.size() << " bytes of " << source.size();
+    EXPECT_EQ(saved.count("<Part "), depth);
+    EXPECT_EQ(saved.count("</Part>"), depth);
+    EXPECT_TRUE(saved.contains("текст"));
+
+    TfrxReport again;
+    again.loadFromBytes(saved);
+    EXPECT_EQ(again.saveToBytes(), saved);
+}
+
 TEST(ReportTemplate, ReportsWhatItCannotRead) {
     TfrxReport r;
     r.loadFromBytes("<?xml version=\"1.0\"?><TfrxReport Version=\"7\" Colour=\"red\"><TfrxReportPage Name=\"P\" "
