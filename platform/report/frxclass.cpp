@@ -8,6 +8,7 @@
 #include "kwQRcode.h"
 
 #include <QBuffer>
+#include <QSaveFile>
 #include <QFile>
 #include <QMetaProperty>
 #include <QMutex>
@@ -360,10 +361,20 @@ bool TfrxReport::loadFromFile(const QString &path) {
 }
 
 void TfrxReport::saveToFile(const QString &path) const {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EfrxError(QStringLiteral("Не удалось записать файл отчета \"%1\": %2").arg(path, f.errorString()));
-    saveToStream(f);
-    if (!f.flush())
-        throw EfrxError(QStringLiteral("Не удалось записать файл отчета \"%1\": %2").arg(path, f.errorString()));
+    // Written beside the file and put in its place only when complete: a failed save leaves the
+    // file that was there.
+    QSaveFile f(path);
+    auto failed = [&] {
+        return EfrxError(QStringLiteral("Не удалось записать файл отчета \"%1\": %2").arg(path, f.errorString()));
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        throw failed();
+    try {
+        saveToStream(f);
+    } catch (const EfrxError &) {
+        f.cancelWriting();
+        throw failed();
+    }
+    if (!f.commit())
+        throw failed();
 }

@@ -380,4 +380,6 @@ void TfrxReport::saveToStream(QIODevice &device) const {
     w.writeStartDocument();
     writeComponent(w, this);
     w.writeEndDocument();
+    if (w.hasError())
+        throw EfrxError(QStringLiteral("Шаблон отчета не записан: %1").arg(device.errorString()));
 }

@@ -10,8 +10,14 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +147,54 @@ TEST(ReportTemplate, DeepUnknownElementsSaveInTheirOwnSize) {
     TfrxReport again;
     again.loadFromBytes(saved);
     EXPECT_EQ(again.saveToBytes(), saved);
+}
+
+TEST(ReportTemplate, AFailedSaveLeavesTheFileThatWasThere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Ведомость.fr3"));
+    TfrxReport small;
+    memo(band<TfrxReportTitle>(rt::page(small), QStringLiteral("Title"), 0, 20), QStringLiteral("Memo1"), 0, 0, 100, 20,
+         QStringLiteral("прежний"));
+    small.saveToFile(path);
+    const QByteArray before = small.saveToBytes();
+
+    // A template bigger than the file size this process may write.
+    TfrxReport big;
+    auto title = band<TfrxReportTitle>(rt::page(big), QStringLiteral("Title"), 0, 20);
+    for (int i = 0; i < 2000; ++i)
+        memo(title, QStringLiteral("Memo%1").arg(i), 0, 0, 100, 20, QStringLiteral("новый текст %1").arg(i));
+    ASSERT_GT(big.saveToBytes().size(), 3 * before.size());
+    {
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(2 * before.size());
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool threw = false;
+        try {
+            big.saveToFile(path);
+        } catch (const EfrxError &e) {
+            threw = true;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Не удалось записать файл отчета"))) << e.message().toStdString();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_TRUE(threw) << "a save that could not be written is reported";
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_TRUE(after == before) << "the file holds " << after.size() << " bytes instead of its " << before.size();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("Ведомость.fr3")})) << "no half-written file left";
+
+    // A folder that is not there: reported, nothing made.
+    EXPECT_THROW(small.saveToFile(dir.filePath(QStringLiteral("нет/такой.fr3"))), EfrxError);
+    // And a complete save replaces the file.
+    big.saveToFile(path);
+    TfrxReport read;
+    read.loadFromFile(path);
+    EXPECT_NE(read.findComponent(QStringLiteral("Memo1999")), nullptr);
 }
 
 TEST(ReportTemplate, ReportsWhatItCannotRead) {
