@@ -761,6 +761,9 @@ public:
     bool showDialogs = true;
     // Called for each dialog form before it is shown modally (tests and automation).
     std::function<void(QWidget *)> dialogHook;
+    // How long one run of the template's script code (an expression, a handler, the script's
+    // own statements) may take before it is interrupted as runaway, in milliseconds; 0: no limit.
+    int scriptTimeLimitMs = 10000;
 
     // The names the program's windows call.
     bool PrepareReport(bool clear = true) { return prepareReport(clear); }

@@ -6,7 +6,91 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Interrupts script code that runs longer than the report's limit: a thread of its own looks at
+// the call in progress a few times a second. Starting and ending a call only notes the time, so
+// expressions evaluated for every row stay cheap.
+class TfrxEngine::Watchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+    Watchdog(QJSEngine *js, int limitMs) : m_js(js), m_limit(std::chrono::milliseconds(limitMs)) {
+        const auto quarter = m_limit / 4;
+        m_period = std::clamp<Clock::duration>(quarter, std::chrono::milliseconds(5), std::chrono::milliseconds(250));
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void begin() {
+        std::lock_guard lock(m_mutex);
+        m_running = true;
+        m_started = Clock::now();
+    }
+    void end() {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+    bool fired() {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+    void reset() {
+        std::lock_guard lock(m_mutex);
+        m_fired = false;
+        m_js->setInterrupted(false);
+    }
+    int limitMs() const { return int(std::chrono::duration_cast<std::chrono::milliseconds>(m_limit).count()); }
+
+private:
+    void watch() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, m_period, [this] { return m_stop; });
+            if (m_stop)
+                break;
+            if (m_running && !m_fired && Clock::now() - m_started >= m_limit) {
+                m_fired = true;
+                m_js->setInterrupted(true);
+            }
+        }
+    }
+    QJSEngine *m_js;
+    Clock::duration m_limit, m_period;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false, m_running = false, m_fired = false;
+    Clock::time_point m_started;
+    std::thread m_thread;
+};
+
+// One run of script code from the engine; only the outermost one is timed.
+class TfrxEngine::ScriptCall {
+public:
+    explicit ScriptCall(TfrxEngine &e) : m_e(e) {
+        if (m_e.m_scriptDepth++ == 0 && m_e.m_watchdog)
+            m_e.m_watchdog->begin();
+    }
+    ~ScriptCall() {
+        if (--m_e.m_scriptDepth == 0 && m_e.m_watchdog)
+            m_e.m_watchdog->end();
+    }
+    ScriptCall(const ScriptCall &) = delete;
+    ScriptCall &operator=(const ScriptCall &) = delete;
+
+private:
+    TfrxEngine &m_e;
+};
 
 struct TfrxEngine::DataState {
     QString name;
@@ -138,6 +222,19 @@ bool sameGroup(const QVariant &a, const QVariant &b) {
 
 TfrxEngine::TfrxEngine(TfrxReport *report) : m_report(report), m_functions(std::make_unique<TfsScript>()) {
     m_js.installExtensions(QJSEngine::ConsoleExtension);
+    if (report->scriptTimeLimitMs > 0)
+        m_watchdog = std::make_unique<Watchdog>(&m_js, report->scriptTimeLimitMs);
+}
+
+void TfrxEngine::checkInterrupted(const QString &where) {
+    if (!m_watchdog || !m_watchdog->fired())
+        return;
+    const QString message = QStringLiteral("Сценарий отчета прерван: %1 выполнялся дольше %2 с (возможно, бесконечный цикл)")
+                                .arg(where)
+                                .arg(m_watchdog->limitMs() / 1000.0, 0, 'g', 3);
+    if (m_scriptDepth == 0)
+        m_watchdog->reset();   // inner calls leave the engine stopped until the outermost returns
+    throw EfrxError(message);
 }
 
 TfrxEngine::~TfrxEngine() {
@@ -162,8 +259,15 @@ bool TfrxEngine::has(const QString &name) const {
 QJSValue TfrxEngine::get(const QString &name) {
     if (auto it = m_scriptVars.find(name.toLower()); it != m_scriptVars.end())
         return it.value();
-    if (m_report->hasVariable(name))
-        return toJs(variableValue(name));
+    if (m_report->hasVariable(name)) {
+        // Called from script code: errors go back to it as script errors.
+        try {
+            return toJs(variableValue(name));
+        } catch (const EfrxError &e) {
+            m_js.throwError(e.message());
+            return {};
+        }
+    }
     bool found = false;
     QVariant sys = evalSystem(name, found);
     if (found)
@@ -172,10 +276,8 @@ QJSValue TfrxEngine::get(const QString &name) {
         QJSValue make = m_js.globalObject().property(QStringLiteral("__mkds"));
         return make.call({QJSValue(name)});
     }
-    if (TfrxComponent *c = m_components.value(name)) {
-        QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-        return m_js.newQObject(c);
-    }
+    if (TfrxComponent *c = m_components.value(name))
+        return wrap(c);
     return QJSValue(QJSValue::UndefinedValue);
 }
 
@@ -190,7 +292,12 @@ QJSValue TfrxEngine::v(const QString &name) {
         m_js.throwError(QStringLiteral("Переменная \"%1\" не найдена").arg(name));
         return {};
     }
-    return toJs(variableValue(name));
+    try {
+        return toJs(variableValue(name));
+    } catch (const EfrxError &e) {
+        m_js.throwError(e.message());
+        return {};
+    }
 }
 
 QJSValue TfrxEngine::f(const QString &dataSet, const QString &field) {
@@ -265,6 +372,14 @@ QJSValue TfrxEngine::call(int method, const QJSValue &args) {
         m_js.throwError(QString::fromUtf8(e.what()));
     }
     return {};
+}
+
+QJSValue TfrxEngine::wrap(QObject *object) {
+    // The report and the engine own what scripts see: marked before the script engine makes its
+    // wrapper, which would otherwise take the object as its own (free it when collected, let a
+    // script destroy() it).
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return m_js.newQObject(object);
 }
 
 void TfrxEngine::setVar(const QString &name, const QJSValue &value) { m_scriptVars.insert(name.toLower(), value); }
@@ -455,7 +570,12 @@ QVariant TfrxEngine::calc(const QString &expression) {
     if (literalValue(e, lit))
         return lit;
     QJSValue fn = compile(e);
-    QJSValue r = fn.call();
+    QJSValue r;
+    {
+        ScriptCall running(*this);
+        r = fn.call();
+    }
+    checkInterrupted(QStringLiteral("расчет выражения \"%1\"").arg(expression));
     if (r.isError())
         throw EfrxError(QStringLiteral("Ошибка в выражении \"%1\"%2: %3")
                             .arg(expression,
@@ -539,8 +659,7 @@ int TfrxEngine::currentRow(const QString &name) const {
 }
 
 void TfrxEngine::setupScript() {
-    m_js.globalObject().setProperty(QStringLiteral("__rt"), m_js.newQObject(this));
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    m_js.globalObject().setProperty(QStringLiteral("__rt"), wrap(this));
     m_scope = m_js.evaluate(QStringLiteral(
         "(function(rt){ return new Proxy({}, { has: function(t,k){ return typeof k === 'string' && rt.has(k); },"
         " get: function(t,k){ return typeof k === 'string' ? rt.get(k) : undefined; } }); })(__rt)"));
@@ -558,7 +677,12 @@ void TfrxEngine::setupScript() {
     for (int i = 0; i < methods.size(); ++i)
         m_js.globalObject().setProperty(methods[i].name, factory.call({QJSValue(i)}));
     if (!m_report->scriptText().trimmed().isEmpty()) {
-        QJSValue r = m_js.evaluate(m_report->scriptText(), QStringLiteral("script"));
+        QJSValue r;
+        {
+            ScriptCall running(*this);
+            r = m_js.evaluate(m_report->scriptText(), QStringLiteral("script"));
+        }
+        checkInterrupted(QStringLiteral("сценарий"));
         if (r.isError())
             throw EfrxError(QStringLiteral("Ошибка в сценарии отчета, строка %1: %2")
                                 .arg(r.property(QStringLiteral("lineNumber")).toInt())
@@ -1083,8 +1207,12 @@ void TfrxEngine::printBand(TfrxBand *band, bool) {
         QJSValue fn = m_js.globalObject().property(band->onBeforePrint());
         if (!fn.isCallable())
             throw EfrxError(QStringLiteral("Функция сценария \"%1\" бэнда \"%2\" не найдена").arg(band->onBeforePrint(), band->name()));
-        QJSEngine::setObjectOwnership(band, QJSEngine::CppOwnership);
-        QJSValue r = fn.call({m_js.newQObject(band)});
+        QJSValue r;
+        {
+            ScriptCall running(*this);
+            r = fn.call({wrap(band)});
+        }
+        checkInterrupted(QStringLiteral("обработчик \"%1\" бэнда \"%2\"").arg(band->onBeforePrint(), band->name()));
         if (r.isError())
             throw EfrxError(QStringLiteral("Ошибка в сценарии (%1): %2").arg(band->onBeforePrint(), r.toString()));
         if (!band->visible()) {

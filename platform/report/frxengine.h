@@ -67,6 +67,8 @@ public:
     struct Node;
     struct Aggregate;
     struct DataState;
+    class Watchdog;
+    class ScriptCall;
 
 private:
     // ---- expressions ---------------------------------------------------------------------
@@ -74,7 +76,12 @@ private:
     QString translate(const QString &expression);
     QVariant evalSystem(const QString &name, bool &found) const;
     QVariant variableValue(const QString &name);
+    // After script code returned: when it was stopped as runaway, throws the message saying
+    // so (and, at the outermost call, makes the script engine usable again).
+    void checkInterrupted(const QString &where);
     QJSValue toJs(const QVariant &v);
+    // Every object handed to scripts goes through here: scripts may use it, never free it.
+    QJSValue wrap(QObject *object);
     QVariant fromJs(const QJSValue &v) const;
     void setupScript();
 
@@ -103,6 +110,8 @@ private:
 
     TfrxReport *m_report;
     QJSEngine m_js;
+    std::unique_ptr<Watchdog> m_watchdog;   // after m_js: stopped before the engine goes
+    int m_scriptDepth = 0;                  // script calls in progress (nested through callbacks)
     QJSValue m_scope;
     std::unique_ptr<TfsScript> m_functions;
     QHash<QString, QJSValue> m_compiled;

@@ -8,6 +8,8 @@
 #include "reportfixture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
@@ -820,4 +822,116 @@ TEST(ReportObjects, ScriptHidesBandsAndSetsValues) {
     memo(md, "M", 0, 0, 300, 20, QStringLiteral("[Номер]: [S.\"FIO\"]"));
     ASSERT_TRUE(r.prepareReport());
     EXPECT_EQ(allTexts(r, "M"), (QStringList{"1: Студент №1", "3: Студент №3"}));
+}
+
+TEST(ReportScript, CannotFreeWhatTheReportOwns) {
+    // Whatever a template's expressions and script reach: the report's objects, their parts,
+    // the band handed to a handler and the engine itself. Asked to free them, they stay.
+    const QStringList attempts = {
+        QStringLiteral("M.destroy()"),           QStringLiteral("M.deleteLater()"),
+        QStringLiteral("M.Font.destroy()"),      QStringLiteral("M.Frame.destroy()"),
+        QStringLiteral("M.DisplayFormat.destroy()"), QStringLiteral("Page1.destroy()"),
+        QStringLiteral("__rt.destroy()"),        QStringLiteral("Drop(M)"),
+        QStringLiteral("band.destroy()"),        QStringLiteral("MasterData1.destroy()"),
+        QStringLiteral("(function(){ var m = M; m.destroy(); return 1; })()"),
+    };
+    for (const QString &attempt : attempts) {
+        SCOPED_TRACE(attempt.toStdString());
+        TfrxReport r;
+        auto ds = students(3, 3);
+        r.registerDataSource("S", ds.get());
+        const bool inHandler = attempt.startsWith(QStringLiteral("band."));
+        r.setScriptText(QStringLiteral("function Drop(o) { o.destroy(); return 1; }\n"
+                                       "function MasterData1OnBeforePrint(band) { %1; }\n")
+                            .arg(inHandler ? attempt : QString()));
+        auto md = band<TfrxMasterData>(rt::page(r), "MasterData1", 100, 20);
+        md->setDataSetName("S");
+        md->setOnBeforePrint("MasterData1OnBeforePrint");
+        auto m = memo(md, "M", 0, 0, 300, 20, QStringLiteral("[S.\"FIO\"]"));
+        auto other = memo(md, "Other", 300, 0, 100, 20, inHandler ? QStringLiteral("1") : QStringLiteral("[%1]").arg(attempt));
+        QPointer<TfrxMemoView> memoAlive(m);
+        QPointer<TfrxFont> fontAlive(m->font());
+        QPointer<TfrxFrame> frameAlive(m->frame());
+        QPointer<TfrxDisplayFormat> formatAlive(m->displayFormat());
+        QPointer<TfrxMasterData> bandAlive(md);
+        QPointer<TfrxReportPage> pageAlive(r.reportPages().value(0));
+        {
+            TfrxEngine engine(&r);
+            TfrxPreparedPages pages;
+            bool refused = false;
+            try {
+                engine.run(pages);
+            } catch (const EfrxError &e) {
+                refused = e.message().contains(QStringLiteral("destroy")) || e.message().contains(QStringLiteral("not a function"));
+            }
+            EXPECT_TRUE(refused) << "the script is told it may not";
+            engine.js().collectGarbage();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(memoAlive && fontAlive && frameAlive && formatAlive && bandAlive && pageAlive);
+        // The report runs again as before.
+        other->setText(QStringLiteral("ещё"));
+        r.setScriptText(QString());
+        md->setOnBeforePrint(QString());
+        ASSERT_TRUE(r.prepareReport());
+        EXPECT_EQ(allTexts(r, "M"), (QStringList{"Студент №1", "Студент №2", "Студент №3"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(memoAlive && bandAlive);
+    }
+}
+
+TEST(ReportScript, RunawayScriptIsStoppedWithAMessage) {
+    // An endless loop wherever template code runs: in an expression, in a function of the
+    // script an expression calls, in a variable read by an expression, in a band's handler, in
+    // the script's own statements.
+    struct Case {
+        const char *where;
+        QString script, text, variable, handler, says;
+    };
+    const QString loop = QStringLiteral("function Forever() { for (;;) {} }\n");
+    const QList<Case> cases = {
+        {"expression", QString(), QStringLiteral("[(function(){ while (true) {} })()]"), QString(), QString(), QStringLiteral("выражения")},
+        {"script function", loop, QStringLiteral("[Forever()]"), QString(), QString(), QStringLiteral("выражения")},
+        {"variable", loop, QStringLiteral("[<Итог>]"), QStringLiteral("Forever()"), QString(), QStringLiteral("выражения")},
+        {"handler", loop + QStringLiteral("function OnRow(band) { Forever(); }"), QStringLiteral("[S.\"FIO\"]"), QString(),
+         QStringLiteral("OnRow"), QStringLiteral("OnRow")},
+        {"statements", QStringLiteral("var i = 0; while (i >= 0) { i = (i + 1) % 7; }"), QStringLiteral("[S.\"FIO\"]"), QString(), QString(),
+         QStringLiteral("сценарий")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        TfrxReport r;
+        r.scriptTimeLimitMs = 200;
+        auto ds = students(3, 3);
+        r.registerDataSource("S", ds.get());
+        r.setScriptText(c.script);
+        if (!c.variable.isEmpty())
+            r.setVariable(QStringLiteral("Итог"), c.variable);
+        auto md = band<TfrxMasterData>(rt::page(r), "MasterData1", 100, 20);
+        md->setDataSetName("S");
+        md->setOnBeforePrint(c.handler);
+        auto m = memo(md, "M", 0, 0, 300, 20, c.text);
+        try {
+            r.prepareReport();
+            ADD_FAILURE() << "the report ran to its end";
+        } catch (const EfrxError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Сценарий отчета прерван"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("бесконечный цикл"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+        }
+        // Mended, the same report runs.
+        r.setScriptText(QString());
+        r.setVariables({});
+        md->setOnBeforePrint(QString());
+        m->setText(QStringLiteral("[S.\"FIO\"]"));
+        ASSERT_TRUE(r.prepareReport());
+        EXPECT_EQ(allTexts(r, "M").size(), 3);
+    }
+    // Without a limit nothing watches; short scripts are never stopped.
+    TfrxReport r;
+    r.scriptTimeLimitMs = 0;
+    r.setScriptText(QStringLiteral("var n = 0; for (var i = 0; i < 1000; ++i) n += i;"));
+    memo(band<TfrxReportTitle>(rt::page(r), "Title", 0, 20), "T", 0, 0, 300, 20, QStringLiteral("[n]"));
+    ASSERT_TRUE(r.prepareReport());
+    EXPECT_EQ(allTexts(r, "T"), QStringList{"499500"});
 }
