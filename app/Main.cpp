@@ -5,6 +5,7 @@
 #include "data.h"
 #include "kwAbout.h"
 #include "launcher.h"
+#include "messages.h"
 #include "regini.h"
 #include "shell.h"
 #include "tag.h"
@@ -321,7 +322,12 @@ void TfrmMain::aUpdate(TAction *action) {
 }
 
 void TfrmMain::aWorkExecute(TAction *action) {
-    ShowOrCreateModuleWindow(action);
+    // A module window that cannot be made shows why; its action stays unchecked and usable.
+    try {
+        ShowOrCreateModuleWindow(action);
+    } catch (const std::exception &e) {
+        ShowException(e, this);
+    }
 }
 
 void TfrmMain::ReopenModuleWindows() {

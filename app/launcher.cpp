@@ -8,10 +8,13 @@
 #include <QMdiSubWindow>
 #include <QVariant>
 
+#include <stdexcept>
+
 namespace {
 
 struct ModuleClass {
     QString className;
+    QString actionName;
     ModuleWindowFactory factory;
     QPointer<QWidget> instance;
 };
@@ -38,9 +41,10 @@ void bringToFront(QWidget *window) {
 
 } // namespace
 
-void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory) {
+void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory, const QString &actionName) {
     ModuleClass &m = registry()[tag];
     m.className = className;
+    m.actionName = actionName;
     m.factory = std::move(factory);
 }
 
@@ -49,6 +53,8 @@ void UnregisterModuleWindow(int tag) { registry().remove(tag); }
 bool ModuleWindowRegistered(int tag) { return registry().contains(tag); }
 
 QString ModuleWindowClassName(int tag) { return registry().value(tag).className; }
+
+QString ModuleWindowActionName(int tag) { return registry().value(tag).actionName; }
 
 QWidget *ModuleWindowInstance(int tag) {
     auto it = registry().find(tag);
@@ -61,14 +67,20 @@ QWidget *ShowOrCreateModuleWindow(TAction *action) {
     auto it = registry().find(action->Tag());
     if (it == registry().end() || !it->factory)
         return nullptr;
+    if (!it->actionName.isEmpty() && it->actionName != action->objectName())
+        throw std::logic_error(QStringLiteral("Модуль %1 зарегистрирован для действия %2, а не %3")
+                                   .arg(action->Tag())
+                                   .arg(it->actionName, action->objectName())
+                                   .toStdString());
     if (!action->Checked() || !it->instance) {
-        action->SetChecked(true);
-        QWidget *window = it->factory();
+        // Checked only once the window exists: a creation that throws leaves it unchecked.
+        action->SetChecked(false);
+        const ModuleWindowFactory factory = it->factory;
+        QWidget *window = factory();
         it = registry().find(action->Tag());
-        if (!window) {
-            action->SetChecked(false);
+        if (!window || it == registry().end())
             return nullptr;
-        }
+        action->SetChecked(true);
         it->instance = window;
         BindWindowToAction(window, action);
         // A window that goes away without closing normally must not leave the module

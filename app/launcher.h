@@ -11,11 +11,14 @@ class TAction;
 
 using ModuleWindowFactory = std::function<QWidget *()>;
 
-// Registers the window class of a module number; a later registration replaces it.
-void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory);
+// Registers the window class of a module number; a later registration replaces it. With an
+// action name, the window opens only from the main window's action of that name.
+void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory,
+                          const QString &actionName = QString());
 void UnregisterModuleWindow(int tag);
 bool ModuleWindowRegistered(int tag);
 QString ModuleWindowClassName(int tag);
+QString ModuleWindowActionName(int tag);
 
 // The module's instance variable: the window last created for the module number.
 QWidget *ModuleWindowInstance(int tag);
@@ -23,7 +26,8 @@ QWidget *ModuleWindowInstance(int tag);
 // Show-or-create: creates the module's window unless the action is checked, binds it to
 // the action, records the open state in the settings store (section = the action's
 // category, name = its caption) and brings the window to the front.
-// Returns the window, or nullptr when the Tag has no window class.
+// Returns the window, or nullptr when the Tag has no window class. When the window's creation
+// throws, the action is left unchecked and the exception passes on.
 QWidget *ShowOrCreateModuleWindow(TAction *action);
 
 // The window ↔ launcher action binding; the window takes the action's caption and hint.

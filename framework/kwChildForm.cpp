@@ -6,6 +6,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "kwPendingChanges.h"
 #include "kwUtils.h"
 #include "launcher.h"
 #include "messages.h"
@@ -194,8 +195,30 @@ void TkwChildForm::PrepareChildForm() {
             prepareGrid(g);
 }
 
+void TkwChildForm::Prepare(TkwChildForm *w) {
+    try {
+        w->PrepareChildForm();
+        w->FormCreate();
+    } catch (...) {
+        auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        w->m_closed = true;
+        delete w;
+        delete frame;
+        throw;
+    }
+}
+
+bool TkwChildForm::FormCloseQuery() {
+    for (TkwPendingChanges *p : findChildren<TkwPendingChanges *>())
+        if (!p->CloseQuery())
+            return false;
+    return true;
+}
+
 void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
-    ds->setAutoCommit(true);
+    // Every dataset commits each posted change at once, except one whose changes wait for the
+    // commit of its pending-changes panel.
+    ds->setAutoCommit(!ds->property("kwPendingChanges").value<QObject *>());
     if (ds->tag() != 0)
         return;
     try {

@@ -25,12 +25,12 @@ public:
     ~TkwChildForm() override;
 
     // Creates a module window: constructor, base preparation, then the module's FormCreate().
+    // A window whose preparation or creation handler throws is destroyed (with its MDI frame)
+    // and the exception passes on.
     template <class T, class... Args>
     static T *Create(Args &&...args) {
         auto *w = new T(std::forward<Args>(args)...);
-        TkwChildForm *base = w;
-        base->PrepareChildForm();
-        base->FormCreate();
+        Prepare(w);
         return w;
     }
 
@@ -73,8 +73,9 @@ protected:
     virtual void FormCreate() {}
     // The module's own close handler (runs first when the window closes).
     virtual void FormClose() {}
-    // The module's close query, asked before closing starts: false keeps the window open.
-    virtual bool FormCloseQuery() { return true; }
+    // The module's close query, asked before closing starts: false keeps the window open. The
+    // base asks the close question of every pending-changes panel of the window.
+    virtual bool FormCloseQuery();
 
     void closeEvent(QCloseEvent *e) override;
     // The window's own record commands come before equal shortcuts of the main window while
@@ -84,6 +85,7 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    static void Prepare(TkwChildForm *w);
     void createCommonActions();
     void prepareDataSet(TpFIBDataSet *ds);
     void prepareGrid(TDBGridEh *grid);

@@ -8,7 +8,6 @@
 
 class QGroupBox;
 class QSplitter;
-class TDataSource;
 class TDBGridEh;
 class TDBNavigator;
 class TpFIBDataSet;
@@ -19,15 +18,8 @@ public:
     TfrmOrder();
     ~TfrmOrder() override;
 
-    TpFIBDataSet *fdsOrder;     // orders (auto-commit)
-    TpFIBDataSet *fdsMovement;  // items of the current order (auto-commit)
-    // Lookup lists.
-    TpFIBDataSet *fdsUnit;      // Fak "Факультет"
-    TpFIBDataSet *fdsStudents;  // FIO "Фамилия И.О."
-    TpFIBDataSet *fdsMovType;   // MovStr "Действие"
-    TDataSource *DataSource1;   // fdsOrder
-    TDataSource *DataSource2;   // fdsMovement
-
+    TpFIBDataSet *fdsOrder;     // orders (auto-commit), source DataSource1
+    TpFIBDataSet *fdsMovement;  // items of the current order (auto-commit), source DataSource2
     QSplitter *Splitter1;
     QGroupBox *GroupBox1;  // "Приказы", 233 pixels wide
     QGroupBox *GroupBox2;  // "Пункты приказа"

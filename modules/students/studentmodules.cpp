@@ -2,15 +2,11 @@
 
 #include "Group.h"
 #include "Order.h"
-#include "launcher.h"
+#include "kwModules.h"
 
 void RegisterStudentModules() {
-    RegisterModuleWindow(8, QStringLiteral("TfrmGroup"), [] {
-        frmGroup = TkwChildForm::Create<TfrmGroup>();
-        return frmGroup.data();
-    });
-    RegisterModuleWindow(10, QStringLiteral("TfrmOrder"), [] {
-        frmOrder = TkwChildForm::Create<TfrmOrder>();
-        return frmOrder.data();
+    kw::RegisterModules({
+        {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
+        {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
     });
 }

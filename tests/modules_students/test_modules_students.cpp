@@ -10,6 +10,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
+#include "FIBErrors.h"
 #include "actions.h"
 #include "dOrder.h"
 #include "data.h"
@@ -41,7 +42,18 @@
 
 namespace {
 
-std::unique_ptr<TfrmMain> g_main;
+// The main window lives from the environment's set-up to its tear-down, inside the
+// QApplication's lifetime (never destroyed by a static destructor after it).
+QPointer<TfrmMain> g_main;
+
+// The names this run's fixture made.
+struct Names {
+    QString spec;   // short name of the test speciality (3 characters)
+    int year = 0;   // enrolment year with a START_YEAR row; the next year has none
+    QString order;  // number of the orders made by the orders test
+    QString group(int n) const { return spec + QString("-90%1").arg(n); }
+    QString stream() const { return spec + "-О-" + QString::number(year % 100).rightJustified(2, '0'); }
+} g_n;
 
 class Env : public ::testing::Environment {
 public:
@@ -60,34 +72,60 @@ public:
         new TdmCommonData({"KWSTUDENTS"});
         setMessageHook({});
         ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        g_main = std::make_unique<TfrmMain>(dmCommonData, QStringList{"/silent"});
+        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
         g_main->show();
         RegisterStudentModules();
         fixture();
     }
     void TearDown() override {
-        g_main.reset();
+        delete g_main;
     }
 
     // Groups of a speciality of their own, so that the demo data does not disturb the figures:
-    // ТСТ-901 has a fee of 100.30 and three students; ТСТ-902 starts in a year without a
-    // START_YEAR row; ТСТ-903 studies in a place without a fee row; ТСТ-904 has no students.
+    // <spec>-901 has a fee of 100.30 and three students; <spec>-902 starts in a year without a
+    // START_YEAR row; <spec>-903 studies in a place without a fee row; <spec>-904 has no students.
+    // The speciality's short name, its id, the year and the order number are ones the database
+    // does not have yet, so that a run on a database of an earlier run finds its own rows.
     static void fixture() {
         TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
-        db->execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME) values (9901, 'Тестовая специальность', 'ТСТ')");
-        db->execute("insert into START_YEAR (YEAR_NO, DURATION, SCHOOL_YEAR) values (1990, '_', 1)");
-        db->execute("insert into SPEC_FORM_PAY (SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY) values ('ТСТ', 'О', 1, '_', ' ', 100.30)");
-        db->execute("insert into SPEC_FORM_PAY (SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY) values ('ТСТ', 'З', 1, '_', '_', 5000)");
-        const char *groups[][3] = {{"ТСТ-901", "1990", " "}, {"ТСТ-902", "1991", " "}, {"ТСТ-903", "1990", "Ф"},
-                                   {"ТСТ-904", "1990", " "}};
+        auto unused = [db](const QString &sql, const QVariant &value) {
+            return db->queryValue(sql, {{"V", value}}).toInt() == 0;
+        };
+        for (int i = 0; g_n.spec.isEmpty(); ++i) {
+            const QString code = QString("Т") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
+            if (unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) &&
+                unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
+                g_n.spec = code;
+        }
+        for (int y = 1901; g_n.year == 0; ++y)
+            if (unused("select count(*) from START_YEAR where DURATION = '_' and YEAR_NO = :V", y) &&
+                unused("select count(*) from START_YEAR where DURATION = '_' and YEAR_NO = :V", y + 1))
+                g_n.year = y;
+        for (int i = 1; g_n.order.isEmpty(); ++i)
+            if (unused("select count(*) from ORDER_ where ID = :V", QString("77-т%1").arg(i)))
+                g_n.order = QString("77-т%1").arg(i);
+        const QVariant specId = db->queryValue("select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC");
+        db->execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME) values (:I, 'Тестовая специальность', :S)",
+                    {{"I", specId}, {"S", g_n.spec}});
+        db->execute("insert into START_YEAR (YEAR_NO, DURATION, SCHOOL_YEAR) values (:Y, '_', 1)", {{"Y", g_n.year}});
+        db->execute("insert into SPEC_FORM_PAY (SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY) values (:S, 'О', 1, '_', ' ', 100.30)",
+                    {{"S", g_n.spec}});
+        db->execute("insert into SPEC_FORM_PAY (SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY) values (:S, 'З', 1, '_', '_', 5000)",
+                    {{"S", g_n.spec}});
+        const struct {
+            int n, year;
+            const char *city;
+        } groups[] = {{1, g_n.year, " "}, {2, g_n.year + 1, " "}, {3, g_n.year, "Ф"}, {4, g_n.year, " "}};
         for (auto &g : groups)
-            db->execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, 'ТСТ', 'О', :Y, '_', :CITY)",
-                        {{"C", g[0]}, {"Y", QString(g[1]).toInt()}, {"CITY", g[2]}});
-        const char *students[][2] = {{"ТСТ-901", "Первый"}, {"ТСТ-901", "Второй"}, {"ТСТ-901", "Третий"},
-                                     {"ТСТ-902", "Четвертый"}, {"ТСТ-903", "Пятый"}};
-        for (auto &s : students)
+            db->execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', :CITY)",
+                        {{"C", g_n.group(g.n)}, {"S", g_n.spec}, {"Y", g.year}, {"CITY", g.city}});
+        const struct {
+            int group;
+            const char *name;
+        } students[] = {{1, "Первый"}, {1, "Второй"}, {1, "Третий"}, {2, "Четвертый"}, {3, "Пятый"}};
+        for (auto &st : students)
             db->execute("insert into STUDENT (GROUP_CODE, F, I, O, INFOCHECK) values (:G, :F, 'Тест', 'Тестович', 1)",
-                        {{"G", s[0]}, {"F", s[1]}});
+                        {{"G", g_n.group(st.group)}, {"F", st.name}});
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
@@ -208,14 +246,14 @@ TEST(Groups, OpenedByItsModuleActionWithItsLayoutFieldsAndLookups) {
     EXPECT_GE(w->DBGridEh3->horizontalHeader()->sizeHint().height(), 2 * fm.height());
 
     // The lookups of a fixture group show the dictionaries' names.
-    ASSERT_TRUE(w->dsGroup->locate("CODE", "ТСТ-901"));
-    EXPECT_EQ(w->dsGroup->fieldByName("SpecName").asString(), "ТСТ");
+    ASSERT_TRUE(w->dsGroup->locate("CODE", g_n.group(1)));
+    EXPECT_EQ(w->dsGroup->fieldByName("SpecName").asString(), g_n.spec);
     EXPECT_EQ(w->dsGroup->fieldByName("FormStr").asString(), "Очная");
     EXPECT_EQ(w->dsGroup->fieldByName("DurationName").asString(), "Нормативный срок (4 года)");
     EXPECT_EQ(w->dsGroup->fieldByName("SityStr").asString(), "Головной вуз");
-    EXPECT_EQ(w->dsGroup->fieldByName("STREAM_CODE").asString(), "ТСТ-О-90");
-    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {"ТСТ", "З"}));
-    EXPECT_EQ(w->fdsContract->fieldByName("SpecName").asString(), "ТСТ");
+    EXPECT_EQ(w->dsGroup->fieldByName("STREAM_CODE").asString(), g_n.stream());
+    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
+    EXPECT_EQ(w->fdsContract->fieldByName("SpecName").asString(), g_n.spec);
     EXPECT_EQ(w->fdsContract->fieldByName("PAY").displayText(), QString("5") + QChar(0xA0) + "000,00");
 
     EXPECT_TRUE(closeModule(w));
@@ -228,16 +266,16 @@ TEST(Groups, FeeThroughTheStartYearChainAndTheCalculatedSum) {
     ASSERT_TRUE(w);
     TpFIBDataSet *ds = w->dsGroup;
     struct Case {
-        const char *code;
+        QString code;
         int students;
         QVariant kontract;
         int sumPay;
     };
     // 3 × 100.30 → 3 × 100; no START_YEAR row, no fee row for the place → no fee and 0.
-    const Case cases[] = {{"ТСТ-901", 3, 100.30, 300}, {"ТСТ-902", 1, QVariant(), 0}, {"ТСТ-903", 1, QVariant(), 0}};
+    const Case cases[] = {{g_n.group(1), 3, 100.30, 300}, {g_n.group(2), 1, QVariant(), 0}, {g_n.group(3), 1, QVariant(), 0}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.code);
-        ASSERT_TRUE(ds->locate("CODE", QString::fromUtf8(c.code)));
+        SCOPED_TRACE(c.code.toStdString());
+        ASSERT_TRUE(ds->locate("CODE", c.code));
         EXPECT_EQ(ds->fieldByName("ST_COUNT").asInteger(), c.students);
         if (c.kontract.isNull()) {
             EXPECT_TRUE(ds->fieldByName("KONTRACT").isNull());
@@ -265,11 +303,11 @@ TEST(Groups, FeeThroughTheStartYearChainAndTheCalculatedSum) {
 TEST(Groups, GroupWithoutStudentsHiddenWhileTheConditionIsOn) {
     auto *w = openModule<TfrmGroup>(8);
     ASSERT_TRUE(w);
-    EXPECT_LT(w->dsGroup->findRow("CODE", {"ТСТ-904"}), 0);
-    EXPECT_GE(w->dsGroup->findRow("CODE", {"ТСТ-901"}), 0);
+    EXPECT_LT(w->dsGroup->findRow("CODE", {g_n.group(4)}), 0);
+    EXPECT_GE(w->dsGroup->findRow("CODE", {g_n.group(1)}), 0);
     w->dsGroup->conditions().find("Обучающиеся")->enabled = false;
     w->dsGroup->applyConditions(true);
-    EXPECT_GE(w->dsGroup->findRow("CODE", {"ТСТ-904"}), 0);
+    EXPECT_GE(w->dsGroup->findRow("CODE", {g_n.group(4)}), 0);
     closeModule(w);
 }
 
@@ -298,40 +336,40 @@ TEST(Groups, NewGroupDefaultsNumberRangeAndRelocateAfterPost) {
     for (int good : {10, 1, 3})
         EXPECT_NO_THROW(ds->fieldByName("NO").setValue(good));
 
-    ds->fieldByName("CODE").setValue("ТСТ-905");
-    ds->fieldByName("SPEC").setValue("ТСТ");
+    ds->fieldByName("CODE").setValue(g_n.group(5));
+    ds->fieldByName("SPEC").setValue(g_n.spec);
     ds->fieldByName("FORM").setValue("О");
-    ds->fieldByName("START_YEAR").setValue(1990);
+    ds->fieldByName("START_YEAR").setValue(g_n.year);
     ds->post();
     // Re-read and found again: the database's stream code, count and the fee of the chain.
     EXPECT_EQ(ds->state(), TpFIBDataSet::State::Browse);
-    EXPECT_EQ(ds->fieldByName("CODE").asString(), "ТСТ-905");
-    EXPECT_EQ(ds->fieldByName("STREAM_CODE").asString(), "ТСТ-О-90");
+    EXPECT_EQ(ds->fieldByName("CODE").asString(), g_n.group(5));
+    EXPECT_EQ(ds->fieldByName("STREAM_CODE").asString(), g_n.stream());
     EXPECT_EQ(ds->fieldByName("ST_COUNT").asInteger(), 0);
     EXPECT_DOUBLE_EQ(ds->fieldByName("KONTRACT").asDouble(), 100.30);
     EXPECT_EQ(ds->fieldByName("SumPay").asInteger(), 0);
 
     OtherUser other;
-    EXPECT_EQ(other.value("select \"NO\" || '/' || CITY || '/' || DURATION from STUDENT_GROUP where CODE = 'ТСТ-905'").toString(),
+    EXPECT_EQ(other.value("select \"NO\" || '/' || CITY || '/' || DURATION from STUDENT_GROUP where CODE = :C", {{"C", g_n.group(5)}}).toString(),
               "3/ /_");
     // An edit of an existing group writes only what changed and is found again.
-    ASSERT_TRUE(ds->locate("CODE", "ТСТ-905"));
+    ASSERT_TRUE(ds->locate("CODE", g_n.group(5)));
     ds->edit();
     ds->fieldByName("OFFSET").setValue(1);
     ds->post();
-    EXPECT_EQ(ds->fieldByName("CODE").asString(), "ТСТ-905");
-    EXPECT_EQ(other.value("select \"OFFSET\" from STUDENT_GROUP where CODE = 'ТСТ-905'").toInt(), 1);
+    EXPECT_EQ(ds->fieldByName("CODE").asString(), g_n.group(5));
+    EXPECT_EQ(other.value("select \"OFFSET\" from STUDENT_GROUP where CODE = :C", {{"C", g_n.group(5)}}).toInt(), 1);
 
     ds->deleteRecord();
-    EXPECT_TRUE(other.value("select count(*) from STUDENT_GROUP where CODE = 'ТСТ-905'").toInt() == 0);
+    EXPECT_TRUE(other.value("select count(*) from STUDENT_GROUP where CODE = :C", {{"C", g_n.group(5)}}).toInt() == 0);
     closeModule(w);
 }
 
 TEST(Groups, FeeChangesWaitForTheCommonCommitAndAreNotLostOnClose) {
     OtherUser other;
-    const double before = feeOf(other, "ТСТ", "З").toDouble();
+    const double before = feeOf(other, g_n.spec, "З").toDouble();
     auto editFee = [](TfrmGroup *w, double pay) {
-        ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {"ТСТ", "З"}));
+        ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
         w->fdsContract->edit();
         w->fdsContract->fieldByName("PAY").setValue(pay);
         w->fdsContract->post();
@@ -343,7 +381,7 @@ TEST(Groups, FeeChangesWaitForTheCommonCommitAndAreNotLostOnClose) {
     editFee(w, 6000);
     EXPECT_TRUE(w->ContractChangesPending());
     EXPECT_TRUE(w->pnlContractPending->isVisible());
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), before);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), before);
 
     // Closing asks; Cancel keeps the window and the change.
     {
@@ -361,9 +399,9 @@ TEST(Groups, FeeChangesWaitForTheCommonCommitAndAreNotLostOnClose) {
         EXPECT_EQ(no.seen.size(), 1);
     }
     EXPECT_FALSE(frmGroup);
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), before);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), before);
     EXPECT_DOUBLE_EQ(dmCommonData->pFIBDatabase1->queryValue(
-                         "select PAY from SPEC_FORM_PAY where SPEC = 'ТСТ' and FORM = 'З'").toDouble(), before);
+                         "select PAY from SPEC_FORM_PAY where SPEC = :S and FORM = 'З'", {{"S", g_n.spec}}).toDouble(), before);
 
     // Yes: committed.
     w = openModule<TfrmGroup>(8);
@@ -374,12 +412,12 @@ TEST(Groups, FeeChangesWaitForTheCommonCommitAndAreNotLostOnClose) {
         EXPECT_TRUE(closeModule(w));
         EXPECT_EQ(yes.seen.size(), 1);
     }
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), 6500);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), 6500);
 
     // A record still being edited counts too: Yes posts and commits it.
     w = openModule<TfrmGroup>(8);
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {"ТСТ", "З"}));
+    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
     w->fdsContract->edit();
     w->fdsContract->fieldByName("PAY").setValue(6600);
     EXPECT_TRUE(w->ContractChangesPending());
@@ -388,35 +426,81 @@ TEST(Groups, FeeChangesWaitForTheCommonCommitAndAreNotLostOnClose) {
         EXPECT_TRUE(closeModule(w));
         EXPECT_EQ(yes.seen.size(), 1);
     }
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), 6600);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), 6600);
 
-    // The save button commits; the common commit of another post ends the waiting as well.
+    // The save button commits; a commit of the groups' own posts leaves the fee changes waiting.
     w = openModule<TfrmGroup>(8);
     ASSERT_TRUE(w);
     editFee(w, 7000);
-    w->btnContractCommit->click();
+    w->pnlContractPending->btnCommit->click();
     EXPECT_FALSE(w->ContractChangesPending());
     EXPECT_FALSE(w->pnlContractPending->isVisible());
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), 7000);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), 7000);
     editFee(w, 7100);
     EXPECT_TRUE(w->pnlContractPending->isVisible());
-    ASSERT_TRUE(w->dsGroup->locate("CODE", "ТСТ-901"));
+    ASSERT_TRUE(w->dsGroup->locate("CODE", g_n.group(1)));
     w->dsGroup->edit();
     w->dsGroup->fieldByName("MAX_COUNT").setValue(30);
     w->dsGroup->post();
+    EXPECT_TRUE(w->ContractChangesPending());
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), 7000);
+    // The undo button rolls the fee back and shows the stored value again; the group's change,
+    // committed on its own, stays.
+    w->pnlContractPending->btnRollback->click();
     EXPECT_FALSE(w->ContractChangesPending());
-    EXPECT_DOUBLE_EQ(feeOf(other, "ТСТ", "З").toDouble(), 7100);
-    // The undo button rolls back and shows the stored value again.
-    editFee(w, 7200);
-    w->btnContractRollback->click();
-    EXPECT_FALSE(w->ContractChangesPending());
-    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {"ТСТ", "З"}));
-    EXPECT_DOUBLE_EQ(w->fdsContract->fieldByName("PAY").asDouble(), 7100);
+    ASSERT_TRUE(w->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
+    EXPECT_DOUBLE_EQ(w->fdsContract->fieldByName("PAY").asDouble(), 7000);
+    EXPECT_EQ(other.value("select MAX_COUNT from STUDENT_GROUP where CODE = :C", {{"C", g_n.group(1)}}).toInt(), 30);
     {
         Answers none(QMessageBox::Cancel);
         EXPECT_TRUE(closeModule(w));
         EXPECT_TRUE(none.seen.isEmpty());
     }
+}
+
+TEST(Groups, UndoingFeeChangesLeavesWhatAnotherWindowPostedAndCommitted) {
+    OtherUser other;
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    const double before = feeOf(other, g_n.spec, "З").toDouble();
+    const QVariant unit = db->queryValue("select first 1 ID from UNIT where ACRONYM is not null order by ID");
+    const QString number = g_n.order + "б";
+
+    // Window A: a fee change waits for its commit.
+    auto *a = openModule<TfrmGroup>(8);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
+    a->fdsContract->edit();
+    a->fdsContract->fieldByName("PAY").setValue(before + 1000);
+    a->fdsContract->post();
+    ASSERT_TRUE(a->ContractChangesPending());
+
+    // Window B posts an order, committed at once: A's change is not saved with it.
+    auto *b = openModule<TfrmOrder>(10);
+    ASSERT_TRUE(b);
+    b->fdsOrder->insert();
+    b->fdsOrder->fieldByName("UNIT_ID").setValue(unit);
+    b->fdsOrder->fieldByName("ID").setValue(number);
+    b->fdsOrder->fieldByName("DATE_").setValue(QDate(2021, 3, 1));
+    b->fdsOrder->post();
+    const QString orders = "select count(*) from ORDER_ where ID = :I and UNIT_ID = :U";
+    EXPECT_EQ(other.value(orders, {{"I", number}, {"U", unit}}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), before);
+    EXPECT_TRUE(a->ContractChangesPending());
+
+    // A's "Отменить" undoes A's work only.
+    a->pnlContractPending->btnRollback->click();
+    EXPECT_FALSE(a->ContractChangesPending());
+    EXPECT_EQ(other.value(orders, {{"I", number}, {"U", unit}}).toInt(), 1);
+    EXPECT_EQ(db->queryValue(orders, {{"I", number}, {"U", unit}}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(feeOf(other, g_n.spec, "З").toDouble(), before);
+    ASSERT_TRUE(a->fdsContract->locate("SPEC;FORM", {g_n.spec, "З"}));
+    EXPECT_DOUBLE_EQ(a->fdsContract->fieldByName("PAY").asDouble(), before);
+
+    ASSERT_TRUE(b->fdsOrder->locate("ID;YEAR_;UNIT_ID", {number, 2021, unit}));
+    b->fdsOrder->deleteRecord();
+    EXPECT_EQ(other.value(orders, {{"I", number}, {"U", unit}}).toInt(), 0);
+    EXPECT_TRUE(closeModule(b));
+    EXPECT_TRUE(closeModule(a));
 }
 
 TEST(Groups, NewFeeRowDefaultsAndAGroupMatchesOnlyItsOwnPlace) {
@@ -425,16 +509,16 @@ TEST(Groups, NewFeeRowDefaultsAndAGroupMatchesOnlyItsOwnPlace) {
     TpFIBDataSet *fees = w->fdsContract;
     fees->append();
     EXPECT_EQ(fees->fieldByName("CITY").asString(), "_");
-    fees->fieldByName("SPEC").setValue("ТСТ");
+    fees->fieldByName("SPEC").setValue(g_n.spec);
     fees->fieldByName("FORM").setValue("О");
     fees->fieldByName("SHOOL_YEAR").setValue(1);
     fees->fieldByName("DURATION").setValue("_");
     fees->fieldByName("PAY").setValue(777);
     fees->post();
     w->CommitContract();
-    // ТСТ-903 studies at "Ф": the new row for "_" is not its fee.
+    // <spec>-903 studies at "Ф": the new row for "_" is not its fee.
     w->dsGroup->reopenLocate("CODE");
-    ASSERT_TRUE(w->dsGroup->locate("CODE", "ТСТ-903"));
+    ASSERT_TRUE(w->dsGroup->locate("CODE", g_n.group(3)));
     EXPECT_TRUE(w->dsGroup->fieldByName("KONTRACT").isNull());
     fees->deleteRecord();
     w->CommitContract();
@@ -539,13 +623,13 @@ TEST(Orders, NewOrderTakesItsYearFromItsDateAndItsItemsFromTheOrder) {
     o->insert();
     EXPECT_EQ(o->fieldByName("DATE_").asDate(), QDate::currentDate());
     o->fieldByName("UNIT_ID").setValue(unit);
-    o->fieldByName("ID").setValue("77-т");
+    o->fieldByName("ID").setValue(g_n.order);
     o->fieldByName("DATE_").setValue(QDate(2019, 5, 10));
     o->fieldByName("TITLE").setValue("О переводе (тест)");
     m->insert();
     EXPECT_EQ(o->state(), TpFIBDataSet::State::Browse);
     EXPECT_EQ(o->fieldByName("YEAR_").asInteger(), 2019);
-    EXPECT_EQ(m->fieldByName("ORDER_ID").asString(), "77-т");
+    EXPECT_EQ(m->fieldByName("ORDER_ID").asString(), g_n.order);
     EXPECT_EQ(m->fieldByName("UNIT_ID").asInteger(), unit.toInt());
     EXPECT_EQ(m->fieldByName("ORDER_YEAR").asInteger(), 2019);
     m->fieldByName("STUDENT_ID").setValue(s1);
@@ -561,21 +645,21 @@ TEST(Orders, NewOrderTakesItsYearFromItsDateAndItsItemsFromTheOrder) {
     EXPECT_EQ(m->fieldByName("MovStr").asString(), "Академический отпуск");
 
     OtherUser other;
-    EXPECT_EQ(other.value("select count(*) from MOVEMENT where ORDER_ID = '77-т' and ORDER_YEAR = 2019 and UNIT_ID = :U",
-                          {{"U", unit}}).toInt(), 2);
-    EXPECT_EQ(other.value("select YEAR_ from ORDER_ where ID = '77-т' and UNIT_ID = :U", {{"U", unit}}).toInt(), 2019);
+    EXPECT_EQ(other.value("select count(*) from MOVEMENT where ORDER_ID = :I and ORDER_YEAR = 2019 and UNIT_ID = :U",
+                          {{"I", g_n.order}, {"U", unit}}).toInt(), 2);
+    EXPECT_EQ(other.value("select YEAR_ from ORDER_ where ID = :I and UNIT_ID = :U", {{"I", g_n.order}, {"U", unit}}).toInt(), 2019);
 
     // The same number in another year is another order.
     o->insert();
     o->fieldByName("UNIT_ID").setValue(unit);
-    o->fieldByName("ID").setValue("77-т");
+    o->fieldByName("ID").setValue(g_n.order);
     o->fieldByName("DATE_").setValue(QDate(2020, 1, 15));
     o->post();
     EXPECT_EQ(o->fieldByName("YEAR_").asInteger(), 2020);
     EXPECT_EQ(m->recordCount(), 0);
-    EXPECT_EQ(other.value("select count(*) from ORDER_ where ID = '77-т' and UNIT_ID = :U", {{"U", unit}}).toInt(), 2);
+    EXPECT_EQ(other.value("select count(*) from ORDER_ where ID = :I and UNIT_ID = :U", {{"I", g_n.order}, {"U", unit}}).toInt(), 2);
     o->deleteRecord();
-    ASSERT_TRUE(o->locate("ID;YEAR_;UNIT_ID", {"77-т", 2019, unit}));
+    ASSERT_TRUE(o->locate("ID;YEAR_;UNIT_ID", {g_n.order, 2019, unit}));
     EXPECT_EQ(m->recordCount(), 2);
 
     // The INFO drop-down lists the texts already used.
@@ -590,8 +674,53 @@ TEST(Orders, NewOrderTakesItsYearFromItsDateAndItsItemsFromTheOrder) {
 
     // Deleting the order takes its items with it.
     o->deleteRecord();
-    EXPECT_EQ(other.value("select count(*) from MOVEMENT where ORDER_ID = '77-т'").toInt(), 0);
+    EXPECT_EQ(other.value("select count(*) from MOVEMENT where ORDER_ID = :I", {{"I", g_n.order}}).toInt(), 0);
     closeModule(w);
+}
+
+// ---- Launcher -----------------------------------------------------------------------------
+
+// A module window whose creation handler fails.
+class TfrmBroken : public TkwChildForm {
+public:
+    TfrmBroken() { setObjectName("frmBroken"); }
+
+protected:
+    void FormCreate() override { throw EDatabaseError("Окно не удалось открыть"); }
+};
+
+TEST(Launcher, AWindowWhoseCreationThrowsLeavesItsActionUncheckedAndUsable) {
+    TAction *a = g_main->moduleAction(8);
+    ASSERT_TRUE(a);
+    const auto frames = g_main->mdiArea()->subWindowList().size();
+    RegisterModuleWindow(8, "TfrmBroken", [] { return TkwChildForm::Create<TfrmBroken>(); }, "aGroup");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Answers ok(QMessageBox::Ok);
+        a->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen.first().contains("Окно не удалось открыть"));
+        EXPECT_FALSE(a->Checked());
+        EXPECT_FALSE(ModuleWindowInstance(8));
+        EXPECT_EQ(g_main->mdiArea()->subWindowList().size(), frames);
+    }
+    // The module's own window opens from the same action afterwards.
+    RegisterStudentModules();
+    a->trigger();
+    auto *w = qobject_cast<TfrmGroup *>(ModuleWindowInstance(8));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(a->Checked());
+    EXPECT_TRUE(closeModule(w));
+    EXPECT_FALSE(a->Checked());
+}
+
+TEST(Launcher, ModulesRegisteredAsATable) {
+    for (auto [tag, cls, action] : {std::tuple{8, "TfrmGroup", "aGroup"}, std::tuple{10, "TfrmOrder", "aOrder"}}) {
+        EXPECT_EQ(ModuleWindowClassName(tag), cls);
+        EXPECT_EQ(ModuleWindowActionName(tag), action);
+        EXPECT_EQ(g_main->moduleAction(tag)->objectName(), action);
+    }
 }
 
 // ---- Order picker --------------------------------------------------------------------------

@@ -1,0 +1,10 @@
+#include "kwModules.h"
+
+namespace kw {
+
+void RegisterModules(std::initializer_list<ModuleDef> modules) {
+    for (const ModuleDef &m : modules)
+        RegisterModuleWindow(m.tag, m.window.className, m.window.create, QString::fromLatin1(m.action));
+}
+
+} // namespace kw
