@@ -1,8 +1,9 @@
 #include "kwPendingChanges.h"
 
+#include "FIBErrors.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBTransaction.h"
-#include "kwModuleDef.h"
+#include "kwChildForm.h"
 #include "messages.h"
 
 #include <QHBoxLayout>
@@ -17,8 +18,8 @@ TkwPendingChanges::TkwPendingChanges(QWidget *parent, const char *name, TpFIBDat
       m_question(QString::fromUtf8(texts.closeQuestion)) {
     setObjectName(QString::fromUtf8(name));
     // The dataset's own transaction, with the parameters of the one it had; owned by the dataset,
-    // so it outlives every statement of it. Work still waiting when the dataset goes away was
-    // never confirmed: it is rolled back, not committed.
+    // so it outlives every statement of it. Work still waiting when it goes away was never
+    // confirmed: the data layer rolls it back.
     m_tr = new TpFIBTransaction(dataSet);
     m_tr->setObjectName(dataSet->objectName() + QStringLiteral("Transaction"));
     m_tr->setTRParams(dataSet->transaction() ? dataSet->transaction()->trParams() : QStringList());
@@ -27,18 +28,11 @@ TkwPendingChanges::TkwPendingChanges(QWidget *parent, const char *name, TpFIBDat
     dataSet->setUpdateTransaction(m_tr);
     dataSet->setAutoCommit(false);
     dataSet->setProperty("kwPendingChanges", QVariant::fromValue<QObject *>(this));
-    connect(dataSet, &QObject::destroyed, m_tr, [tr = m_tr] {
-        if (tr->inTransaction())
-            tr->rollback();
+    connect(m_tr, &TpFIBTransaction::pendingWorkChanged, this, &TkwPendingChanges::updatePanel);
+    connect(m_tr, &TpFIBTransaction::pendingWorkLostChanged, this, [this](bool lost) {
+        m_lost = m_lost || lost;
+        updatePanel();
     });
-    auto posted = [self = QPointer<TkwPendingChanges>(this)](TpFIBDataSet &) {
-        if (self)
-            self->setPending(true);
-    };
-    kw::Chain(dataSet->AfterPost, posted);
-    kw::Chain(dataSet->AfterDelete, posted);
-    connect(m_tr, &TpFIBTransaction::committed, this, [this] { setPending(false); });
-    connect(m_tr, &TpFIBTransaction::rolledBack, this, [this] { setPending(false); });
 
     auto *pl = new QVBoxLayout(this);
     pl->setContentsMargins(2, 2, 2, 2);
@@ -76,15 +70,31 @@ TkwPendingChanges::TkwPendingChanges(QWidget *parent, const char *name, TpFIBDat
 TkwPendingChanges::~TkwPendingChanges() = default;
 
 bool TkwPendingChanges::Pending() const {
-    return m_posted || (m_ds && m_ds->isEditing() && m_ds->modified());
+    return m_tr->hasPendingWork() || m_lost || (m_ds && m_ds->isEditing() && m_ds->modified());
+}
+
+bool TkwPendingChanges::Lost() const {
+    return m_lost;
 }
 
 void TkwPendingChanges::Commit() {
+    // Work known to be lost is never reported as saved.
+    if (m_lost)
+        throw EDatabaseError(lblPending->text());
     if (m_ds && m_ds->isEditing())
         m_ds->post();
-    if (m_tr->inTransaction())
-        m_tr->commitRetaining();
-    setPending(false);
+    try {
+        if (m_tr->inTransaction() || m_tr->pendingWorkLost())
+            m_tr->commitRetaining();
+    } catch (const EFIBError &e) {
+        // Refused because the work went with the connection: the panel says so until the data
+        // are read again.
+        if (e.kind() == TKindIBError::keLostConnect) {
+            m_lost = true;
+            updatePanel();
+        }
+        throw;
+    }
     emit ended();
 }
 
@@ -93,7 +103,8 @@ void TkwPendingChanges::Rollback() {
         m_ds->cancel();
     if (m_tr->inTransaction())
         m_tr->rollbackRetaining();
-    setPending(false);
+    m_lost = false;
+    updatePanel();
     if (m_ds && m_ds->active())
         m_ds->reopenLocate();
     emit ended();
@@ -124,7 +135,18 @@ bool TkwPendingChanges::CloseQuery() {
     return false;
 }
 
-void TkwPendingChanges::setPending(bool on) {
-    m_posted = on;
-    setVisible(on);
+void TkwPendingChanges::updatePanel() {
+    if (m_lost) {
+        // Named by the module window that holds the panel, so the user knows whose changes.
+        QString title;
+        for (QWidget *w = parentWidget(); w && title.isEmpty(); w = w->parentWidget())
+            if (qobject_cast<TkwChildForm *>(w) || w->isWindow())
+                title = w->windowTitle();
+        lblPending->setText(QStringLiteral("Изменения в окне «%1» не сохранены: связь с базой данных прервалась. "
+                                           "Нажмите «Отменить», чтобы перечитать данные, и повторите изменения.")
+                                .arg(title));
+    } else {
+        lblPending->setText(m_notice);
+    }
+    setVisible(m_tr->hasPendingWork() || m_lost);
 }

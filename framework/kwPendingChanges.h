@@ -4,7 +4,9 @@
 // commits and "Отменить" rolls back this dataset's work only: never what other windows posted,
 // and no other window's commit saves it half-way. While changes wait (or a record is being
 // edited) the panel shows its notice and buttons; the window asks its close question before it
-// closes (Yes saves, No undoes, Cancel keeps the window open).
+// closes (Yes saves, No undoes, Cancel keeps the window open). When the connection to the server
+// is lost while changes wait, the panel says that this window's changes were not saved: a commit
+// is then refused by the data layer, and "Отменить" re-reads the data.
 //
 //   pnlContractPending = new TkwPendingChanges(GroupBox2, "pnlContractPending", fdsContract, kFeeChanges);
 //
@@ -40,8 +42,11 @@ public:
     QPushButton *btnCommit;    // "Сохранить"
     QPushButton *btnRollback;  // "Отменить"
 
-    // Changes were posted and not yet committed, or a record is being edited with changes.
+    // Changes were posted and not yet committed (or were lost with the connection), or a record
+    // is being edited with changes.
     bool Pending() const;
+    // The waiting changes were lost with the connection.
+    bool Lost() const;
     // Posts an edited record and commits the dataset's transaction.
     void Commit();
     // Cancels an edited record, rolls the dataset's transaction back and re-reads the dataset.
@@ -56,10 +61,10 @@ signals:
     void ended();
 
 private:
-    void setPending(bool on);
+    void updatePanel();
     QPointer<TpFIBDataSet> m_ds;
     TpFIBTransaction *m_tr;
     QString m_notice;
     QString m_question;
-    bool m_posted = false;
+    bool m_lost = false;  // the waiting work went with the connection; cleared by Rollback()
 };

@@ -28,16 +28,6 @@ const DataSetDef kGroups{
     .table = "STUDENT_GROUP",
     .keys = "CODE",
     .onlyModified = true,
-    // "NO" and "OFFSET" are reserved words: the statements name them quoted.
-    .insertSQL = "INSERT INTO STUDENT_GROUP(STREAM_CODE, CODE, SPEC, FORM, START_YEAR, \"NO\", CITY, MAX_COUNT, DURATION, "
-                 "\"OFFSET\", ST_COUNT, START_DATE, STOP_DATE, SDO)\n"
-                 "VALUES (:STREAM_CODE, :CODE, :SPEC, :FORM, :START_YEAR, :NO, :CITY, :MAX_COUNT, :DURATION, :OFFSET, "
-                 ":ST_COUNT, :START_DATE, :STOP_DATE, :SDO)",
-    .updateSQL = "UPDATE STUDENT_GROUP SET STREAM_CODE = :STREAM_CODE, CODE = :CODE, SPEC = :SPEC, FORM = :FORM, "
-                 "START_YEAR = :START_YEAR, \"NO\" = :NO, CITY = :CITY, MAX_COUNT = :MAX_COUNT, DURATION = :DURATION, "
-                 "\"OFFSET\" = :OFFSET, ST_COUNT = :ST_COUNT, START_DATE = :START_DATE, STOP_DATE = :STOP_DATE, SDO = :SDO "
-                 "WHERE CODE = :OLD_CODE",
-    .deleteSQL = "DELETE FROM STUDENT_GROUP WHERE CODE = :OLD_CODE",
     .conditions = {{.name = "Обучающиеся", .text = "st_count>0", .on = true}},
     .fields = {{.name = "STREAM_CODE", .label = "Поток", .readOnly = true},
                {.name = "CODE", .label = "Группа"},

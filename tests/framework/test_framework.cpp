@@ -1,6 +1,7 @@
 // The base module window, the grid colours, the pick-list routines and the grid options dialog,
 // with a small module window registered in the launcher like a real module, on the run's database.
 #include "frmGridTest.h"
+#include "frmTablesTest.h"
 
 #include "FIBAliasStore.h"
 #include "TpFIBDatabase.h"
@@ -8,6 +9,7 @@
 #include "actions.h"
 #include "Main.h"
 #include "kwEhGridOptions.h"
+#include "kwPendingChanges.h"
 #include "launcher.h"
 #include "messages.h"
 #include "regini.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -679,4 +682,268 @@ TEST(BaseWindow, ModuleWindowIsAnMdiChildOfTheMainWindow) {
     EXPECT_FALSE(moduleAction().Checked());
     main.reset();
     frmMain = nullptr;
+}
+
+// ---- Module windows written as tables ----------------------------------------------------------
+
+namespace {
+
+// A speciality short name (3 characters) that the database does not have yet.
+QString unusedSpec() {
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    for (int i = 0;; ++i) {
+        const QString code = QString("Ф") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
+        if (db->queryValue("select count(*) from DIC$SPEC where SHORT_NAME = :S", {{"S", code}}).toInt() == 0)
+            return code;
+    }
+}
+
+} // namespace
+
+TEST(ModuleTables, DataSetsFieldsLookupsAndHandlersAsDescribed) {
+    connectSysdba();
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    std::unique_ptr<TfrmTablesTest> w(TkwChildForm::Create<TfrmTablesTest>());
+    TpFIBDataSet *g = w->fdsGroups;
+    ASSERT_TRUE(g->active());
+    EXPECT_TRUE(g->autoCommit());
+    EXPECT_EQ(kw::SourceOf(g)->objectName(), "dsGroups");
+    // The refresh is the select with the key condition, as the data layer ANDs conditions in.
+    EXPECT_EQ(g->refreshSQL(), kw::SelectWithCondition(g->selectSQL(), "G.CODE = :OLD_CODE"));
+    EXPECT_TRUE(g->refreshSQL().contains("G.CODE = :OLD_CODE"));
+    EXPECT_TRUE(g->refreshSQL().startsWith("select g.CODE"));
+    EXPECT_TRUE(g->conditions().find("Обучающиеся|1")->enabled);
+    EXPECT_FALSE(g->conditions().find("С наполнением|1")->enabled);
+    EXPECT_TRUE(g->effectiveSelectSQL().contains("g.ST_COUNT > 0"));
+    EXPECT_EQ(g->autoUpdateOptions().UpdateTableName, "STUDENT_GROUP");
+    EXPECT_TRUE(g->autoUpdateOptions().UpdateOnlyModifiedFields);
+
+    // Field properties.
+    TFIBField &code = g->fieldByName("CODE");
+    EXPECT_EQ(code.displayLabel(), "Группа");
+    EXPECT_EQ(code.size(), 10);
+    EXPECT_TRUE(code.required());
+    EXPECT_EQ(g->fieldByName("START_YEAR").displayFormat(), "0000");
+    EXPECT_TRUE(g->fieldByName("ST_COUNT").readOnly());
+    EXPECT_FALSE(g->fieldByName("MAX_COUNT").visible());
+    EXPECT_EQ(g->fieldByName("SpecName").lookupDataSet(), kw::SharedLookupList(kw::lists::Specialities));
+
+    // A new record: defaults, the handler bound to the window, the range with its message.
+    g->insert();
+    EXPECT_EQ(w->newGroups, 1);
+    EXPECT_EQ(g->fieldByName("NO").asInteger(), 1);
+    EXPECT_EQ(g->fieldByName("FORM").asString(), "О");
+    try {
+        g->fieldByName("NO").setValue(11);
+        ADD_FAILURE() << "11 accepted";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "11 не является допустимым значением для поля 'Номер'. Допустимый диапазон от 1 до 10");
+    }
+    EXPECT_EQ(g->fieldByName("NO").asInteger(), 1);
+    EXPECT_THROW(g->fieldByName("START_YEAR").setValue(1989), std::exception);
+    EXPECT_NO_THROW(g->fieldByName("START_YEAR").setValue(2100));
+    g->cancel();
+
+    // Master-detail: a new student belongs to the current group, numbered by the generator, and
+    // is re-read by the refresh condition; the calculated field follows.
+    ASSERT_TRUE(g->locate("CODE", db->queryValue("select first 1 CODE from STUDENT_GROUP where ST_COUNT > 0 order by CODE")));
+    TpFIBDataSet *s = w->fdsStudents;
+    const int before = s->recordCount();
+    s->append();
+    EXPECT_EQ(s->fieldByName("GROUP_CODE").asString(), g->fieldByName("CODE").asString());
+    s->fieldByName("F").setValue("Таблицын");
+    s->fieldByName("I").setValue("Тест");
+    s->post();
+    const QVariant id = s->fieldValue("ID");
+    EXPECT_FALSE(id.isNull());
+    EXPECT_EQ(s->fieldByName("FIO").asString(), "Таблицын Тест");
+    EXPECT_EQ(s->recordCount(), before + 1);
+    EXPECT_EQ(db->queryValue("select GROUP_CODE from STUDENT where ID = :I", {{"I", id}}).toString(),
+              g->fieldByName("CODE").asString());
+    s->deleteRecord();
+    EXPECT_EQ(db->queryValue("select count(*) from STUDENT where ID = :I", {{"I", id}}).toInt(), 0);
+
+    // A handler of one window class is refused by another.
+    const kw::DataSetHandler handler = &TfrmTablesTest::fdsGroupsNewRecord;
+    QObject other;
+    EXPECT_THROW(handler.bind(&other), std::logic_error);
+    EXPECT_NO_THROW(handler.bind(w.get()));
+    // A detail whose master does not exist yet is a programming error.
+    QObject empty;
+    EXPECT_THROW(kw::AddDataSet(&empty, TfrmTablesTest::Students()), std::logic_error);
+}
+
+TEST(ModuleTables, SharedListsOpenedOnceAndReReadWhenTheirTableIsEdited) {
+    connectSysdba();
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    const QString spec = unusedSpec();
+    const QVariant specId = db->queryValue("select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC");
+    db->execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME) values (:I, 'Табличная', :S)", {{"I", specId}, {"S", spec}});
+    const QString group = spec + "-1";
+    db->execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', 2020, '_', ' ')",
+                {{"C", group}, {"S", spec}});
+
+    TpFIBDataSet *list = kw::SharedLookupList(kw::lists::Specialities);
+    list->reopen();
+    EXPECT_EQ(list->parent(), dmCommonData);
+    int opened = 0, reread = 0;
+    QObject::connect(list, &TpFIBDataSet::opened, list, [&opened] { ++opened; });
+    QObject::connect(list, &TpFIBDataSet::dataReset, list, [&reread] { ++reread; });
+
+    std::unique_ptr<TfrmTablesTest> a(TkwChildForm::Create<TfrmTablesTest>());
+    std::unique_ptr<TfrmTablesTest> b(TkwChildForm::Create<TfrmTablesTest>());
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(reread, 0);
+    EXPECT_EQ(a->fdsGroups->fieldByName("SpecName").lookupDataSet(), list);
+    EXPECT_EQ(b->fdsGroups->fieldByName("SpecName").lookupDataSet(), list);
+    for (auto *w : {a.get(), b.get()}) {
+        w->fdsGroups->conditions().find("Обучающиеся|1")->enabled = false;
+        w->fdsGroups->applyConditions(true);
+        ASSERT_TRUE(w->fdsGroups->locate("CODE", group));
+        EXPECT_EQ(w->fdsGroups->fieldByName("SpecName").asString(), "Табличная");
+    }
+
+    // The dictionary edited in a window of its own: both windows show the new name.
+    QObject editor;
+    TpFIBDataSet *dic = kw::AddDataSet(&editor, {.name = "fdsDicSpec",
+                                                 .select = "select SPEC_ID, SPEC_NAME, SHORT_NAME from DIC$SPEC",
+                                                 .table = "DIC$SPEC",
+                                                 .keys = "SPEC_ID"});
+    dic->setAutoCommit(true);
+    dic->open();
+    ASSERT_TRUE(dic->locate("SPEC_ID", specId));
+    dic->edit();
+    dic->fieldByName("SPEC_NAME").setValue("Переименованная");
+    dic->post();
+    EXPECT_GE(reread, 1);
+    for (auto *w : {a.get(), b.get()})
+        EXPECT_EQ(w->fdsGroups->fieldByName("SpecName").asString(), "Переименованная");
+    // The same name with another select is a programming error.
+    EXPECT_THROW(kw::SharedLookupList({.name = "fdsSpec", .select = "select * from DIC$SPEC"}), std::logic_error);
+
+    a.reset();
+    b.reset();
+    db->execute("delete from STUDENT_GROUP where CODE = :C", {{"C", group}});
+    db->execute("delete from DIC$SPEC where SPEC_ID = :I", {{"I", specId}});
+}
+
+TEST(ModuleTables, GridsColumnsAndLayoutAsDescribed) {
+    connectSysdba();
+    std::unique_ptr<TfrmTablesTest> w(TkwChildForm::Create<TfrmTablesTest>());
+    w->show();
+    QApplication::processEvents();
+    TDBGridEh *g = w->DBGridGroups;
+    EXPECT_EQ(g->DataSource(), kw::SourceOf(w->fdsGroups));
+    EXPECT_EQ(g->FooterRowCount(), 1);
+    EXPECT_EQ(g->FrozenCols(), 1);
+    TColumnEh *spec = g->Columns().ColumnByName("SpecName");
+    EXPECT_EQ(spec->TitleLevels(), QStringList({"Набор", "Специальность"}));
+    EXPECT_EQ(spec->Width(), 120);
+    EXPECT_TRUE(spec->HideDuplicates);
+    EXPECT_EQ(g->Columns().ColumnByName("START_YEAR")->ButtonStyle, TColumnButtonStyleEh::cbsUpDown);
+    TColumnEh *form = g->Columns().ColumnByName("FORM");
+    EXPECT_EQ(form->PickList(), QStringList({"Очная", "Заочная"}));
+    EXPECT_EQ(form->KeyList(), QStringList({"О", "З"}));
+    EXPECT_EQ(g->Columns().ColumnByName("CODE")->Footer().ValueType, TFooterValueType::fvtCount);
+    EXPECT_EQ(g->Columns().ColumnByName("ST_COUNT")->Footer().ValueType, TFooterValueType::fvtSum);
+    EXPECT_TRUE(g->SumList().Active);
+
+    TDBGridEh *st = w->DBGridStudents;
+    TColumnEh *buget = st->Columns().ColumnByName("BUGET");
+    EXPECT_TRUE(buget->Checkboxes());
+    EXPECT_EQ(buget->KeyList(), QStringList({"1", "0"}));
+    EXPECT_FALSE(st->Columns().ColumnByName("O")->Visible());
+    TColumnEh *f = st->Columns().ColumnByName("F");
+    EXPECT_EQ(f->ButtonStyle, TColumnButtonStyleEh::cbsEllipsis);
+    ASSERT_TRUE(f->OnEditButtonClick);
+    bool handled = false;
+    f->OnEditButtonClick(*st, f, st, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(w->editButtonClicks, 1);
+
+    // Layout: the fixed pane keeps its width when the window grows.
+    EXPECT_EQ(w->GroupBox1->title(), "Группы");
+    EXPECT_EQ(w->Splitter1->sizes().first(), 300);
+    w->resize(1400, 560);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Splitter1->sizes().first(), 300);
+    EXPECT_EQ(w->DBNavigator1->DataSource(), kw::SourceOf(w->fdsGroups));
+    EXPECT_TRUE(w->DBNavigator1->Button(TDBNavigator::nbInsert)->isVisibleTo(w->DBNavigator1));
+    EXPECT_FALSE(w->DBNavigator1->Button(TDBNavigator::nbPrior)->isVisibleTo(w->DBNavigator1));
+    EXPECT_EQ(w->PageControl1->tabText(0), "Студенты");
+    EXPECT_EQ(st->parentWidget(), w->TabSheet1);
+    EXPECT_TRUE(g->RowDetailPanel().Active);
+    EXPECT_EQ(w->lblDetail->parentWidget(), g->RowDetailPanel().Control());
+}
+
+TEST(PendingChanges, LostWithTheConnectionTheWindowSaysWhoseChangesWereNotSaved) {
+    connectSysdba();
+    // A connection of its own, so that cutting it leaves the other tests' connection alone.
+    const auto c = kalmora::test::sysdba();
+    TpFIBDatabase db;
+    db.setDatabaseName(kalmora::test::database());
+    db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+    db.open();
+    QWidget window;
+    window.setWindowTitle("Контракты");
+    auto *lay = new QVBoxLayout(&window);
+    auto *ds = new TpFIBDataSet(&window);
+    ds->setDatabase(&db);
+    // A fee row of this test's own.
+    const QString spec = unusedSpec();
+    const QVariant specId = dmCommonData->pFIBDatabase1->queryValue("select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC");
+    dmCommonData->pFIBDatabase1->execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME) values (:I, 'Потерянная', :S)",
+                                         {{"I", specId}, {"S", spec}});
+    dmCommonData->pFIBDatabase1->execute(
+        "insert into SPEC_FORM_PAY (SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY) values (:S, 'О', 1, '_', '_', 100)",
+        {{"S", spec}});
+    ds->setSelectSQL("select SPEC, FORM, SHOOL_YEAR, DURATION, CITY, PAY from SPEC_FORM_PAY where SPEC = :S");
+    ds->setParamValue("S", spec);
+    ds->autoUpdateOptions().UpdateTableName = "SPEC_FORM_PAY";
+    ds->autoUpdateOptions().KeyFields = "SPEC;FORM;SHOOL_YEAR;DURATION;CITY";
+    auto *pnl = new TkwPendingChanges(&window, "pnlPending", ds,
+                                      {.notice = "Изменения не сохранены", .commitHint = "", .rollbackHint = "",
+                                       .closeQuestion = "Сохранить?"});
+    EXPECT_EQ(lay->indexOf(pnl), 0);
+    window.show();
+    ds->open();
+    ASSERT_FALSE(ds->isEmpty());
+    const QString where = "SPEC = :S and FORM = :F and SHOOL_YEAR = :Y and DURATION = :D and CITY = :C";
+    const QVariantMap key{{"S", ds->fieldValue("SPEC")}, {"F", ds->fieldValue("FORM")}, {"Y", ds->fieldValue("SHOOL_YEAR")},
+                          {"D", ds->fieldValue("DURATION")}, {"C", ds->fieldValue("CITY")}};
+    const double pay = ds->fieldByName("PAY").asDouble();
+    ds->edit();
+    ds->fieldByName("PAY").setValue(pay + 1);
+    ds->post();
+    EXPECT_TRUE(pnl->Pending());
+    EXPECT_TRUE(pnl->isVisible());
+    EXPECT_FALSE(pnl->Lost());
+    EXPECT_EQ(pnl->lblPending->text(), "Изменения не сохранены");
+
+    // Another attachment cuts this one off the server, as a dropped network would.
+    const QVariant attachment = db.queryValue("select current_connection from rdb$database");
+    dmCommonData->pFIBDatabase1->execute("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :A", {{"A", attachment}});
+    {
+        Answers ok(QMessageBox::Ok);
+        pnl->btnCommit->click();
+        ASSERT_EQ(ok.seen.size(), 1);
+    }
+    EXPECT_TRUE(pnl->Lost());
+    EXPECT_TRUE(pnl->Pending());
+    EXPECT_TRUE(pnl->isVisible());
+    EXPECT_TRUE(pnl->lblPending->text().contains("«Контракты»")) << pnl->lblPending->text().toStdString();
+    EXPECT_TRUE(pnl->lblPending->text().contains("не сохранены"));
+    // Saving again is refused as well; the close question's Yes keeps the window open.
+    EXPECT_THROW(pnl->Commit(), std::exception);
+    {
+        Answers yes(QMessageBox::Yes);
+        EXPECT_FALSE(pnl->CloseQuery());
+        ASSERT_EQ(yes.seen.size(), 2);  // the question, then why the changes were not saved
+        EXPECT_EQ(yes.seen[0], "Сохранить?");
+        EXPECT_TRUE(yes.seen[1].contains("«Контракты»"));
+    }
+    EXPECT_DOUBLE_EQ(dmCommonData->pFIBDatabase1->queryValue("select PAY from SPEC_FORM_PAY where " + where, key).toDouble(), pay);
+    dmCommonData->pFIBDatabase1->execute("delete from SPEC_FORM_PAY where SPEC = :S", {{"S", spec}});
+    dmCommonData->pFIBDatabase1->execute("delete from DIC$SPEC where SPEC_ID = :I", {{"I", specId}});
 }
