@@ -171,7 +171,7 @@ int main(int argc, char **argv) {
             .arg(before, g->fdsContract->fieldByName(QStringLiteral("PAY")).displayText())
             .arg(g->ContractChangesPending()));
     shot(&main, QStringLiteral("groups-fee-pending"));
-    QTest::mouseClick(g->btnContractCommit, Qt::LeftButton);
+    QTest::mouseClick(g->pnlContractPending->btnCommit, Qt::LeftButton);
     settle();
     say(QStringLiteral("pending after save: %1").arg(g->ContractChangesPending()));
     shot(&main, QStringLiteral("groups-fee-saved"));
