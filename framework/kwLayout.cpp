@@ -57,8 +57,8 @@ QSplitter *SplitFixed(QWidget *form, const char *name, QWidget *first, QWidget *
 TDBNavigator *AddNavigator(QWidget *box, const char *name, const char *dataSet, NavigatorButtons buttons) {
     QWidget *form = box->window();
     auto *ds = form->findChild<TpFIBDataSet *>(QString::fromUtf8(dataSet));
-    if (!ds)
-        throw std::logic_error("a navigator of a dataset that does not exist");
+    if (!ds || !SourceOf(ds))
+        throw std::logic_error("a navigator of a dataset that kw::AddDataSet did not make");
     auto *nav = new TDBNavigator(box);
     nav->setObjectName(QString::fromUtf8(name));
     nav->SetDataSource(SourceOf(ds));

@@ -141,8 +141,8 @@ TpFIBDataSet *AddDataSet(QObject *form, const DataSetDef &def) {
 TDBGridEh *AddGrid(QWidget *parent, const GridDef &def) {
     QObject *form = ownerWindow(parent);
     auto *ds = form->findChild<TpFIBDataSet *>(text(def.dataSet));
-    if (!ds)
-        throw std::logic_error("a grid of a dataset that does not exist");
+    if (!ds || !SourceOf(ds))
+        throw std::logic_error("a grid of a dataset that kw::AddDataSet did not make");
     auto *grid = new TDBGridEh(parent);
     grid->setObjectName(text(def.name));
     grid->SetDataSource(SourceOf(ds));

@@ -105,7 +105,8 @@ struct FieldDef {
     Range range = {};                      // values outside it are refused with the standard message
 };
 
-// A named condition of the select (Part of the grid menu when its name has a "|").
+// A named condition of the select: "Caption|N" puts it in radio group N of the grid menu; a name
+// with "$" is switched by program code only (a role name + "$" is switched on for that role).
 struct ConditionDef {
     const char *name;
     const char *text;

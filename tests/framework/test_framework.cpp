@@ -828,6 +828,20 @@ TEST(ModuleTables, SharedListsOpenedOnceAndReReadWhenTheirTableIsEdited) {
     db->execute("delete from DIC$SPEC where SPEC_ID = :I", {{"I", specId}});
 }
 
+TEST(ModuleTables, EveryCommonDictionaryOpensWithItsRows) {
+    connectSysdba();
+    for (const kw::LookupList *l : {&kw::lists::Specialities, &kw::lists::Forms, &kw::lists::Durations, &kw::lists::Cities,
+                                    &kw::lists::Units, &kw::lists::MovementTypes, &kw::lists::StudentNames, &kw::lists::Posts}) {
+        SCOPED_TRACE(l->name);
+        TpFIBDataSet *ds = kw::SharedLookupList(*l);
+        ASSERT_TRUE(ds->active());
+        EXPECT_GT(ds->recordCount(), 0);
+        EXPECT_EQ(ds->objectName(), l->name);
+        EXPECT_EQ(kw::SharedLookupList(*l), ds);
+    }
+    EXPECT_EQ(kw::SharedLookupList(kw::lists::Cities)->fieldByName("NAME").size(), 30);
+}
+
 TEST(ModuleTables, GridsColumnsAndLayoutAsDescribed) {
     connectSysdba();
     std::unique_ptr<TfrmTablesTest> w(TkwChildForm::Create<TfrmTablesTest>());
