@@ -1,11 +1,47 @@
 #include "demodatabase.h"
 
+#include "termsignals.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <signal.h>
+#include <sys/types.h>
+
 namespace kalmora {
+
+namespace {
+
+const QLatin1String kWorkSuffix(".creating");
+
+// ".<file name>.<process id>.creating" beside the database.
+QString workPrefix(const QString &path) {
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+}
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes what starts that ended before finishing left behind.
+void removeAbandonedWork(const QString &path) {
+    const QDir dir = QFileInfo(path).absoluteDir();
+    const QString prefix = workPrefix(path);
+    const QStringList names = dir.entryList({prefix + QLatin1Char('*') + kWorkSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - kWorkSuffix.size());
+        bool ok = false;
+        const qint64 pid = middle.toLongLong(&ok);
+        if (ok && !processAlive(pid))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
 
 QString databaseFilesDir() {
     const QString env = qEnvironmentVariable("KALMORA_DB_DIR");
@@ -17,13 +53,23 @@ QString databaseFilesDir() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kalmora/db");
 }
 
+QString demoDatabaseWorkName(const QString &path) {
+    return QFileInfo(path).absoluteDir().filePath(workPrefix(path) + QString::number(QCoreApplication::applicationPid())
+                                                  + kWorkSuffix);
+}
+
 bool ensureDemoDatabase(const QString &path, QString *error, const std::function<void()> &pump) {
     if (QFileInfo::exists(path))
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    removeAbandonedWork(path);
+    const QString work = demoDatabaseWorkName(path);
+    QFile::remove(work);
+
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"), {QStringLiteral("create"), path, QStringLiteral("--demo")});
+    PrepareChildProcess(tool);
+    tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"), {QStringLiteral("create"), work, QStringLiteral("--demo")});
     if (!tool.waitForStarted()) {
         if (error)
             *error = QStringLiteral("не удалось запустить kalmora-db: %1").arg(tool.errorString());
@@ -38,6 +84,17 @@ bool ensureDemoDatabase(const QString &path, QString *error, const std::function
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         if (error)
             *error = QString::fromLocal8Bit(tool.readAll()).trimmed();
+        QFile::remove(work);
+        return false;
+    }
+    // The complete database takes its name; the rename never replaces a file, so a database
+    // that another start finished meanwhile is kept and this one is dropped.
+    if (!QFile::rename(work, path)) {
+        QFile::remove(work);
+        if (QFileInfo::exists(path))
+            return true;
+        if (error)
+            *error = QStringLiteral("не удалось переименовать %1 в %2").arg(work, path);
         return false;
     }
     return true;

@@ -4,14 +4,57 @@
 #include "FIBFormat.h"
 #include "messages.h"
 #include "regini.h"
+#include "termsignals.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <cstdlib>
 #include <exception>
 
-TkwApplication::TkwApplication(int &argc, char **argv) : QApplication(argc, argv) {
+namespace {
+// Blocks the termination signals before the base class starts the GUI's threads.
+int &blockedFirst(int &argc) {
+    BlockTerminationSignals();
+    return argc;
+}
+} // namespace
+
+TkwApplication::TkwApplication(int &argc, char **argv) : QApplication(blockedFirst(argc), argv) {
     setSilentExceptionTest([](const std::exception &e) { return dynamic_cast<const EFIBAbort *>(&e) != nullptr; });
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::received, this, &TkwApplication::terminationSignal);
+}
+
+TkwApplication::~TkwApplication() = default;
+
+void TkwApplication::SetTerminationHandler(std::function<void()> handler) {
+    m_terminationHandler = std::move(handler);
+    if (m_terminationHandler && m_terminationPending)
+        QTimer::singleShot(0, this, &TkwApplication::runTerminationHandler);
+}
+
+void TkwApplication::terminationSignal() {
+    if (!m_terminationHandler) {
+        m_terminationPending = true;
+        return;
+    }
+    runTerminationHandler();
+}
+
+void TkwApplication::runTerminationHandler() {
+    m_terminationPending = false;
+    if (m_terminating || !m_terminationHandler)
+        return;
+    m_terminating = true;
+    try {
+        m_terminationHandler();
+    } catch (const std::exception &e) {
+        ShowException(e);
+    } catch (...) {
+        ShowErrorText(QStringLiteral("Неизвестная ошибка"));
+    }
+    m_terminating = false;
 }
 
 bool TkwApplication::notify(QObject *receiver, QEvent *event) {

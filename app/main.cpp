@@ -13,6 +13,8 @@
 #include "studentmodules.h"
 #include "versionrecord.h"
 
+#include <QPointer>
+
 #include <memory>
 
 int main(int argc, char **argv) {
@@ -45,6 +47,11 @@ int main(int argc, char **argv) {
 
     TfrmMain main(&data, arguments);
     InstallDatasetActions(&main);
+    // SIGTERM, SIGINT and SIGHUP end the program as the user's "Выход" does.
+    app.SetTerminationHandler([window = QPointer<TfrmMain>(&main)] {
+        if (window)
+            window->action(QStringLiteral("aExit"))->Execute();
+    });
     splash.reset();
 
     if (data.TerminationRequested())
