@@ -1,7 +1,11 @@
 #include "actions.h"
 
+#include "messages.h"
 #include "tag.h"
 
+#include <QWidget>
+
+#include <exception>
 
 TAction::TAction(QObject *parent) : QAction(parent) {
     ActionUpdater::instance().add(this);
@@ -10,10 +14,20 @@ TAction::TAction(QObject *parent) : QAction(parent) {
             setChecked(m_checked);
         if (m_executing)
             return;
+        // An error of the handler is shown here, where the user's command ends, and the
+        // action is ready for the next one.
         m_executing = true;
-        Update();
-        if (isEnabled() && OnExecute)
-            OnExecute(this);
+        try {
+            Update();
+            if (isEnabled() && OnExecute)
+                OnExecute(this);
+        } catch (const std::exception &e) {
+            m_executing = false;
+            ShowException(e, qobject_cast<QWidget *>(this->parent()));
+        } catch (...) {
+            m_executing = false;
+            ShowErrorText(QStringLiteral("Неизвестная ошибка"), qobject_cast<QWidget *>(this->parent()));
+        }
         m_executing = false;
     });
 }
