@@ -2,6 +2,7 @@
 
 #include "FIBErrors.h"
 #include "FIBFormat.h"
+#include "actions.h"
 #include "messages.h"
 #include "regini.h"
 #include "termsignals.h"
@@ -28,27 +29,27 @@ TkwApplication::TkwApplication(int &argc, char **argv) : QApplication(blockedFir
 
 TkwApplication::~TkwApplication() = default;
 
-void TkwApplication::SetTerminationHandler(std::function<void()> handler) {
-    m_terminationHandler = std::move(handler);
-    if (m_terminationHandler && m_terminationPending)
-        QTimer::singleShot(0, this, &TkwApplication::runTerminationHandler);
+void TkwApplication::SetTerminationAction(TAction *exitAction) {
+    m_terminationAction = exitAction;
+    if (m_terminationAction && m_terminationPending)
+        QTimer::singleShot(0, this, &TkwApplication::runTerminationAction);
 }
 
 void TkwApplication::terminationSignal() {
-    if (!m_terminationHandler) {
+    if (!m_terminationAction) {
         m_terminationPending = true;
         return;
     }
-    runTerminationHandler();
+    runTerminationAction();
 }
 
-void TkwApplication::runTerminationHandler() {
+void TkwApplication::runTerminationAction() {
     m_terminationPending = false;
-    if (m_terminating || !m_terminationHandler)
+    if (m_terminating || !m_terminationAction)
         return;
     m_terminating = true;
     try {
-        m_terminationHandler();
+        m_terminationAction->Execute();
     } catch (const std::exception &e) {
         ShowException(e);
     } catch (...) {

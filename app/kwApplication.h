@@ -1,15 +1,15 @@
 #pragma once
 #include <QApplication>
+#include <QPointer>
 
-#include <functional>
-
+class TAction;
 class TerminationSignals;
 
 // The application object: an exception that leaves an event handler is shown in the
 // standard error box (silent database aborts show nothing) and the program goes on.
 // SIGTERM, SIGINT and SIGHUP are blocked before the GUI or the database client start any
-// thread and are read on the GUI thread: each one runs the termination handler (the main
-// window's exit command), the way the user ends the program.
+// thread and are read on the GUI thread: each one runs the main window's exit command, as
+// the user ends the program.
 class TkwApplication : public QApplication {
     Q_OBJECT
 public:
@@ -17,17 +17,17 @@ public:
     ~TkwApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // What a termination signal does; a signal that came before a handler was set runs it
-    // as soon as the event loop runs. A signal that comes while the handler runs (a close
-    // query waiting for its answer) is not queued again.
-    void SetTerminationHandler(std::function<void()> handler);
+    // The command a termination signal executes ("Выход" of the main window). A signal that
+    // came before it was set executes it as soon as the event loop runs; one that comes while
+    // it runs (a close query waiting for its answer) is not queued again.
+    void SetTerminationAction(TAction *exitAction);
 
 private:
     void terminationSignal();
-    void runTerminationHandler();
+    void runTerminationAction();
 
     TerminationSignals *m_signals = nullptr;
-    std::function<void()> m_terminationHandler;
+    QPointer<TAction> m_terminationAction;
     bool m_terminationPending = false;
     bool m_terminating = false;
 };

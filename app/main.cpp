@@ -13,8 +13,6 @@
 #include "studentmodules.h"
 #include "versionrecord.h"
 
-#include <QPointer>
-
 #include <memory>
 
 int main(int argc, char **argv) {
@@ -48,10 +46,7 @@ int main(int argc, char **argv) {
     TfrmMain main(&data, arguments);
     InstallDatasetActions(&main);
     // SIGTERM, SIGINT and SIGHUP end the program as the user's "Выход" does.
-    app.SetTerminationHandler([window = QPointer<TfrmMain>(&main)] {
-        if (window)
-            window->action(QStringLiteral("aExit"))->Execute();
-    });
+    app.SetTerminationAction(main.action(QStringLiteral("aExit")));
     splash.reset();
 
     if (data.TerminationRequested())
