@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +39,15 @@ inline void whenModal(std::function<void(QWidget *)> f, QWidget *except = nullpt
         f(w);
     });
     timer->start();
+}
+
+// Waits until the property editor and the data tree show the latest change (they follow it
+// from the event loop).
+inline void settle(const TfrxDesignerForm &form) {
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.updatesPending(); }, 10000)) << "the designer did not catch up";
+}
+inline void settle(const TfrxDesignerInspector &inspector) {
+    ASSERT_TRUE(QTest::qWaitFor([&inspector] { return !inspector.updatePending(); }, 10000)) << "the property editor did not catch up";
 }
 
 // Pictures of each step go to KALMORA_DESIGNER_SHOTS when it is set.
@@ -73,7 +83,7 @@ inline QStringList describe(const TfrxPreparedPages &pages) {
 
 // Edits a row of the property editor as a user does: opens its editor, types, presses Enter.
 inline void typeInto(TfrxDesignerInspector &inspector, const QString &path, const QString &text) {
-    QTest::qWait(20);   // the editor shows the present selection
+    settle(inspector);   // the editor shows the present selection
     QTreeWidgetItem *item = inspector.item(path);
     ASSERT_NE(item, nullptr) << path.toStdString();
     for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
@@ -87,7 +97,6 @@ inline void typeInto(TfrxDesignerInspector &inspector, const QString &path, cons
         return found;
     };
     inspector.tree()->setCurrentItem(item, 1);
-    QTest::qWait(10);
     if (!editorOf())
         inspector.tree()->editItem(item, 1);
     QWidget *editor = editorOf();
@@ -107,8 +116,11 @@ inline void typeInto(TfrxDesignerInspector &inspector, const QString &path, cons
         line->insert(text);   // typed (QTest types only Latin letters)
     }
     QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
+    // Enter commits and closes the editor from the event loop; the value is applied after that.
+    QPointer<QWidget> open(editor);
     QTest::keyClick(target, Qt::Key_Return);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, 10000)) << "the editor stayed open";
+    settle(inspector);
 }
 
 }   // namespace dt

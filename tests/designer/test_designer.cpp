@@ -400,7 +400,7 @@ TEST(DesignerWidgets, PropertyEditorOnAQRcodeBoundToAField) {
     auto band = qobject_cast<TfrxBand *>(doc->find(doc->addBand(QStringLiteral("TfrxMasterData"), QStringLiteral("People"))));
     doc->setBandHeight(band, 150);
     const QString qr = doc->insertObject(QStringLiteral("TfrxQRcode"), band, QRectF(20, 0, 0, 0));
-    QTest::qWait(20);
+    dt::settle(form);
     TfrxDesignerInspector &inspector = *form.inspector();
     const QStringList paths = inspector.paths();
     for (const char *p : {"Text", "CodeParams", "CodeParams.Margin", "CodeParams.PixelSize", "CodeParams.ScalePercent", "DataSet",
@@ -440,7 +440,7 @@ TEST(DesignerWidgets, PropertyEditorOnAQRcodeBoundToAField) {
     const int steps = doc->undoStack()->count();
     form.action(QStringLiteral("aUndo"))->trigger();
     form.action(QStringLiteral("aUndo"))->trigger();
-    QTest::qWait(20);
+    dt::settle(form);
     EXPECT_EQ(doc->undoStack()->index(), steps - 2);
     EXPECT_FALSE(qobject_cast<TfrxQRcode *>(doc->find(qr))->isDataBound());
     EXPECT_EQ(inspector.valueText(QStringLiteral("DataSet")), QString());
@@ -459,7 +459,7 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
     const QString a = doc->insertText(band, {0, 0}, QStringLiteral("Итого: [<Сумма>]"), 80 * mm);
     const QString b = doc->insertText(band, {200, 0}, QStringLiteral("Всего"));
     doc->selectNames({a});
-    QTest::qWait(20);
+    dt::settle(form);
     TfrxDesignerInspector &inspector = *form.inspector();
     EXPECT_EQ(inspector.valueText(QStringLiteral("Text")), QStringLiteral("Итого: [<Сумма>]"));
     EXPECT_EQ(inspector.valueText(QStringLiteral("Font.Name")), QStringLiteral("Arial"));
@@ -482,7 +482,7 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
 
     // Two texts: what they share, blank where they differ; a change reaches both.
     doc->selectNames({a, b});
-    QTest::qWait(20);
+    dt::settle(form);
     EXPECT_EQ(inspector.valueText(QStringLiteral("Text")), QString());
     EXPECT_EQ(inspector.valueText(QStringLiteral("Top")), QStringLiteral("0"));
     EXPECT_FALSE(inspector.item(QStringLiteral("Name"))->flags() & Qt::ItemIsEditable);
@@ -492,14 +492,14 @@ TEST(DesignerWidgets, PropertyEditorOnTextsWithAnExpression) {
     // A text and a QR code share only what both have.
     const QString qr = doc->insertObject(QStringLiteral("TfrxQRcode"), band, QRectF(400, 0, 0, 0));
     doc->selectNames({a, qr});
-    QTest::qWait(20);
+    dt::settle(form);
     EXPECT_TRUE(inspector.paths().contains(QStringLiteral("Frame.Left")));
     EXPECT_FALSE(inspector.paths().contains(QStringLiteral("Font.Name")));
     EXPECT_FALSE(inspector.paths().contains(QStringLiteral("CodeParams.Margin")));
     EXPECT_TRUE(inspector.paths().contains(QStringLiteral("Text")));   // both have a Text
     // Nothing selected: the page.
     doc->clearSelection();
-    QTest::qWait(20);
+    dt::settle(form);
     EXPECT_EQ(inspector.valueText(QStringLiteral("PaperWidth")), QStringLiteral("210"));
     dt::typeInto(inspector, QStringLiteral("Orientation"), QStringLiteral("poLandscape"));
     EXPECT_EQ(doc->currentPage()->orientation(), TfrxReportPage::poLandscape);
@@ -520,7 +520,7 @@ TEST(DesignerWidgets, DataTreeListsDataVariablesSystemValuesAndFunctionsAndDrops
     form.show();
     TfrxDesignerDocument *doc = form.document();
     doc->addVariable(QStringLiteral("Группа"), QStringLiteral("'ИС-21'"));
-    QTest::qWait(20);
+    dt::settle(form);
     TfrxDesignerDataTree &tree = *form.dataTree();
 
     // Datasets with their fields, dragged as the expression that reads them.
@@ -551,7 +551,7 @@ TEST(DesignerWidgets, DataTreeListsDataVariablesSystemValuesAndFunctionsAndDrops
 
     // Dropped on a band: a new text; dropped on a text: added to it.
     auto band = qobject_cast<TfrxBand *>(doc->find(doc->addBand(QStringLiteral("TfrxMasterData"), QStringLiteral("Students"))));
-    QTest::qWait(20);
+    dt::settle(form);
     TfrxDesignerCanvas *canvas = form.canvas();
     // The tree was built anew with the change: its items are found again.
     field = tree.find(TfrxDesignerDataTree::Field, QStringLiteral("Students.F"));
@@ -570,7 +570,7 @@ TEST(DesignerWidgets, DataTreeListsDataVariablesSystemValuesAndFunctionsAndDrops
         EXPECT_TRUE(move.isAccepted());
         QDropEvent e(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &e);
-        QTest::qWait(20);
+        dt::settle(form);
     };
     drop(field, onBand);
     auto memo = qobject_cast<TfrxMemoView *>(doc->selected());

@@ -252,7 +252,7 @@ namespace {
 // Drags an item of the data tree onto the surface at a point.
 void dragField(TfrxDesignerForm &form, TfrxDesignerDataTree::Kind kind, const QString &name, const QPointF &at) {
     TfrxDesignerDataTree *tree = form.dataTree();
-    QTest::qWait(20);
+    dt::settle(form);
     QTreeWidgetItem *item = tree->find(kind, name);
     ASSERT_NE(item, nullptr) << name.toStdString();
     tree->tree()->scrollToItem(item);
@@ -266,7 +266,7 @@ void dragField(TfrxDesignerForm &form, TfrxDesignerDataTree::Kind kind, const QS
     QApplication::sendEvent(canvas, &move);
     QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &drop);
-    QTest::qWait(20);
+    dt::settle(form);
 }
 
 QPoint bandPoint(TfrxDesignerForm &form, const QString &band, double xmm, double ymm) {
@@ -291,7 +291,7 @@ void typeText(TfrxDesignerForm &form, const QString &object, const QString &text
         },
         &form);
     QTest::mouseDClick(form.canvas(), Qt::LeftButton, {}, form.canvas()->objectRect(c).center().toPoint());
-    QTest::qWait(20);
+    dt::settle(form);
 }
 
 }   // namespace
@@ -351,12 +351,12 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
         &form);
     form.action(QStringLiteral("aAddDataSet"))->trigger();
     ASSERT_NE(doc->find(QStringLiteral("Students")), nullptr);
-    QTest::qWait(30);
+    dt::settle(form);
     dt::shot(&form, QStringLiteral("04-datasets-in-the-tree"));
 
     // 3. The header: a report title with a text drawn with the mouse.
     form.action(QStringLiteral("aBand_TfrxReportTitle"))->trigger();
-    QTest::qWait(20);
+    dt::settle(form);
     form.action(QStringLiteral("aInsert_TfrxMemoView"))->trigger();
     const QPoint from = bandPoint(form, QStringLiteral("ReportTitle1"), 0, 1);
     const QPoint to = bandPoint(form, QStringLiteral("ReportTitle1"), 190, 9);
@@ -364,7 +364,7 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
     QTest::mouseMove(canvas, (from + to) / 2);
     QTest::mouseMove(canvas, to);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    QTest::qWait(20);
+    dt::settle(form);
     ASSERT_NE(doc->find(QStringLiteral("Memo1")), nullptr);
     EXPECT_NEAR(doc->find(QStringLiteral("Memo1"))->width(), 190 * mm, 2 * mm);
     typeText(form, QStringLiteral("Memo1"), QStringLiteral("Списки студентов по группам на [Date]"), QStringLiteral("05-title-text"));
@@ -383,7 +383,7 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
         },
         &form);
     form.action(QStringLiteral("aBand_TfrxMasterData"))->trigger();
-    QTest::qWait(20);
+    dt::settle(form);
     auto master = qobject_cast<TfrxDataBand *>(doc->find(QStringLiteral("MasterData1")));
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(master->dataSetName(), QStringLiteral("Groups"));
@@ -404,7 +404,7 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
         },
         &form);
     form.action(QStringLiteral("aBand_TfrxDetailData"))->trigger();
-    QTest::qWait(20);
+    dt::settle(form);
     ASSERT_NE(doc->find(QStringLiteral("DetailData1")), nullptr);
     dragField(form, TfrxDesignerDataTree::SystemValue, QStringLiteral("Line#"), bandPoint(form, QStringLiteral("DetailData1"), 2, 1));
     const QString number = doc->selected()->name();
@@ -435,7 +435,7 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
     // 6. The count in the group's footer.
     doc->select(doc->find(QStringLiteral("DetailData1")));
     form.action(QStringLiteral("aBand_TfrxFooter"))->trigger();
-    QTest::qWait(20);
+    dt::settle(form);
     ASSERT_NE(doc->find(QStringLiteral("Footer1")), nullptr);
     form.action(QStringLiteral("aInsert_TfrxMemoView"))->trigger();
     QTest::mouseClick(canvas, Qt::LeftButton, {}, bandPoint(form, QStringLiteral("Footer1"), 14, 1));
@@ -459,7 +459,7 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
         [&](QWidget *w) {
             previewed = qobject_cast<TfrxPreviewForm *>(w) != nullptr;
             w->resize(1100, 900);
-            QTest::qWait(50);
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->size() == QSize(1100, 900); }));
             dt::shot(w, QStringLiteral("13-preview"));
             w->close();
         },

@@ -36,6 +36,8 @@ public:
     // The description shown below the tree for the current item.
     QString description() const;
     QTreeWidgetItem *folder(Kind kind) const;
+    // Whether the tree is still to be built anew for the latest change.
+    bool updatePending() const { return m_pending; }
 
 public slots:
     void rebuild();

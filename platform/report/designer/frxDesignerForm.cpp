@@ -328,6 +328,8 @@ QAction *TfrxDesignerForm::addCommand(QMenu *menu, const QString &name, const QS
     return a;
 }
 
+bool TfrxDesignerForm::updatesPending() const { return m_inspector->updatePending() || m_dataTree->updatePending(); }
+
 void TfrxDesignerForm::run(const std::function<void()> &command) {
     try {
         command();

@@ -34,6 +34,8 @@ public:
     // A command of the window by its object name ("aSave", "aUndo", "aInsert_TfrxMemoView",
     // "aBand_TfrxMasterData", "aAlignLefts", ...).
     QAction *action(const QString &name) const;
+    // Whether the property editor or the data tree has yet to show the latest change.
+    bool updatesPending() const;
 
     // The commands (also reached through the actions).
     bool save(bool saveAs);

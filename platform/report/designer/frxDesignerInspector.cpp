@@ -224,7 +224,11 @@ public:
             return;
         // Applied after the editor is gone: the tree is rebuilt by the change.
         auto inspector = m_i;
-        QTimer::singleShot(0, inspector, [inspector, path, value] { inspector->setValue(path, value); });
+        ++inspector->m_pendingEdits;
+        QTimer::singleShot(0, inspector, [inspector, path, value] {
+            --inspector->m_pendingEdits;
+            inspector->setValue(path, value);
+        });
     }
 
 private:

@@ -24,6 +24,9 @@ public:
     // The shown text of a property, or a null string when it is not listed.
     QString valueText(const QString &path) const;
     QStringList paths() const;
+    // Whether a typed value or a rebuild for the latest change is still to come (they follow
+    // from the event loop, after the editor that caused them is gone).
+    bool updatePending() const { return m_rebuildPending || m_pendingEdits > 0; }
     // What the objects being inspected are: the selection, or the current page without one.
     QList<TfrxComponent *> inspected() const;
 
@@ -48,5 +51,6 @@ private:
     QComboBox *m_objects;
     QTreeWidget *m_tree;
     bool m_rebuildPending = false;
+    int m_pendingEdits = 0;
     bool m_filling = false;
 };
