@@ -23,9 +23,13 @@ cleanup)
   db=$(cat "$state")
   path=${db#*:}
   if [ -z "${ISC_PASSWORD:-}" ] && [ -r /etc/firebird/3.0/SYSDBA.password ]; then
-    eval "$(grep -E '^ISC_(USER|PASSWORD)=' /etc/firebird/3.0/SYSDBA.password | sed 's/^/export /')"
+    # The password file is read as data (KEY=value or KEY="value"), never run.
+    while IFS= read -r line || [ -n "$line" ]; do
+      [[ $line =~ ^[[:space:]]*(ISC_USER|ISC_PASSWORD)=\"?([^\"]*)\"?[[:space:]]*$ ]] || continue
+      export "${BASH_REMATCH[1]}=${BASH_REMATCH[2]}"
+    done < /etc/firebird/3.0/SYSDBA.password
   fi
-  printf "connect '%s';\ndrop database;\n" "$db" | isql-fb -q >/dev/null 2>&1 || true
+  printf "drop database;\n" | isql-fb -q "$db" >/dev/null 2>&1 || true
   case $path in /tmp/kalmora-test.*) rm -rf "$(dirname "$path")" ;; esac
   rm -f "$state"
   ;;
