@@ -1,6 +1,7 @@
 #pragma once
 // TkwChildForm: the base of every module window. A module window creates its datasets, data
-// sources and grids as members (objectName = the component's name) in its constructor; the
+// sources and grids as members (objectName = the component's name) in its constructor, from the
+// tables of kwModuleDef.h and with the layout helpers of kwLayout.h (docs/architecture.md); the
 // launcher creates it through TkwChildForm::Create<T>(), which runs the base preparation (MDI
 // child, datasets opened with their role conditions, grids prepared, the record pop-up menu) and
 // then the module's own FormCreate().
