@@ -1,10 +1,11 @@
 // The data grid over a 100,000-row dataset: time to first paint, to sort by two columns, to filter
-// with the filter row, and memory. Baseline from the same run: a plain QTableView over a
-// QStandardItemModel holding the same rows (sorted with the model's stable sort, filtered with a
-// QSortFilterProxyModel).
+// with the filter row, to clear the filter again, to scroll (each step painted), and memory.
+// Baseline from the same run: a plain QTableView over a QStandardItemModel holding the same rows
+// (sorted with the model's stable sort, filtered with a QSortFilterProxyModel, the filter cleared
+// by showing the model again).
 //
-//   bench_grid [rows]      database: $KALMORA_BENCH_DB ("host/port:path" with ISC_USER and
-//                          ISC_PASSWORD), otherwise a temporary embedded database
+//   bench_grid [rows [scroll steps]]   database: $KALMORA_BENCH_DB ("host/port:path" with ISC_USER
+//                                      and ISC_PASSWORD), otherwise a temporary embedded database
 #include "DBGridEh.h"
 #include "DataSource.h"
 #include "TpFIBDataSet.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +67,32 @@ void paint(QWidget &w) {
     (void)w.grab();
 }
 
+// The measured steps of each side in functions of their own, so that a profiler can pick them out
+// (valgrind --tool=callgrind --toggle-collect='*scrollGrid*' and so on).
+[[gnu::noinline]] void clearGridFilter(TDBGridEh &grid) {
+    grid.ClearFilter();
+    paint(grid);
+}
+
+[[gnu::noinline]] void clearViewFilter(QTableView &view, QStandardItemModel &model) {
+    view.setModel(&model);
+    paint(view);
+}
+
+[[gnu::noinline]] void scrollGrid(TDBGridEh &grid, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 40);
+        paint(grid);
+    }
+}
+
+[[gnu::noinline]] void scrollView(QTableView &view, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 40);
+        paint(view);
+    }
+}
+
 void line(const char *what, double ours, double base) {
     std::printf("%-34s %10.1f ms %10.1f ms %8.2f\n", what, ours, base, base > 0 ? ours / base : 0.0);
 }
@@ -76,6 +104,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int scrollSteps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
     QTemporaryDir tmp;
     QString dbName = qEnvironmentVariable("KALMORA_BENCH_DB");
@@ -141,12 +170,12 @@ int main(int argc, char **argv) {
     const double oursFilter = ms(t);
     const int oursShown = grid.RowCount();
     t.restart();
+    clearGridFilter(grid);
+    const double oursClear = ms(t);
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
-    grid.ClearFilter();
-    for (int i = 0; i < 50; ++i) {
-        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 40);
-        paint(grid);
-    }
+    paint(grid);
+    t.restart();
+    scrollGrid(grid, scrollSteps);
     const double oursScroll = ms(t);
     grid.hide();
 
@@ -200,19 +229,20 @@ int main(int argc, char **argv) {
     const double baseFilter = ms(t);
     const int baseShown = proxy.rowCount();
     t.restart();
-    view.setModel(&model);
+    clearViewFilter(view, model);
+    const double baseClear = ms(t);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-    for (int i = 0; i < 50; ++i) {
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 40);
-        paint(view);
-    }
+    paint(view);
+    t.restart();
+    scrollView(view, scrollSteps);
     const double baseScroll = ms(t);
 
     line("open and first paint", oursFirst, baseFirst);
     std::printf("%-34s %10.1f ms %10.1f ms\n", "fetch all rows (ours) / read (base)", oursFetchAll, readAll);
     line("sort by two columns", oursSort, baseSort);
     line("filter (text contains)", oursFilter, baseFilter);
-    line("50 scroll steps with paints", oursScroll, baseScroll);
+    line("clear the filter", oursClear, baseClear);
+    line(qPrintable(QStringLiteral("%1 scroll steps with paints").arg(scrollSteps)), oursScroll, baseScroll);
     std::printf("%-34s %10ld kB %10ld kB %8.2f\n", "memory for the rows", rssOurs, rssBase,
                 rssBase > 0 ? double(rssOurs) / rssBase : 0.0);
     std::printf("rows shown after the filter: %d (grid), %d (baseline)\n", oursShown, baseShown);

@@ -8,11 +8,37 @@ using namespace gridexport;
 
 namespace {
 
+// Appends the text with the HTML special characters escaped and line breaks as <br>.
+void appendHtml(QString &out, QStringView s) {
+    const QChar *p = s.data();
+    const QChar *const end = p + s.size();
+    const QChar *run = p;
+    for (; p != end; ++p) {
+        const char16_t u = p->unicode();
+        if (u > '>')
+            continue;
+        QLatin1String rep;
+        switch (u) {
+        case '<': rep = QLatin1String("&lt;"); break;
+        case '>': rep = QLatin1String("&gt;"); break;
+        case '&': rep = QLatin1String("&amp;"); break;
+        case '"': rep = QLatin1String("&quot;"); break;
+        case '\n': rep = QLatin1String("<br>"); break;
+        case '\r': rep = QLatin1String("<br>"); break;
+        default: continue;
+        }
+        out.append(run, p - run);
+        out.append(rep);
+        if (u == '\r' && p + 1 != end && p[1] == QLatin1Char('\n'))
+            ++p;
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
 QString html(const QString &s) {
-    QString r = s.toHtmlEscaped();
-    r.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    r.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    r.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    QString r;
+    appendHtml(r, s);
     return r;
 }
 
@@ -29,39 +55,51 @@ void TDBGridEhExportAsHTML::WriteTable(const TDBGridEhExportTable &t, QIODevice 
                           ".n { text-align: right; }\r\n</style>\r\n</head>\r\n<body>\r\n"
                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<thead>\r\n")
                 .arg(html(t.Caption())));
+    QString s;
     for (int r = 0; r < t.TitleRowCount(); ++r) {
-        QString s = QStringLiteral("<tr>");
+        s.resize(0);
+        s += QLatin1String("<tr>");
         for (const auto &tc : t.TitleCells()) {
             if (tc.row != r)
                 continue;
-            s += QStringLiteral("<th");
+            s += QLatin1String("<th");
             if (tc.colSpan > 1)
                 s += QStringLiteral(" colspan=\"%1\"").arg(tc.colSpan);
             if (tc.rowSpan > 1)
                 s += QStringLiteral(" rowspan=\"%1\"").arg(tc.rowSpan);
-            s += QLatin1Char('>') + html(tc.text) + QStringLiteral("</th>");
+            s += QLatin1Char('>');
+            appendHtml(s, tc.text);
+            s += QLatin1String("</th>");
         }
-        w.utf8(s + QStringLiteral("</tr>\r\n"));
+        s += QLatin1String("</tr>\r\n");
+        w.utf8(s);
     }
     w.bytes("</thead>\r\n<tbody>\r\n");
-    QList<bool> right;
+    QList<QLatin1String> cellOpen;
     for (int c = 0; c < t.ColumnCount(); ++c)
-        right << t.RightAligned(c);
-    QString s;
+        cellOpen << (t.RightAligned(c) ? QLatin1String("<td class=\"n\">") : QLatin1String("<td>"));
     for (int r = 0; r < t.RowCount(); ++r) {
-        s = QStringLiteral("<tr>");
-        for (int c = 0; c < t.ColumnCount(); ++c)
-            s += (right.at(c) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + html(t.CellText(r, c)) +
-                 QStringLiteral("</td>");
-        w.utf8(s + QStringLiteral("</tr>\r\n"));
+        s.resize(0);
+        s += QLatin1String("<tr>");
+        for (int c = 0; c < t.ColumnCount(); ++c) {
+            s += cellOpen.at(c);
+            appendHtml(s, t.CellText(r, c));
+            s += QLatin1String("</td>");
+        }
+        s += QLatin1String("</tr>\r\n");
+        w.utf8(s);
     }
     // The footer rows close the body (readers that drop a <tfoot> keep them).
     for (int f = 0; f < t.FooterRowCount(); ++f) {
-        s = QStringLiteral("<tr class=\"f\">");
-        for (int c = 0; c < t.ColumnCount(); ++c)
-            s += (right.at(c) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + html(t.FooterText(f, c)) +
-                 QStringLiteral("</td>");
-        w.utf8(s + QStringLiteral("</tr>\r\n"));
+        s.resize(0);
+        s += QLatin1String("<tr class=\"f\">");
+        for (int c = 0; c < t.ColumnCount(); ++c) {
+            s += cellOpen.at(c);
+            appendHtml(s, t.FooterText(f, c));
+            s += QLatin1String("</td>");
+        }
+        s += QLatin1String("</tr>\r\n");
+        w.utf8(s);
     }
     w.bytes("</tbody>\r\n");
     w.bytes("</table>\r\n</body>\r\n</html>\r\n");

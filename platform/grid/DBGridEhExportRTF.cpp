@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringConverter>
 
+#include <array>
 #include <cmath>
 
 using namespace gridexport;
@@ -13,53 +14,60 @@ using namespace gridexport;
 
 namespace {
 
-// Windows-1251 bytes of the characters above 0x7F that the code page has.
-const QHash<char16_t, uchar> &cp1251Table() {
-    static const QHash<char16_t, uchar> table = [] {
-        QHash<char16_t, uchar> t;
+// Windows-1251 byte of every UTF-16 code unit that the code page has above 0x7F (0: none).
+const std::array<uchar, 0x10000> &cp1251Table() {
+    static const std::array<uchar, 0x10000> table = [] {
+        std::array<uchar, 0x10000> t{};
         QStringDecoder dec("windows-1251");
         for (int b = 0x80; b <= 0xFF; ++b) {
             const char ch = char(b);
             const QString u = dec.decode(QByteArray(&ch, 1));
-            if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter)
-                t.insert(u.at(0).unicode(), uchar(b));
+            if (u.size() == 1 && u.at(0) != QChar::ReplacementCharacter && u.at(0).unicode() >= 0x80)
+                t[u.at(0).unicode()] = uchar(b);
         }
         return t;
     }();
     return table;
 }
 
-QByteArray rtfText(const QString &s) {
+// Appends the text as RTF: the control characters escaped, Windows-1251 letters as \'xx and
+// anything else as a Unicode escape.
+void appendRtf(QByteArray &r, QStringView s) {
     static const char hex[] = "0123456789abcdef";
-    const QHash<char16_t, uchar> &cp = cp1251Table();
-    QByteArray r;
-    r.reserve(s.size() * 4);
-    for (int i = 0; i < s.size(); ++i) {
-        const char16_t u = s.at(i).unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            r += '\\';
+    const std::array<uchar, 0x10000> &cp = cp1251Table();
+    const qsizetype n = s.size();
+    const QChar *d = s.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u >= 0x20 && u < 0x80) {
+            if (u == '\\' || u == '{' || u == '}')
+                r += '\\';
             r += char(u);
         } else if (u == '\r') {
-            if (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\n'))
+            if (i + 1 < n && d[i + 1] == QLatin1Char('\n'))
                 ++i;
             r += "\\line ";
         } else if (u == '\n') {
             r += "\\line ";
         } else if (u == '\t') {
             r += "\\tab ";
-        } else if (u >= 0x20 && u < 0x80) {
-            r += char(u);
         } else if (u < 0x20) {
             r += ' ';
-        } else if (auto it = cp.constFind(u); it != cp.constEnd()) {
-            // Windows-1251 letters as \'xx; anything else as a Unicode escape.
-            r += "\\'";
-            r += hex[it.value() >> 4];
-            r += hex[it.value() & 15];
+        } else if (const uchar b = cp[u]) {
+            const char esc[4] = {'\\', '\'', hex[b >> 4], hex[b & 15]};
+            r.append(esc, 4);
         } else {
-            r += "\\u" + QByteArray::number(qint16(u)) + '?';
+            r += "\\u";
+            r += QByteArray::number(qint16(u));
+            r += '?';
         }
     }
+}
+
+QByteArray rtfText(const QString &s) {
+    QByteArray r;
+    r.reserve(s.size() * 4);
+    appendRtf(r, s);
     return r;
 }
 
@@ -129,9 +137,13 @@ void TDBGridEhExportAsRTF::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         align << (t.RightAligned(c) ? QByteArray("\\pard\\intbl\\qr ") : QByteArray("\\pard\\intbl\\ql "));
     QByteArray row;
     for (int r = 0; r < t.RowCount(); ++r) {
-        row = dataDef;
-        for (int c = 0; c < n; ++c)
-            row += align.at(c) + rtfText(t.CellText(r, c)) + "\\cell ";
+        row.resize(0);
+        row += dataDef;
+        for (int c = 0; c < n; ++c) {
+            row += align.at(c);
+            appendRtf(row, t.CellText(r, c));
+            row += "\\cell ";
+        }
         row += "\\row\r\n";
         w.bytes(row);
     }

@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace gridexport;
 
@@ -130,16 +132,75 @@ double excelSerial(const QTime &t) {
     return t.msecsSinceStartOfDay() / 86400000.0;
 }
 
+// Records written to a temporary file in chunks and read back when the workbook is put together,
+// so that a long grid does not have to fit in memory.
+class Spool {
+public:
+    Spool() {
+        if (!m_file.open())
+            throw std::runtime_error(
+                QStringLiteral("Не удалось создать временный файл: %1").arg(m_file.errorString()).toStdString());
+        m_buf.reserve(kChunk + 2 * kMaxRecord);
+    }
+    // Records are appended here; spill() moves them to the file once a chunk is full.
+    QByteArray &buffer() { return m_buf; }
+    void spill() {
+        if (m_buf.size() >= kChunk)
+            flush();
+    }
+    void flush() {
+        if (m_buf.isEmpty())
+            return;
+        if (m_file.write(m_buf) != m_buf.size())
+            throw std::runtime_error(QStringLiteral("Ошибка записи: %1").arg(m_file.errorString()).toStdString());
+        m_written += m_buf.size();
+        m_buf.resize(0);
+    }
+    qint64 size() const { return m_written + m_buf.size(); }
+    // Overwrites bytes already written (counts known only at the end).
+    void patch(qint64 pos, const QByteArray &bytes) {
+        flush();
+        if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size() || !m_file.seek(m_written))
+            throw std::runtime_error(QStringLiteral("Ошибка записи: %1").arg(m_file.errorString()).toStdString());
+    }
+    void copyTo(QIODevice &out) {
+        flush();
+        if (!m_file.seek(0))
+            throw std::runtime_error(QStringLiteral("Ошибка чтения: %1").arg(m_file.errorString()).toStdString());
+        qint64 left = m_written;
+        while (left > 0) {
+            m_buf.resize(qsizetype(std::min<qint64>(kChunk, left)));
+            if (m_file.read(m_buf.data(), m_buf.size()) != m_buf.size())
+                throw std::runtime_error(QStringLiteral("Ошибка чтения: %1").arg(m_file.errorString()).toStdString());
+            if (out.write(m_buf) != m_buf.size())
+                throw std::runtime_error(QStringLiteral("Ошибка записи: %1").arg(out.errorString()).toStdString());
+            left -= m_buf.size();
+        }
+        m_buf.resize(0);
+    }
+
+private:
+    static constexpr int kChunk = 256 * 1024;
+    QTemporaryFile m_file;
+    QByteArray m_buf;
+    qint64 m_written = 0;
+};
+
+// A piece of the workbook stream: bytes in memory or a spooled file.
+struct StreamPart {
+    const QByteArray *bytes = nullptr;
+    Spool *spool = nullptr;
+    qint64 size() const { return bytes ? bytes->size() : spool->size(); }
+};
+
 // The compound file (version 3, 512-byte sectors) holding one stream named "Workbook", given in
 // parts written one after another.
-void writeCompoundFile(QIODevice &out, const QList<QByteArray> &parts) {
+void writeCompoundFile(QIODevice &out, const std::vector<StreamPart> &parts) {
     constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
     constexpr int kSector = 512;
     qint64 size = 0;
-    for (const QByteArray &p : parts)
+    for (const StreamPart &p : parts)
         size += p.size();
-    if (size > 0x7FFFFFFF)
-        throw std::runtime_error("Книга Excel больше 2 ГБ");
     // Streams below 4096 bytes would belong in the mini stream: pad instead.
     QByteArray padding;
     if (size < 4096)
@@ -187,8 +248,12 @@ void writeCompoundFile(QIODevice &out, const QList<QByteArray> &parts) {
             throw std::runtime_error(QStringLiteral("Ошибка записи: %1").arg(out.errorString()).toStdString());
     };
     write(header);
-    for (const QByteArray &p : parts)
-        write(p);
+    for (const StreamPart &p : parts) {
+        if (p.bytes)
+            write(*p.bytes);
+        else
+            p.spool->copyTo(out);
+    }
     write(padding);
 
     QByteArray dir;
@@ -214,17 +279,26 @@ void writeCompoundFile(QIODevice &out, const QList<QByteArray> &parts) {
     entry(QString(), 0, 0xFFFFFFFF, 0, 0);
     write(dir);
 
+    // The FAT, written in pieces of a few sectors.
     QByteArray fat;
-    fat.reserve(int(nFat * kSector));
+    quint32 entries = 0;
+    auto fatEntry = [&](quint32 v) {
+        put32(fat, v);
+        ++entries;
+        if (fat.size() >= 64 * kSector) {
+            write(fat);
+            fat.resize(0);
+        }
+    };
     for (quint32 i = 0; i < nStream; ++i)
-        put32(fat, i + 1 < nStream ? i + 1 : kEnd);
-    put32(fat, kEnd);  // directory
+        fatEntry(i + 1 < nStream ? i + 1 : kEnd);
+    fatEntry(kEnd);  // directory
     for (quint32 i = 0; i < nFat; ++i)
-        put32(fat, kFatSect);
+        fatEntry(kFatSect);
     for (quint32 i = 0; i < nDifat; ++i)
-        put32(fat, kDifSect);
-    while (fat.size() < int(nFat * kSector))
-        put32(fat, kFree);
+        fatEntry(kDifSect);
+    while (entries < nFat * (kSector / 4))
+        fatEntry(kFree);
     write(fat);
 
     for (quint32 d = 0; d < nDifat; ++d) {
@@ -238,39 +312,72 @@ void writeCompoundFile(QIODevice &out, const QList<QByteArray> &parts) {
     }
 }
 
-// The shared string table: SST with CONTINUE records (a string split between records goes on
-// after a repeated option byte).
-void writeSst(QByteArray &stream, const QStringList &strings, quint32 total) {
-    QByteArray rec;
-    quint16 type = rSST;
-    put32(rec, total);
-    put32(rec, quint32(strings.size()));
-    auto flush = [&] {
-        record(stream, type, rec);
-        rec.clear();
-        type = rCONTINUE;
-    };
-    for (const QString &s : strings) {
-        if (kMaxRecord - rec.size() < 3 + (s.isEmpty() ? 0 : 2))
-            flush();
-        put16(rec, quint16(s.size()));
-        rec += char(1);
+// The shared string table, written as its strings come: SST with CONTINUE records (a string split
+// between records goes on after a repeated option byte). Repeated texts share one entry while the
+// index of known texts is within its budget; past it, new texts get entries of their own, so a
+// long grid of distinct texts does not have to be held in memory.
+class SstWriter {
+public:
+    explicit SstWriter(Spool &spool) : m_spool(spool) {
+        put32(m_rec, 0);  // the counts, patched at the end
+        put32(m_rec, 0);
+    }
+    quint32 add(const QString &s) {
+        ++m_total;
+        if (auto it = m_index.constFind(s); it != m_index.constEnd())
+            return it.value();
+        const quint32 i = m_unique++;
+        if (m_budget > 0) {
+            m_index.insert(s, i);
+            m_budget -= s.size() * 2 + 64;
+        }
+        append(s);
+        return i;
+    }
+    void finish() {
+        flushRecord();
+        QByteArray counts;
+        put32(counts, m_total);
+        put32(counts, m_unique);
+        m_spool.patch(4, counts);
+        m_index.clear();
+    }
+
+private:
+    void flushRecord() {
+        record(m_spool.buffer(), m_type, m_rec);
+        m_rec.resize(0);
+        m_type = rCONTINUE;
+        m_spool.spill();
+    }
+    void append(const QString &s) {
+        if (kMaxRecord - m_rec.size() < 3 + (s.isEmpty() ? 0 : 2))
+            flushRecord();
+        put16(m_rec, quint16(s.size()));
+        m_rec += char(1);
         int i = 0;
         while (i < s.size()) {
-            int room = (kMaxRecord - rec.size()) / 2;
+            int room = (kMaxRecord - int(m_rec.size())) / 2;
             if (room == 0) {
-                flush();
-                rec += char(1);
+                flushRecord();
+                m_rec += char(1);
                 room = (kMaxRecord - 1) / 2;
             }
             const int take = std::min(room, int(s.size()) - i);
             for (int k = 0; k < take; ++k)
-                put16(rec, s.at(i + k).unicode());
+                put16(m_rec, s.at(i + k).unicode());
             i += take;
         }
     }
-    flush();
-}
+
+    Spool &m_spool;
+    QByteArray m_rec;
+    quint16 m_type = rSST;
+    quint32 m_total = 0;
+    quint32 m_unique = 0;
+    QHash<QString, quint32> m_index;
+    qint64 m_budget = 2 << 20;  // bytes of texts kept for sharing
+};
 
 } // namespace
 
@@ -318,20 +425,10 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         xfs << xf(1, ffi, false, right ? AlRight : AlGeneral, false, true, true);
     }
 
-    // Cells, sheet by sheet; texts go to the shared string table.
-    QHash<QString, quint32> sstIndex;
-    QStringList sst;
-    quint32 sstTotal = 0;
-    auto stringIndex = [&](const QString &s) {
-        ++sstTotal;
-        auto it = sstIndex.constFind(s);
-        if (it != sstIndex.constEnd())
-            return it.value();
-        const quint32 i = quint32(sst.size());
-        sstIndex.insert(s, i);
-        sst << s;
-        return i;
-    };
+    // Cells, sheet by sheet, into one spooled file; texts go to the shared string table, spooled too.
+    Spool sheetSpool, sstSpool;
+    SstWriter sst(sstSpool);
+    auto stringIndex = [&](const QString &s) { return sst.add(s); };
     auto label = [&](QByteArray &sh, int r, int c, quint16 x, const QString &text) {
         // A cell holds at most 32,767 characters.
         const QString s = text.size() > 32767 ? text.left(32767) : text;
@@ -364,10 +461,11 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
     // The footers must fit under the last sheet's records.
     if (dataRows > 0 && dataRows - (sheets - 1) * perSheet + footerRows > perSheet)
         ++sheets;
-    QList<QByteArray> sheetStreams;
+    QList<qint64> sheetSizes;
     int next = 0;
     for (int s = 0; s < sheets; ++s) {
-        QByteArray sh;
+        QByteArray &sh = sheetSpool.buffer();
+        const qint64 sheetStart = sheetSpool.size();
         const int from = next;
         const int count = std::min(perSheet - (s == sheets - 1 ? footerRows : 0), dataRows - from);
         next = from + std::max(0, count);
@@ -436,6 +534,7 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
                 case TDBGridEhExportTable::TCellKind::Text: label(sh, xr, c, colXf.at(c), v.toString()); break;
                 }
             }
+            sheetSpool.spill();
         }
         if (last)
             for (int f = 0; f < footerRows; ++f) {
@@ -469,8 +568,10 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
             record(sh, rMERGEDCELLS, m);
         }
         record(sh, rEOF, {});
-        sheetStreams << sh;
+        sheetSizes << sheetSpool.size() - sheetStart;
+        sheetSpool.spill();
     }
+    sst.finish();
 
     // The workbook globals, with the positions of the sheets patched in.
     QByteArray g;
@@ -531,15 +632,14 @@ void TDBGridEhExportAsXLS::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         sheetPosAt << int(g.size()) + 4;
         record(g, rBOUNDSHEET, d);
     }
-    writeSst(g, sst, sstTotal);
-    record(g, rEOF, {});
-    quint32 pos = quint32(g.size());
+    // The shared string table follows here, then the EOF of the globals.
+    QByteArray globalsEnd;
+    record(globalsEnd, rEOF, {});
+    quint32 pos = quint32(g.size() + sstSpool.size() + globalsEnd.size());
     for (int s = 0; s < sheets; ++s) {
         qToLittleEndian(pos, g.data() + sheetPosAt.at(s));
-        pos += quint32(sheetStreams.at(s).size());
+        pos += quint32(sheetSizes.at(s));
     }
-    sstIndex.clear();
-    sst.clear();
-    sheetStreams.prepend(g);
-    writeCompoundFile(out, sheetStreams);
+    writeCompoundFile(out, {StreamPart{&g}, StreamPart{nullptr, &sstSpool}, StreamPart{&globalsEnd},
+                            StreamPart{nullptr, &sheetSpool}});
 }

@@ -764,7 +764,11 @@ TEST(GridExport, ExcelSpillsOverSheetsPastTheRowLimit) {
     ds.setDatabase(dmCommonData->pFIBDatabase1);
     ds.setSelectSQL("with recursive d (x) as (select 0 from rdb$database union all select x + 1 from d where x < 9) "
                     "select a.x + 10 * b.x + 100 * c.x + 1000 * e.x + 10000 * f.x + 1 as N, "
-                    "'Строка ' || (a.x + 10 * b.x + 100 * c.x + 1000 * e.x + 10000 * f.x + 1) as T "
+                    "'Строка ' || (a.x + 10 * b.x + 100 * c.x + 1000 * e.x + 10000 * f.x + 1) as T, "
+                    // Texts that repeat all along, and texts that first come late in the grid and
+                    // then repeat (the workbook shares repeated texts only up to a budget).
+                    "'Группа ' || (a.x + 10 * b.x) as G, "
+                    "'Поток ' || (e.x + 10 * f.x) as P "
                     "from d a, d b, d c, d e, d f where f.x < 7 order by 1");
     ds.open();
     TDataSource src(&ds, nullptr);
@@ -773,6 +777,8 @@ TEST(GridExport, ExcelSpillsOverSheetsPastTheRowLimit) {
     grid.Columns().Clear();
     grid.Columns().Add("N")->Title().Caption = "Номер";
     grid.Columns().Add("T")->Title().Caption = "Текст";
+    grid.Columns().Add("G")->Title().Caption = "Группа";
+    grid.Columns().Add("P")->Title().Caption = "Поток";
     const QString file = tempDir() + "/long.xls";
     SaveDBGridEhToExportFile<TDBGridEhExportAsXLS>(&grid, file, true);
     EXPECT_EQ(ds.recordCount(), 70000);
@@ -784,12 +790,22 @@ TEST(GridExport, ExcelSpillsOverSheetsPastTheRowLimit) {
     const QList<QStringList> first = parseDelimited(readUtf8(lo.filePath(parts.at(0))), ';');
     const QList<QStringList> second = parseDelimited(readUtf8(lo.filePath(parts.at(1))), ';');
     EXPECT_EQ(first.size(), 65536);
-    EXPECT_EQ(first.at(0), QStringList({"Номер", "Текст"}));
-    EXPECT_EQ(first.at(1), QStringList({"1", "Строка 1"}));
-    EXPECT_EQ(second.at(0), QStringList({"Номер", "Текст"}));
-    EXPECT_EQ(second.at(1), QStringList({"65536", "Строка 65536"}));
-    EXPECT_EQ(second.last(), QStringList({"70000", "Строка 70000"}));
+    EXPECT_EQ(first.at(0), QStringList({"Номер", "Текст", "Группа", "Поток"}));
+    EXPECT_EQ(first.at(1), QStringList({"1", "Строка 1", "Группа 0", "Поток 0"}));
+    EXPECT_EQ(second.at(0), QStringList({"Номер", "Текст", "Группа", "Поток"}));
+    EXPECT_EQ(second.at(1), QStringList({"65536", "Строка 65536", "Группа 35", "Поток 65"}));
+    EXPECT_EQ(second.last(), QStringList({"70000", "Строка 70000", "Группа 99", "Поток 69"}));
     EXPECT_EQ(first.size() - 1 + second.size() - 1, 70000);
+    // Every row read back as written, on both sheets.
+    for (const QList<QStringList> *part : {&first, &second})
+        for (int r = 1; r < part->size(); ++r) {
+            const QStringList &row = part->at(r);
+            ASSERT_EQ(row.size(), 4) << r;
+            const int n = row.at(0).toInt() - 1;
+            ASSERT_EQ(row.at(1), QStringLiteral("Строка %1").arg(n + 1)) << r;
+            ASSERT_EQ(row.at(2), QStringLiteral("Группа %1").arg(n % 100)) << r;
+            ASSERT_EQ(row.at(3), QStringLiteral("Поток %1").arg(n / 1000)) << r;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
