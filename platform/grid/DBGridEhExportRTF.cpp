@@ -5,6 +5,8 @@
 #include <QStringConverter>
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 
 using namespace gridexport;
@@ -37,31 +39,41 @@ void appendRtf(QByteArray &r, QStringView s) {
     const std::array<uchar, 0x10000> &cp = cp1251Table();
     const qsizetype n = s.size();
     const QChar *d = s.data();
+    const qsizetype used = r.size();
+    r.resize(used + n * 9);  // the longest form of a character: \u-32768?
+    char *o = r.data() + used;
+    auto put = [&o](const char *text, int len) {
+        std::memcpy(o, text, size_t(len));
+        o += len;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = d[i].unicode();
         if (u >= 0x20 && u < 0x80) {
             if (u == '\\' || u == '{' || u == '}')
-                r += '\\';
-            r += char(u);
+                *o++ = '\\';
+            *o++ = char(u);
         } else if (u == '\r') {
             if (i + 1 < n && d[i + 1] == QLatin1Char('\n'))
                 ++i;
-            r += "\\line ";
+            put("\\line ", 6);
         } else if (u == '\n') {
-            r += "\\line ";
+            put("\\line ", 6);
         } else if (u == '\t') {
-            r += "\\tab ";
+            put("\\tab ", 5);
         } else if (u < 0x20) {
-            r += ' ';
+            *o++ = ' ';
         } else if (const uchar b = cp[u]) {
-            const char esc[4] = {'\\', '\'', hex[b >> 4], hex[b & 15]};
-            r.append(esc, 4);
+            *o++ = '\\';
+            *o++ = '\'';
+            *o++ = hex[b >> 4];
+            *o++ = hex[b & 15];
         } else {
-            r += "\\u";
-            r += QByteArray::number(qint16(u));
-            r += '?';
+            put("\\u", 2);
+            o = std::to_chars(o, o + 6, int(qint16(u))).ptr;
+            *o++ = '?';
         }
     }
+    r.resize(o - r.constData());
 }
 
 QByteArray rtfText(const QString &s) {

@@ -1,5 +1,5 @@
 #pragma once
-// What the export formats share: buffered writing to the device and the text helpers.
+// What the export formats share: buffered writing to the device.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -44,13 +44,5 @@ private:
 };
 
 inline const char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-inline QString oneLine(QString s) {
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return s;
-}
 
 } // namespace gridexport
