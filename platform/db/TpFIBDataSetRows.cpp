@@ -24,8 +24,11 @@ int compareValues(const QVariant &a, const QVariant &b) {
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-        return c ? c : QString::compare(a.toString(), b.toString());
+        // The texts held by the values, compared in place (no conversion, no copies).
+        const QString &sa = *static_cast<const QString *>(a.constData());
+        const QString &sb = *static_cast<const QString *>(b.constData());
+        const int c = QString::compare(sa, sb, Qt::CaseInsensitive);
+        return c ? c : QString::compare(sa, sb);
     }
     const QPartialOrdering o = QVariant::compare(a, b);
     if (o == QPartialOrdering::Less)
