@@ -142,19 +142,16 @@ void TDBGridEh::installFilterPredicate() {
     if (!ds)
         return;
     const bool any = !m_compiledFilters.empty() || (m_searchFilterOn && !m_searchFilterText.isEmpty());
+    // A new predicate of a filtered dataset filters its rows again at once: one pass, not two.
     if (any) {
         QPointer<TDBGridEh> self(this);
         ds->setFilterPredicate([self](TpFIBDataSet &) { return !self || self->FilterAccepts(); });
         m_filteredByGrid = true;
         if (!ds->filtered())
             ds->setFiltered(true);
-        else
-            ds->refilter();
     } else if (m_filteredByGrid) {
         ds->setFilterPredicate(nullptr);
         m_filteredByGrid = false;
-        if (ds->filtered())
-            ds->refilter();
     }
     m_footersDirty = true;
 }

@@ -329,6 +329,41 @@ TEST(Grid, FilterRowExpressions) {
     EXPECT_THROW(f.grid->ApplyFilter(), std::exception);
 }
 
+TEST(Grid, FilterRowOverASortedDataSetFiltersOnceAndKeepsTheOrder) {
+    GridFixture f;
+    f.grid->Columns().Add("F");
+    auto *id = f.grid->Columns().Add("ID");
+    f.ds.open();
+    f.ds.sortBy({{"F", false}, {"ID", true}});
+    auto ids = [&] {
+        QList<int> v;
+        const int fi = f.ds.fieldByName("ID").index();
+        for (int r = 0; r < f.ds.recordCount(); ++r)
+            v << f.ds.value(r, fi).toInt();
+        return v;
+    };
+    const QList<int> sorted = ids();
+    ASSERT_GT(sorted.size(), 100);
+    int passes = 0;
+    QObject::connect(&f.ds, &TpFIBDataSet::dataReset, [&] { ++passes; });
+    // Each change of the filter row goes over the rows once: setting it, changing it while the
+    // rows are filtered, clearing it.
+    id->STFilter().Expression = ">1100";
+    f.grid->ApplyFilter();
+    EXPECT_EQ(passes, 1);
+    id->STFilter().Expression = ">1200";
+    f.grid->ApplyFilter();
+    EXPECT_EQ(passes, 2);
+    QList<int> want;
+    for (int v : sorted)
+        if (v > 1200)
+            want << v;
+    EXPECT_EQ(ids(), want);
+    f.grid->ClearFilter();
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(ids(), sorted);
+}
+
 TEST(Grid, SearchPanelFindsFiltersAndCancels) {
     GridFixture f;
     f.grid->Columns().Add("ID");
