@@ -10,6 +10,7 @@ class QToolBar;
 class QStatusBar;
 class TAction;
 class TdmCommonData;
+class TkwPluginManager;
 
 // The MDI frame: main menu, the toolbar of module buttons, status bar and the actions
 // that belong to no single module.
@@ -38,6 +39,8 @@ public:
     QMenu *windowMenu = nullptr;
     QMenu *helpMenu = nullptr;
     QToolBar *ActionToolBar1 = nullptr;
+    // The plug-in manager that fills "Модули"; put here by the plug-in layer at start-up.
+    TkwPluginManager *kwPluginManager1 = nullptr;
 
     // The shared update handler of module actions, "Мониторинг SQL" and
     // "Оповестить о новой версии": the role check.

@@ -28,6 +28,7 @@ class TfrxRTFExport;
 class TfrxXLSExport;
 class TfrxHTMLExport;
 class TfrxDesigner;
+class TkwFIBChat;
 
 class TdmCommonData : public QObject {
     Q_OBJECT
@@ -59,6 +60,8 @@ public:
     TfrxXLSExport *frxXLSExport1 = nullptr;
     TfrxHTMLExport *frxHTMLExport1 = nullptr;
     TfrxDesigner *frxDesigner1 = nullptr;
+    // The chat component on this connection; put here by the chat layer at start-up.
+    TkwFIBChat *kwFIBChat1 = nullptr;
 
     // The connection and what the creation made of it.
     void DataModuleCreate();

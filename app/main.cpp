@@ -6,6 +6,8 @@
 #include "data.h"
 #include "frxDesigner.h"
 #include "kwApplication.h"
+#include "kwFIBChat.h"
+#include "kwPluginManager.h"
 #include "kwReportCatalogue.h"
 #include "kwSplash.h"
 #include "kwStdAction.h"
@@ -42,11 +44,13 @@ int main(int argc, char **argv) {
     data.frxDesigner1->setObjectName(QStringLiteral("frxDesigner1"));
     data.frxDesigner1->OnSaveReport = frxDesigner1SaveReport;
     data.EditReport = [&data](QWidget *parent) { DesignReport(data.frxReport1, parent); };
+    InstallChat(&data);
 
     TfrmMain main(&data, arguments);
     InstallDatasetActions(&main);
     // SIGTERM, SIGINT and SIGHUP end the program as the user's "Выход" does.
     app.SetTerminationAction(main.action(QStringLiteral("aExit")));
+    InstallPluginManager(&main, &data);
     splash.reset();
 
     if (data.TerminationRequested())

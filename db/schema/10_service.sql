@@ -1,6 +1,6 @@
 /* Service objects of the program: domains, generators, the role table, the report
    catalogue, the field-label repository, the national classifiers and the dictionaries,
-   chat, plug-in list, directory accounts and the kinds of paid services.
+   chat, sessions, plug-in list, directory accounts and the kinds of paid services.
    Dialect 3, default character set WIN1251. */
 
 /* ---- Domains ---------------------------------------------------------------------- */
@@ -197,6 +197,24 @@ create table CHAT (
   constraint PK_CHAT primary key (ID)
 );
 create descending index IX_CHAT_STAMP on CHAT (STAMP);
+
+/* ---- Sessions -------------------------------------------------------------------------------- */
+
+/* One row per attachment, written by the connect trigger and removed by the disconnect
+   trigger, so that every user can see who is connected (the monitoring tables show an
+   ordinary user only his own attachments). Rows left by attachments that ended without
+   their disconnect trigger (a killed client, a stopped server) are removed by the next
+   connection that can see their attachments gone: one of the same user, or one that sees
+   every attachment (SYSDBA, the database owner, RDB$ADMIN). Users have no rights on the
+   table; the triggers and the view USERLIST have theirs. */
+create table USER_SESSION (
+  ATTACHMENT_ID  bigint not null,
+  USER_NAME      varchar(31) not null,
+  ROLE_NAME      varchar(31),
+  STAMP          timestamp default current_timestamp not null,
+  constraint PK_USER_SESSION primary key (ATTACHMENT_ID)
+);
+create index IX_USER_SESSION_USER on USER_SESSION (USER_NAME);
 
 /* ---- Plug-ins --------------------------------------------------------------------------------- */
 

@@ -172,10 +172,35 @@ end^
 
 /* ---- Connected users ----------------------------------------------------------------------- */
 
+/* A new attachment: sessions whose attachments are gone are removed first (those of the same
+   user, whose attachments every user sees, and all of them when this user sees every
+   attachment), then the attachment's own session is written. Neither step may refuse the
+   connection: a failure (a concurrent clean-up holding the same row) leaves it to the next. */
 create trigger LOGIN_OUT_CONNECT
 active on connect position 0
 as
+  declare variable sees_all smallint = 0;
 begin
+  if (current_user = 'SYSDBA' or current_role = 'RDB$ADMIN'
+      or exists (select 1 from rdb$relations r
+                 where r.rdb$relation_name = 'RDB$DATABASE' and trim(r.rdb$owner_name) = current_user)) then
+    sees_all = 1;
+  begin
+    delete from user_session s
+    where (s.user_name = current_user or :sees_all = 1)
+      and not exists (select 1 from mon$attachments a where a.mon$attachment_id = s.attachment_id);
+    when any do
+    begin
+    end
+  end
+  begin
+    update or insert into user_session (attachment_id, user_name, role_name)
+    values (current_connection, current_user, nullif(current_role, 'NONE'))
+    matching (attachment_id);
+    when any do
+    begin
+    end
+  end
   post_event 'login_out';
 end^
 
@@ -183,6 +208,12 @@ create trigger LOGIN_OUT_DISCONNECT
 active on disconnect position 0
 as
 begin
+  begin
+    delete from user_session where attachment_id = current_connection;
+    when any do
+    begin
+    end
+  end
   post_event 'login_out';
 end^
 

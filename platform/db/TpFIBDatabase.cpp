@@ -364,6 +364,16 @@ fib::detail::Connection *TpFIBDatabase::connection() const {
     return d->conn.get();
 }
 
+quint32 TpFIBDatabase::clientHandle() const {
+    if (!d->conn || d->conn->lost() || !d->conn->attachment())
+        return 0;
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle handle = 0;
+    if (fb_get_database_handle(status, &handle, d->conn->attachment()) != 0)
+        return 0;
+    return static_cast<quint32>(handle);
+}
+
 void TpFIBDatabase::open() {
     if (d->conn)
         return;

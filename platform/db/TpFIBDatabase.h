@@ -123,6 +123,11 @@ public:
     TLostConnectEvent OnLostConnect;     // the spec'd "pFIBDatabase1LostConnect(Database, E, var Actions)"
     TNotifyEvent AfterRestoreConnect;
 
+    // The connection's handle for the client library's C interface (an isc_db_handle, valid in
+    // this process until the connection closes), for code that talks to libfbclient itself, such
+    // as plug-ins; 0 when not connected.
+    quint32 clientHandle() const;
+
     // Internal: the live connection of the layer's own objects (nullptr when closed).
     fib::detail::Connection *connection() const;
     fib::detail::DatabasePrivate *d_func() const { return d.get(); }

@@ -771,8 +771,38 @@ void TDBLookupComboboxEh::FillList() {
     showValue();
 }
 
+QVariant TDBLookupComboboxEh::KeyValue() const {
+    if (!m_link->DataSource())
+        return m_keyValue;
+    TpFIBDataSet *ds = m_link->DataSet();
+    const QStringList fields = fib::splitFieldNames(m_dataFields);
+    if (!ds || !ds->active() || fields.isEmpty())
+        return {};
+    TFIBField *f = ds->findField(fields.first());
+    return f ? f->value() : QVariant();
+}
+
+void TDBLookupComboboxEh::SetKeyValue(const QVariant &value) {
+    if (m_link->DataSource())
+        return;
+    m_keyValue = value;
+    showValue();
+}
+
 void TDBLookupComboboxEh::showValue() {
     m_showing = true;
+    if (!m_link->DataSource()) {
+        int index = -1;
+        for (int i = 0; i < m_keys.size() && index < 0 && !m_keyValue.isNull(); ++i)
+            if (!m_keys.at(i).isEmpty() && sameKey(m_keys.at(i).first(), m_keyValue))
+                index = i;
+        setCurrentIndex(index);
+        // A kept key that the list no longer offers is still shown.
+        setPlaceholderText(index < 0 ? m_keyValue.toString() : QString());
+        setEnabled(true);
+        m_showing = false;
+        return;
+    }
     TpFIBDataSet *ds = m_link->DataSet();
     const QStringList fields = fib::splitFieldNames(m_dataFields);
     int index = -1;
@@ -798,6 +828,12 @@ void TDBLookupComboboxEh::showValue() {
 void TDBLookupComboboxEh::choose(int index) {
     if (m_showing)
         return;
+    if (!m_link->DataSource()) {
+        if (index >= 0 && index < m_keys.size() && !m_keys.at(index).isEmpty())
+            m_keyValue = m_keys.at(index).first();
+        showValue();
+        return;
+    }
     guarded(this, [&] {
         TpFIBDataSet *ds = m_link->DataSet();
         if (!ds || index < 0 || index >= m_keys.size() || !m_link->Edit()) {

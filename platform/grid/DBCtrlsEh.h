@@ -235,6 +235,11 @@ public:
     void SetListField(const QString &name);
     // Re-reads the list from the list dataset.
     void FillList();
+    // The chosen key. Without a data source the box keeps it itself: a choice from the list sets
+    // it, and it stays chosen when the list is re-read without it (the box then shows the key).
+    // With a data source it is the key held by the data fields. A null value: nothing chosen.
+    QVariant KeyValue() const;
+    void SetKeyValue(const QVariant &value);
 
 private:
     void showValue();
@@ -244,6 +249,7 @@ private:
     QPointer<TpFIBDataSet> m_listBound;
     QString m_dataFields, m_keyField, m_listField;
     QList<QVariantList> m_keys;
+    QVariant m_keyValue;  // without a data source
     bool m_showing = false;
 };
 
