@@ -3,6 +3,7 @@
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DataSource.h"
+#include "FIBCharset.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBQuery.h"
@@ -19,6 +20,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +49,8 @@ TfrmChat::TfrmChat(TkwFIBChat *chat)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), m_chat(chat) {
     setObjectName(QStringLiteral("frmChat"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Оповещения"));
     resize(429, 90);
 
@@ -178,7 +183,20 @@ void TfrmChat::sendMessage() {
     TpFIBDatabase *db = m_chat->FIBDatabase();
     if (!db)
         return;
-    // The texts travel as parameters, so the message is stored exactly as typed.
+    // The texts travel as parameters, so the message is stored exactly as typed; a character
+    // the database's code page has no place for would be stored as "?", so it is refused.
+    const QString text = Edit1->text();
+    if (!fib::fitsWin1251(text)) {
+        QString foreign;
+        for (const char32_t code : text.toUcs4()) {
+            const QString one = QString::fromUcs4(&code, 1);
+            if (!fib::fitsWin1251(one) && !foreign.contains(one))
+                foreign += one;
+        }
+        throw std::runtime_error(QStringLiteral("Сообщение не отправлено: знаки «%1» нельзя сохранить в базе данных.")
+                                     .arg(foreign)
+                                     .toStdString());
+    }
     const QString addressee = DBLookupComboBox1->KeyValue().toString();
     TpFIBQuery insert;
     insert.setDatabase(db);
@@ -188,7 +206,7 @@ void TfrmChat::sendMessage() {
         insert.setSQL(QStringLiteral("insert into chat(msg, sourcer) values (:MSG, :SOURCER)"));
         insert.paramByName(QStringLiteral("SOURCER")).setValue(addressee);
     }
-    insert.paramByName(QStringLiteral("MSG")).setValue(Edit1->text());
+    insert.paramByName(QStringLiteral("MSG")).setValue(text);
     insert.execQuery();
     Edit1->clear();
     if (TpFIBTransaction *tr = db->defaultTransaction(); tr && tr->inTransaction())

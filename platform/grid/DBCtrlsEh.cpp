@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -730,6 +731,12 @@ void TDBLookupComboboxEh::SetListField(const QString &name) {
 }
 
 void TDBLookupComboboxEh::FillList() {
+    // Opening the list dataset from here announces it again: that nested call would fill the
+    // list once more under the items this call goes on adding.
+    if (m_filling)
+        return;
+    m_filling = true;
+    const auto done = qScopeGuard([this] { m_filling = false; });
     TpFIBDataSet *list = m_listSource ? m_listSource->DataSet() : nullptr;
     if (m_listBound != list) {
         if (m_listBound)

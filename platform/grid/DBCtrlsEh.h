@@ -251,6 +251,7 @@ private:
     QList<QVariantList> m_keys;
     QVariant m_keyValue;  // without a data source
     bool m_showing = false;
+    bool m_filling = false;
 };
 
 // The dataset navigator: first, prior, next, last, insert, delete, edit, post, cancel, refresh.

@@ -385,6 +385,8 @@ TEST(ChatAndUsers, UserListShowsWhoIsConnected) {
         const auto seenByUser = names(session);
         EXPECT_TRUE(seenByUser.count(user.name));
         EXPECT_TRUE(seenByUser.count("*"));
+        // Other users' attachments too, which the monitoring tables would hide from him.
+        EXPECT_TRUE(seenByUser.count(kalmora::test::sysdba().user.toUpper().toStdString()));
     }
     EXPECT_FALSE(names(*user.admin).count(user.name));
 }

@@ -268,7 +268,7 @@ TEST_F(ChatTest, TextsAreStoredExactlyAndTooLongOnesStayInTheBox) {
         bool stored;
     };
     for (const Case &c : {Case{quotes, true}, Case{longest, true}, Case{QStringLiteral(" "), true},
-                          Case{tooLong, false}}) {
+                          Case{tooLong, false}, Case{QStringLiteral("Готово ✔"), false}}) {
         const int before = count();
         const int errors = int(boxes.shown.size());
         a.send(c.text);
@@ -372,6 +372,9 @@ TEST_F(ChatTest, ConnectedUsersAreListedForAnOrdinaryUser) {
     isql.start();
     ASSERT_TRUE(isql.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return a.addressees().contains(accounts().c.name); }));
+    a.chat.ShowChatForm();
+    const QStringList listed = a.addressees();
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), listed.size()) << listed.join(", ").toStdString();
     // Chosen as addressee, he stays chosen while the list is re-read.
     a.form()->DBLookupComboBox1->SetKeyValue(accounts().c.name);
     EXPECT_EQ(a.form()->DBLookupComboBox1->currentText(), accounts().c.name);
@@ -386,7 +389,7 @@ TEST_F(ChatTest, ConnectedUsersAreListedForAnOrdinaryUser) {
 TEST_F(ChatTest, SessionsOfCrashedClientsAreCleanedUp) {
     ChatClient a(accounts().a);
     a.chat.ShowChatForm();
-    // A client killed outright: the server ends its attachment and the session goes.
+    // The third user's client, a process of its own.
     QProcess isql;
     isql.setProgram(QStringLiteral("isql-fb"));
     isql.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), accounts().c.name, QStringLiteral("-password"),
@@ -398,30 +401,34 @@ TEST_F(ChatTest, SessionsOfCrashedClientsAreCleanedUp) {
     isql.start();
     ASSERT_TRUE(isql.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return a.addressees().contains(accounts().c.name); }));
-    isql.kill();
-    isql.waitForFinished();
-    ASSERT_TRUE(waitFor([&] { return !a.addressees().contains(accounts().c.name); }));
 
     // Sessions whose attachments are gone without their disconnect trigger (a server that
-    // stopped): the same user's next connection removes his, SYSDBA's removes everybody's.
+    // stopped): the same user's next connection removes his, SYSDBA's removes everybody's;
+    // live sessions stay whoever connects.
     auto admin = Connection::admin();
-    auto stale = [&](const QString &user) {
-        return admin->value("select count(*) from user_session where user_name = :U and attachment_id >= 4000000000",
-                            {{"U", user}})
+    auto sessions = [&](const QString &user, bool stale) {
+        return admin
+            ->value(QStringLiteral("select count(*) from user_session where user_name = :U and attachment_id %1 4000000000")
+                        .arg(stale ? ">=" : "<"),
+                    {{"U", user}})
             .toInt();
     };
     admin->exec("insert into user_session (attachment_id, user_name) values (4000000001, :U)", {{"U", accounts().b.name}});
     admin->exec("insert into user_session (attachment_id, user_name) values (4000000002, :U)", {{"U", accounts().c.name}});
-    ASSERT_EQ(stale(accounts().b.name), 1);
-    a.chat.RefreshConnectedUsers();
-    EXPECT_TRUE(a.addressees().contains(accounts().c.name)) << "until it is seen gone";
+    ASSERT_EQ(sessions(accounts().b.name, true), 1);
     { Connection b(accounts().b.name, accounts().b.password, kRole); }
-    EXPECT_EQ(stale(accounts().b.name), 0);
-    EXPECT_EQ(stale(accounts().c.name), 1) << "an ordinary user does not see other users' attachments";
+    EXPECT_EQ(sessions(accounts().b.name, true), 0);
+    EXPECT_GE(sessions(accounts().c.name, false), 1) << "an ordinary user leaves other users' live sessions alone";
     Connection::admin();
-    EXPECT_EQ(stale(accounts().c.name), 0);
-    a.chat.RefreshConnectedUsers();
-    EXPECT_FALSE(a.addressees().contains(accounts().c.name));
+    EXPECT_EQ(sessions(accounts().c.name, true), 0);
+    EXPECT_GE(sessions(accounts().c.name, false), 1);
+
+    // A client killed outright: the server ends its attachment and the session goes.
+    isql.kill();
+    isql.waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return !a.addressees().contains(accounts().c.name); }));
+    EXPECT_EQ(sessions(accounts().c.name, false), 0);
+
     // Users themselves cannot write sessions.
     Connection b(accounts().b.name, accounts().b.password, kRole);
     EXPECT_THROW(b.db.execute("insert into user_session (attachment_id, user_name) values (4000000003, 'X')"),
