@@ -806,10 +806,14 @@ TEST(ModuleTables, SharedListsOpenedOnceAndReReadWhenTheirTableIsEdited) {
 
     // The dictionary edited in a window of its own: both windows show the new name.
     QObject editor;
-    TpFIBDataSet *dic = kw::AddDataSet(&editor, {.name = "fdsDicSpec",
-                                                 .select = "select SPEC_ID, SPEC_NAME, SHORT_NAME from DIC$SPEC",
-                                                 .table = "DIC$SPEC",
-                                                 .keys = "SPEC_ID"});
+    // (Its update is a statement of its own, given in the table.)
+    TpFIBDataSet *dic = kw::AddDataSet(
+        &editor, {.name = "fdsDicSpec",
+                  .select = "select SPEC_ID, SPEC_NAME, SHORT_NAME from DIC$SPEC",
+                  .table = "DIC$SPEC",
+                  .keys = "SPEC_ID",
+                  .updateSQL = "update DIC$SPEC set SPEC_NAME = :SPEC_NAME where SPEC_ID = :OLD_SPEC_ID"});
+    EXPECT_EQ(dic->effectiveUpdateSQL(), "update DIC$SPEC set SPEC_NAME = :SPEC_NAME where SPEC_ID = :OLD_SPEC_ID");
     dic->setAutoCommit(true);
     dic->open();
     ASSERT_TRUE(dic->locate("SPEC_ID", specId));
