@@ -177,6 +177,8 @@ TDBGridEh *AddGrid(QWidget *parent, const GridDef &def) {
             col->SetReadOnly(true);
         if (c.hidden)
             col->SetVisible(false);
+        if (c.tag)
+            SetTag(col, c.tag);
         col->OnEditButtonDown = c.OnEditButtonDown.bind(form);
         col->OnEditButtonClick = c.OnEditButtonClick.bind(form);
     }

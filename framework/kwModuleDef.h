@@ -191,6 +191,7 @@ struct ColumnDef {
     bool hideDuplicates = false;
     bool readOnly = false;
     bool hidden = false;
+    int tag = 0;                           // the column group that shows it (kwColumnGroups.h)
     EditButtonHandler OnEditButtonDown = {};   // before the drop-down list opens
     EditButtonHandler OnEditButtonClick = {};  // the ellipsis button
 };

@@ -8,11 +8,13 @@
 #include "TpFIBTransaction.h"
 #include "actions.h"
 #include "Main.h"
+#include "kwColumnGroups.h"
 #include "kwEhGridOptions.h"
 #include "kwPendingChanges.h"
 #include "launcher.h"
 #include "messages.h"
 #include "regini.h"
+#include "tag.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -964,4 +966,42 @@ TEST(PendingChanges, LostWithTheConnectionTheWindowSaysWhoseChangesWereNotSaved)
     EXPECT_DOUBLE_EQ(dmCommonData->pFIBDatabase1->queryValue("select PAY from SPEC_FORM_PAY where " + where, key).toDouble(), pay);
     dmCommonData->pFIBDatabase1->execute("delete from SPEC_FORM_PAY where SPEC = :S", {{"S", spec}});
     dmCommonData->pFIBDatabase1->execute("delete from DIC$SPEC where SPEC_ID = :I", {{"I", specId}});
+}
+
+TEST(ColumnGroups, TaggedColumnsFollowTheActionAndTheCategoryIsWritten) {
+    QWidget form;
+    TDBGridEh grid(&form);
+    for (auto [field, tag] : {std::pair{"ID", 0}, std::pair{"F", 0}, std::pair{"BIRTHDAY", 3}, std::pair{"GIRL_F", 4}})
+        SetTag(grid.Columns().Add(field), tag);
+    auto *birthday = new TAction("aBirthday", "Дата рождения", &form);
+    auto *girl = new TAction("aGirlF", "Фамилия прежняя", &form);
+    auto *debet = new TAction("aDebet", "Дебиторы", &form);
+    for (TAction *a : {birthday, girl})
+        a->SetCategory("Колонки");
+    birthday->SetTag(3);
+    girl->SetTag(4);
+    auto visible = [&grid](const char *f) { return grid.Columns().ColumnByName(f)->Visible(); };
+
+    birthday->SetChecked(false);
+    girl->SetChecked(true);
+    kw::ToggleColumnGroup(&grid, birthday);
+    EXPECT_FALSE(visible("BIRTHDAY"));
+    EXPECT_TRUE(visible("GIRL_F"));
+    EXPECT_TRUE(visible("ID"));
+    // Every action of the category is written under its caption, the others not.
+    TRegIniFile &ini = programSettings();
+    EXPECT_FALSE(ini.ReadBool("Колонки", "Дата рождения", true));
+    EXPECT_TRUE(ini.ReadBool("Колонки", "Фамилия прежняя", false));
+    EXPECT_FALSE(ini.ValueExists("Колонки", "Дебиторы"));
+
+    // An untagged action shows the untagged columns when checked and never hides them.
+    grid.Columns().ColumnByName("F")->SetVisible(false);
+    debet->SetChecked(true);
+    kw::ToggleColumnGroup(&grid, debet);
+    EXPECT_TRUE(visible("F"));
+    debet->SetChecked(false);
+    kw::ToggleColumnGroup(&grid, debet);
+    EXPECT_TRUE(visible("F"));
+    EXPECT_TRUE(visible("ID"));
+    EXPECT_FALSE(visible("BIRTHDAY"));
 }
