@@ -1,11 +1,13 @@
 #include "studentmodules.h"
 
+#include "DeptUnit.h"
 #include "Group.h"
 #include "Order.h"
 #include "kwModules.h"
 
 void RegisterStudentModules() {
     kw::RegisterModules({
+        {.tag = 3, .action = "aDept", .window = kw::Window<TfrmDept>(frmDept)},
         {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
         {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
     });

@@ -1,0 +1,13 @@
+"""Variables that the windows hand to the report templates of a catalogue folder, with the sample
+values the templates declare for them (so that the designer's preview shows a layout).
+
+Folder 1 ("Группа") is printed from the student window and from the payments window: both set
+"Группа" (the group's code); the payments window also sets "Дата" (the balance date). Every
+template of that folder declares both, with these defaults.
+"""
+
+GROUP_FOLDER = 1
+GROUP_VARIABLES = [("Группа", "'ИВТ-231'"), ("Дата", "'12.12.2026'")]
+
+PAYMENTS_FOLDER = 7
+PAYMENTS_VARIABLES = GROUP_VARIABLES
