@@ -108,6 +108,10 @@ const DataSetDef kMovements{
     .source = "DataSource4",
     .select = "SELECT\n    MOVEMENT.*, o.date_\nFROM\n    MOVEMENT \n    join order_ o on o.id=MOVEMENT.order_id \n"
               "and o.unit_id=MOVEMENT.unit_id \nand o.year_=MOVEMENT.order_year\nwhere STUDENT_ID=:id \norder by o.date_",
+    // A posted movement is read again with its order's date.
+    .refreshWhere = "MOVEMENT.ORDER_ID = :OLD_ORDER_ID and MOVEMENT.UNIT_ID = :OLD_UNIT_ID and "
+                    "MOVEMENT.ORDER_YEAR = :OLD_ORDER_YEAR and MOVEMENT.STUDENT_ID = :OLD_STUDENT_ID and "
+                    "MOVEMENT.TYPE_ = :OLD_TYPE_",
     .table = "MOVEMENT",
     .keys = "ORDER_ID;UNIT_ID;ORDER_YEAR;STUDENT_ID;TYPE_",
     .master = "fdsDepts",
@@ -280,6 +284,7 @@ TfrmDept::TfrmDept() {
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(0);
     auto *body = new QWidget(this);
+    body->resize(size());
     form->addWidget(body, 1);
     GroupBox1 = CaptionBox(this, "GroupBox1", "Группы");
     GroupBox2 = CaptionBox(this, "GroupBox2", "Студенты");
@@ -287,6 +292,7 @@ TfrmDept::TfrmDept() {
     GroupBox4 = CaptionBox(this, "GroupBox4", "Движения");
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->resize(430, height());
     auto *right = new QVBoxLayout(Panel1);
     right->setContentsMargins(0, 0, 0, 0);
     Splitter3 = new QSplitter(Qt::Vertical, Panel1);
@@ -298,6 +304,7 @@ TfrmDept::TfrmDept() {
     Splitter3->setStretchFactor(1, 0);
     Splitter3->setSizes({height() - 208, 208});
     auto *centre = new QWidget(this);
+    centre->resize(width() - 129, height());
     auto *centreLayout = new QHBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     Splitter2 = new QSplitter(Qt::Horizontal, centre);
@@ -316,6 +323,7 @@ TfrmDept::TfrmDept() {
 
     // Groups.
     DBNavigator1 = AddNavigator(GroupBox1, "DBNavigator1", "dsGroup");
+    DBNavigator1->setFixedWidth(7 * 17);  // seven buttons in the narrow box
     DBGridEh3 = AddGrid(GroupBox1, kGroupGrid);
     DBGridEh3->SetAutoFitColWidths(true);
 
@@ -431,6 +439,12 @@ TfrmDept::~TfrmDept() {
 }
 
 void TfrmDept::FormCreate() {
+    // The docked sides take their sizes once the window has its own.
+    if (layout())
+        layout()->activate();
+    Splitter1->setSizes({129, std::max(0, Splitter1->width() - 129)});
+    Splitter2->setSizes({std::max(0, Splitter2->width() - 430), 430});
+    Splitter3->setSizes({std::max(0, Splitter3->height() - 208), 208});
     // 1. The balance date is today; the students re-read with it.
     DateTimePicker1->setDate(QDate::currentDate());
     fdsDepts->applyConditions(true);
