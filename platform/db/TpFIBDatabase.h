@@ -120,7 +120,7 @@ public:
 
     // Handlers, called on the GUI thread.
     TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
-    TLostConnectEvent OnLostConnect;     // the spec'd "pFIBDatabase1LostConnect(Database, E, var Actions)"
+    TLostConnectEvent OnLostConnect;     // the data module's "pFIBDatabase1LostConnect(Database, E, var Actions)"
     TNotifyEvent AfterRestoreConnect;
 
     // The connection's handle for the client library's C interface (an isc_db_handle, valid in
