@@ -31,12 +31,21 @@ template <typename F> bool waitFor(F condition, int ms = 15000) {
     return true;
 }
 
+// The database the service tests work on: the run's database unless a test program chose one of
+// its own (a database no other test program writes to).
+inline QString &serviceDatabase() {
+    static QString name;
+    if (name.isEmpty())
+        name = database();
+    return name;
+}
+
 // A connection of its own: database, default transaction "write nowait rec_version read_committed".
 struct Connection {
     TpFIBDatabase db;
     TpFIBTransaction tr;
     Connection(const QString &user, const QString &password, const QString &role = QString()) {
-        db.setDatabaseName(database());
+        db.setDatabaseName(serviceDatabase());
         QStringList params{"user_name=" + user, "password=" + password, "lc_ctype=WIN1251"};
         if (!role.isEmpty())
             params << "sql_role_name=" + role;

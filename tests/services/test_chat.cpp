@@ -61,6 +61,7 @@ struct ChatClient {
     int sounds = 0;
     int chatEvents = 0;
     int loginEvents = 0;
+    bool reacting = true;  // events of other tests' clients come at any time
 
     explicit ChatClient(const ServerUser &u) : conn(u.name, u.password, kRole) {
         chat.setObjectName(QStringLiteral("kwFIBChat1"));
@@ -69,6 +70,8 @@ struct ChatClient {
         alerter.setDatabase(&conn.db);
         alerter.setEvents({QStringLiteral("chat"), QStringLiteral("login_out")});
         alerter.OnEventAlert = [this](TSIBfibEventAlerter &, const QString &name, int) {
+            if (!reacting)
+                return;
             if (name == QLatin1String("chat")) {
                 ++chatEvents;
                 chat.ShowChatForm();
@@ -132,9 +135,76 @@ QString unique(const QString &text) {
     return text + QStringLiteral(" ") + QUuid::createUuid().toString(QUuid::Id128).left(6);
 }
 
+// The other copy of the program: a process of its own (chat_peer) logged in as another server
+// user, driven through its standard input.
+class Peer {
+public:
+    explicit Peer(const ServerUser &u) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KALMORA_PEER_DATABASE", serviceDatabase());
+        env.insert("KALMORA_PEER_USER", u.name);
+        env.insert("KALMORA_PEER_PASSWORD", u.password);
+        env.insert("KALMORA_PEER_ROLE", kRole);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(KALMORA_CHAT_PEER), QStringList());
+        m_started = m_process.waitForStarted() && waitLine(QStringLiteral("ready"));
+    }
+    ~Peer() { quit(); }
+    bool started() const { return m_started; }
+    void quit() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+    }
+    // Sends a command and returns the lines it printed before "done".
+    QStringList command(const QString &line) {
+        m_lines.clear();
+        m_process.write((line + u'\n').toUtf8());
+        if (!waitLine(QStringLiteral("done")))
+            ADD_FAILURE() << "the peer did not finish " << line.toStdString();
+        QStringList out = m_lines;
+        out.removeAll(QStringLiteral("done"));
+        return out;
+    }
+    void send(const QString &text, const QString &to = QStringLiteral("-")) { command("send " + to + u'\t' + text); }
+    QStringList messages() {
+        QStringList out;
+        for (const QString &l : command(QStringLiteral("show")))
+            if (l.startsWith(QLatin1String("msg:")))
+                out << l.mid(4);
+        return out;
+    }
+
+private:
+    bool waitLine(const QString &wanted) {
+        return waitFor([&] {
+            m_buffer += m_process.readAllStandardOutput();
+            qsizetype eol;
+            bool seen = false;
+            while ((eol = m_buffer.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(m_buffer.left(eol));
+                m_buffer.remove(0, eol + 1);
+                m_lines << line;
+                seen = seen || line == wanted;
+            }
+            return seen || m_lines.contains(wanted);
+        }, 30000);
+    }
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    bool m_started = false;
+};
+
 class ChatTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A database of its own: messages and events of other test programs would come into
+        // these windows at any moment (sounds, windows made again).
+        if (serviceDatabase() == database())
+            serviceDatabase() = createDatabase(QStringLiteral("chat"));
         accounts();
         InstallKwDBGridEhCenter();
     }
@@ -345,6 +415,7 @@ TEST_F(ChatTest, ClosedWindowIsMadeAgainAndCellClicksReachTheHandler) {
     EXPECT_EQ(clicked, text);
     EXPECT_EQ(sender, a.chat.parent());
 
+    a.reacting = false;
     first->close();
     ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
     EXPECT_EQ(a.chat.ChatForm(), nullptr);
@@ -364,7 +435,7 @@ TEST_F(ChatTest, ConnectedUsersAreListedForAnOrdinaryUser) {
     QProcess isql;
     isql.setProgram(QStringLiteral("isql-fb"));
     isql.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), accounts().c.name, QStringLiteral("-password"),
-                       accounts().c.password, QStringLiteral("-role"), kRole, database()});
+                       accounts().c.password, QStringLiteral("-role"), kRole, serviceDatabase()});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -393,7 +464,7 @@ TEST_F(ChatTest, SessionsOfCrashedClientsAreCleanedUp) {
     QProcess isql;
     isql.setProgram(QStringLiteral("isql-fb"));
     isql.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), accounts().c.name, QStringLiteral("-password"),
-                       accounts().c.password, database()});
+                       accounts().c.password, serviceDatabase()});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -440,7 +511,7 @@ TEST_F(ChatTest, DataModuleRoutesItsEventsAndTheMenuCommandToTheChat) {
     const ServerUser &u = accounts().a;
     QApplication::setApplicationDisplayName(QStringLiteral("Velmont Kalmora"));
     FIBAliasStore::save(QStringLiteral("KWCHAT"),
-                        TFIBAlias{database(), {"user_name=" + u.name, "sql_role_name=" + kRole, "lc_ctype=WIN1251"}});
+                        TFIBAlias{serviceDatabase(), {"user_name=" + u.name, "sql_role_name=" + kRole, "lc_ctype=WIN1251"}});
     qputenv("ISC_USER", u.name.toUtf8());
     qputenv("ISC_PASSWORD", u.password.toUtf8());
     {
@@ -463,11 +534,12 @@ TEST_F(ChatTest, DataModuleRoutesItsEventsAndTheMenuCommandToTheChat) {
         TfrmMain main(&data, {QStringLiteral("KWCHAT")});
         TAction *menu = main.action(QStringLiteral("N26"));
         ASSERT_NE(menu, nullptr);
-        TfrmChat *shown = chat->ChatForm();
+        QPointer<TfrmChat> shown = chat->ChatForm();
         EXPECT_TRUE(menu->Execute());
         EXPECT_EQ(chat->ChatForm(), shown);
         shown->close();
-        ASSERT_TRUE(waitFor([&] { return chat->ChatForm() == nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return shown.isNull(); }));
+        EXPECT_EQ(chat->ChatForm(), nullptr);
         EXPECT_TRUE(menu->Execute());
         EXPECT_NE(chat->ChatForm(), nullptr);
         // "login_out" re-reads the users: the third user appears.
@@ -478,4 +550,34 @@ TEST_F(ChatTest, DataModuleRoutesItsEventsAndTheMenuCommandToTheChat) {
     }
     qunsetenv("ISC_USER");
     qunsetenv("ISC_PASSWORD");
+}
+
+TEST_F(ChatTest, TwoProgramsOfDifferentUsersTalkAndKeepOthersMessagesApart) {
+    ChatClient a(accounts().a);
+    a.chat.ShowChatForm();
+    Peer b(accounts().b);
+    ASSERT_TRUE(b.started());
+    ASSERT_TRUE(waitFor([&] { return a.addressees().contains(accounts().b.name); })) << "login_out from the other program";
+
+    const QString bToC = unique("B для C");
+    const QString bToA = unique("B для A: д'Артаньян's");
+    b.send(bToC, accounts().c.name);
+    b.send(bToA, accounts().a.name);
+    ASSERT_TRUE(waitFor([&] { return a.shows(bToA); }));
+    EXPECT_FALSE(a.shows(bToC));
+
+    const QString aToC = unique("A для C");
+    const QString aToAll = unique("A всем");
+    a.send(aToC, accounts().c.name);
+    a.send(aToAll);
+    QStringList seenByB;
+    ASSERT_TRUE(waitFor([&] {
+        seenByB = b.messages();
+        return seenByB.contains(aToAll);
+    }));
+    EXPECT_FALSE(seenByB.contains(aToC));
+    EXPECT_TRUE(seenByB.contains(bToA) && seenByB.contains(bToC)) << "the sender sees what he sent";
+
+    b.quit();
+    ASSERT_TRUE(waitFor([&] { return !a.addressees().contains(accounts().b.name); }));
 }
