@@ -107,6 +107,10 @@ TfrmMain::TfrmMain(TdmCommonData *data, const QStringList &arguments, QWidget *p
 }
 
 TfrmMain::~TfrmMain() {
+    // Module windows still open go with the MDI area after this: their activation changes no
+    // longer reach the menu bar.
+    disconnect(m_mdi, &QMdiArea::subWindowActivated, this, nullptr);
+    m_mergedMenus.clear();
     if (frmMain == this)
         frmMain = nullptr;
 }
