@@ -45,6 +45,7 @@ const DataSetDef kGroups{.name = "dsGroup",
                          .source = "DataSource3",
                          .select = "SELECT\n    CODE\nFROM\n    STUDENT_GROUP \norder by 1",
                          .readOnly = true,
+                         .tag = 1,  // opened once, by the window's creation
                          .conditions = {{.name = "Актуальные", .text = "st_count>0", .on = true}}};
 
 const DataSetDef kStudents{
@@ -59,6 +60,8 @@ const DataSetDef kStudents{
     .keys = "ID",
     .onlyModified = true,
     .generator = "GEN_PERSON_ID",
+    // Opened once by the window's creation, with the balance date and its conditions.
+    .tag = 1,
     .conditions = {{.name = "Группы", .text = "group_code=:code or group_code2=:code", .on = true},
                    {.name = "Неотчисленные", .text = "INFOCHECK=1", .on = true}},
     .fields = {{.name = "ID", .label = "№", .readOnly = true},
@@ -447,7 +450,9 @@ void TfrmDept::FormCreate() {
     Splitter3->setSizes({std::max(0, Splitter3->height() - 208), 208});
     // 1. The balance date is today; the students re-read with it.
     DateTimePicker1->setDate(QDate::currentDate());
-    fdsDepts->applyConditions(true);
+    dsGroup->open();
+    fdsDepts->close();
+    fdsDepts->open();
     DBGridEh1->Columns().ColumnByName(QStringLiteral("GROUP_CODE"))
         ->SetPickListText(GetPicklistFromTable(QStringLiteral("code"), QStringLiteral("student_group"), QStringLiteral("ASC")));
     DBGridEh1->viewport()->update();
