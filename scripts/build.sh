@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/.
+# Configures and builds the whole project into build/ (or KALMORA_BUILD_DIR).
+# KALMORA_SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer, without the
+# benchmarks (scripts/test.sh does so in build-asan/ for its second pass).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KALMORA_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+options=(-DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}")
+case ${KALMORA_SANITIZE:-0} in
+  0|OFF|off|"") options+=(-DKALMORA_SANITIZE=OFF) ;;
+  *) options+=(-DKALMORA_SANITIZE=ON -DKALMORA_BENCHMARKS=OFF) ;;
+esac
+cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" -- -j"$(nproc)"
