@@ -19,5 +19,9 @@ int main(int argc, char **argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A test that could not run (GTEST_SKIP) makes the program "skipped" for CTest, not passed.
+    if (failed == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return KALMORA_TEST_SKIPPED;
+    return failed;
 }
