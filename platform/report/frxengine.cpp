@@ -1,5 +1,7 @@
 #include "frxengine.h"
 
+#include "clock.h"
+
 #include "frxcross.h"
 #include "frxdata.h"
 #include "frxdialog.h"
@@ -950,7 +952,7 @@ void TfrxEngine::resetAggregatesOf(TfrxBand *band) {
 // ---- running --------------------------------------------------------------------------------
 
 bool TfrxEngine::run(TfrxPreparedPages &pages) {
-    m_now = QDateTime::currentDateTime();
+    m_now = kalmora::clock::now();
     for (TfrxComponent *c : m_report->allComponents()) {
         if (!c->name().isEmpty())
             m_components.insert(c->name(), c);

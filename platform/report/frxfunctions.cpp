@@ -2,6 +2,8 @@
 #include "frxclass.h"
 #include "frxscript.h"
 
+#include "clock.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -60,7 +62,7 @@ void frxAddStandardFunctions(TfsScript *s) {
                  [](const QString &, const QVariantList &p) { return p[0].toDate().toString(QStringLiteral("dd.MM.yyyy")); }, cDate,
                  QStringLiteral("Преобразует дату в строку"));
     s->AddMethod(QStringLiteral("function Now: TDateTime"),
-                 [](const QString &, const QVariantList &) { return QDateTime::currentDateTime(); }, cDate,
+                 [](const QString &, const QVariantList &) { return kalmora::clock::now(); }, cDate,
                  QStringLiteral("Текущие дата и время"));
     s->AddMethod(QStringLiteral("function Copy(s: String; From, Count: Integer): String"),
                  [](const QString &, const QVariantList &p) {

@@ -1,5 +1,7 @@
 #include "numberwords.h"
 
+#include "clock.h"
+
 #include <QStringList>
 
 #include <array>
@@ -209,5 +211,5 @@ QString PeriodToStr(const QDate &StartDate, const QDate &EndDate, bool WithDays)
 }
 
 QString Srok(const QDate &aDate) {
-    return PeriodToStr(aDate, QDate::currentDate(), false);
+    return PeriodToStr(aDate, kalmora::clock::today(), false);
 }

@@ -7,6 +7,7 @@
 #include "kwFRFunctionsModule.h"
 #include "numberwords.h"
 #include "padegFIO.h"
+#include "testsupport.h"
 
 #include <QDate>
 
@@ -77,7 +78,8 @@ TEST_F(ReportFunctions, EveryScriptKnowsTheSevenInRegistrationOrder) {
 }
 
 TEST_F(ReportFunctions, CalledFromTemplateExpressions) {
-    const QDate start = QDate::currentDate().addYears(-2).addMonths(-3).addDays(-3);
+    const kalmora::test::FixedNow fixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    const QDate start(2023, 12, 12);
     const QList<TfrxVariable> vars = {
         {QStringLiteral("Сумма"), QStringLiteral("1234.56")},
         {QStringLiteral("ФИО студента"), QStringLiteral("'Петров Сергей Александрович'")},

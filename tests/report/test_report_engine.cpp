@@ -6,6 +6,7 @@
 #include "frxscript.h"
 #include "kwQRcode.h"
 #include "reportfixture.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -653,12 +654,13 @@ TEST(ReportLayout, OnePassWithoutTotalPagesAndPageSettings) {
     auto page = rt::page(r);
     page->setOrientation(TfrxReportPage::poLandscape);
     memo(band<TfrxReportTitle>(page, "T", 0, 20), "M", 0, 0, 200, 20, QStringLiteral("Страница [Page#], [Date]"));
+    const kalmora::test::FixedNow fixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
     ASSERT_TRUE(r.prepareReport());
     EXPECT_EQ(r.lastPassCount(), 1);
     const TfrxPreparedPage &p = r.preparedPages()->pages[0];
     EXPECT_DOUBLE_EQ(p.widthMM, 297);
     EXPECT_DOUBLE_EQ(p.heightMM, 210);
-    EXPECT_EQ(allTexts(r, "M").join(""), QStringLiteral("Страница 1, ") + QDate::currentDate().toString("dd.MM.yyyy"));
+    EXPECT_EQ(allTexts(r, "M").join(""), QStringLiteral("Страница 1, 15.03.2026"));
     // Objects sit inside the margins.
     EXPECT_NEAR(p.items[0].rect.left(), 10 * frxUnitsPerMM, 0.01);
     EXPECT_NEAR(p.items[0].rect.top(), 10 * frxUnitsPerMM, 0.01);

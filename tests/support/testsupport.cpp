@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "clock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -127,6 +129,14 @@ QString createDatabase(const QString &name, bool demo) {
 
 QString privateDir() {
     return qEnvironmentVariable("HOME");
+}
+
+FixedNow::FixedNow(const QDateTime &moment) {
+    kalmora::clock::setFixedNow(moment);
+}
+
+FixedNow::~FixedNow() {
+    kalmora::clock::setFixedNow(QDateTime());
 }
 
 } // namespace kalmora::test

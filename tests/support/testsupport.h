@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures of the test programs: the run's database on the local Firebird server,
 // the server's SYSDBA credentials, extra databases, and the private home folder.
+#include <QDateTime>
 #include <QString>
 
 namespace kalmora::test {
@@ -26,5 +27,15 @@ QString createDatabase(const QString &name, bool demo = false);
 
 // A folder private to this test process, removed when it ends (also the process's HOME).
 QString privateDir();
+
+// Fixes the program's clock (kalmora::clock::now() and today()) at a moment while it lives, so
+// that a test of something that depends on today's date has the same answer on any day.
+class FixedNow {
+public:
+    explicit FixedNow(const QDateTime &moment);
+    ~FixedNow();
+    FixedNow(const FixedNow &) = delete;
+    FixedNow &operator=(const FixedNow &) = delete;
+};
 
 } // namespace kalmora::test

@@ -1,4 +1,5 @@
 // Settings store and the small system stand-ins.
+#include "clock.h"
 #include "keyboardlayout.h"
 #include "regini.h"
 
@@ -61,4 +62,16 @@ TEST(KeyboardLayout, FindsTheGroupOfALanguage) {
     // Offscreen there is no X keyboard: nothing is switched and nothing fails.
     EXPECT_FALSE(ActivateKeyboardLayout(QStringLiteral("00000409")));
     EXPECT_FALSE(ActivateKeyboardLayout(QStringLiteral("12345678")));
+}
+
+TEST(Clock, FixedMomentUntilReleasedThenTheSystemClock) {
+    const QDateTime moment(QDate(2028, 2, 29), QTime(23, 59, 30));
+    kalmora::clock::setFixedNow(moment);
+    EXPECT_EQ(kalmora::clock::now(), moment);
+    EXPECT_EQ(kalmora::clock::today(), QDate(2028, 2, 29));
+    kalmora::clock::setFixedNow(QDateTime());
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = kalmora::clock::now();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, QDateTime::currentDateTime());
 }

@@ -2,6 +2,7 @@
 #include "kwFRFunctions.h"
 #include "numberwords.h"
 #include "padegFIO.h"
+#include "testsupport.h"
 
 #include <QLocale>
 
@@ -240,11 +241,14 @@ TEST(PeriodToStr, TimesOfDayCount) {
 }
 
 TEST(Srok, FromTheDateToToday) {
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(Srok(today), QString());
-    for (const QDate d : {today.addYears(-2).addMonths(-3).addDays(-5), today.addYears(-11), today.addDays(-40)})
-        EXPECT_EQ(Srok(d), PeriodToStr(d, today, false));
-    EXPECT_TRUE(Srok(today.addYears(-2).addMonths(-3).addDays(-5)).startsWith(u("2 года 3 мес")));
+    // A day in the middle of a month and a leap day.
+    for (const QDate today : {QDate(2026, 3, 15), QDate(2028, 2, 29)}) {
+        const kalmora::test::FixedNow fixed(QDateTime(today, QTime(10, 0)));
+        EXPECT_EQ(Srok(today), QString());
+        for (const QDate d : {today.addYears(-2).addMonths(-3).addDays(-5), today.addYears(-11), today.addDays(-40)})
+            EXPECT_EQ(Srok(d), PeriodToStr(d, today, false)) << today.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(Srok(today.addYears(-2).addMonths(-3).addDays(-5)).startsWith(u("2 года 3 мес")));
+    }
 }
 
 TEST(TFunctions, TableInRegistrationOrder) {
@@ -282,7 +286,8 @@ TEST(TFunctions, CallHandlerRunsTheRoutinesByName) {
               u("заведующему кафедрой"));
     EXPECT_EQ(TFunctions::CallMethod(QStringLiteral("OFFICEPADEG"), {u("кафедра высшей математики"), 2}),
               u("кафедры высшей математики"));
-    const QDate start = QDate::currentDate().addYears(-11);
+    const kalmora::test::FixedNow fixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    const QDate start(2015, 3, 15);
     EXPECT_EQ(TFunctions::CallMethod(QStringLiteral("SROK"), {start}), Srok(start));
     EXPECT_EQ(TFunctions::CallMethod(QStringLiteral("SROK"), {QDateTime(start, QTime(10, 0))}), Srok(start));
     EXPECT_EQ(TFunctions::CallMethod(QStringLiteral("SROK"), {start.toString(Qt::ISODate)}), Srok(start));
