@@ -1,6 +1,6 @@
 #include "dbtest.h"
 
-#include <QThread>
+#include <QTest>
 
 namespace dbtest {
 
@@ -51,15 +51,7 @@ void Connection::exec(const QString &sql, const QVariantMap &params) {
 }
 
 bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 } // namespace dbtest

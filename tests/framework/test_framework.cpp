@@ -634,11 +634,12 @@ TEST(GridOptions, AppliesVisibilityFrozenColumnsAndTheDialogSetting) {
     programSettings().EraseSection(section);
 }
 
-// A picture of the test window for a person to look at (run under Xvfb with KALMORA_SCREENSHOT_DIR).
+// A picture of the test window for a person to look at (run under Xvfb with KALMORA_SCREENSHOT_DIR;
+// without it the pictures go to the test's private folder).
 TEST(Screenshot, ModuleWindowWithFootersAndDetailPanel) {
-    const QByteArray dir = qgetenv("KALMORA_SCREENSHOT_DIR");
+    QByteArray dir = qgetenv("KALMORA_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "KALMORA_SCREENSHOT_DIR not set";
+        dir = kalmora::test::privateDir().toLocal8Bit();
     TfrmGridTest *w = openModule();
     ASSERT_TRUE(w);
     w->resize(1100, 620);
@@ -646,17 +647,17 @@ TEST(Screenshot, ModuleWindowWithFootersAndDetailPanel) {
     w->fdsStudent->setCurrentRow(2);
     w->DBGridStudents->setFocus();
     ASSERT_TRUE(w->DBGridStudents->OpenRowDetailPanel());
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
-    QTest::qWait(200);
-    w->grab().save(QString::fromLocal8Bit(dir) + "/module-window.png");
+    EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(dir) + "/module-window.png"));
     w->DBGridStudents->CloseRowDetailPanel();
     w->DBGridStudents->SetSTFilterVisible(true);
     w->DBGridStudents->Columns().ColumnByName("F")->STFilter().Expression = "ов";
     w->DBGridStudents->ApplyFilter();
     w->DBGridStudents->SetSearchPanelEnabled(true);
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
-    QTest::qWait(200);
-    w->grab().save(QString::fromLocal8Bit(dir) + "/module-window-filter.png");
+    EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(dir) + "/module-window-filter.png"));
     closeModule(w);
 }
 
