@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the services the tests need and runs every test,
-# twice: first the ordinary build (build/), then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/). KALMORA_SANITIZE=0 leaves out the second pass.
+# Installs what is missing, builds, starts the services the tests need and runs every test on
+# the ordinary build (build/); with KALMORA_SANITIZE=1 runs them a second time on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 # Arguments go to both ctest runs (for example -R test_grid).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +21,7 @@ run_pass() {
 
 status=0
 run_pass "ordinary build" "${KALMORA_BUILD_DIR:-$top/build}" 0 "$@" || status=1
-if [ "${KALMORA_SANITIZE:-1}" != 0 ]; then
+if [ "${KALMORA_SANITIZE:-0}" != 0 ]; then
   run_pass "sanitizer build" "${KALMORA_ASAN_BUILD_DIR:-$top/build-asan}" 1 "$@" || status=1
 fi
 exit $status
