@@ -1,5 +1,7 @@
 #include "FIBFormat.h"
 
+#include "valuetext.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -325,72 +327,35 @@ QString dateTimeToStr(const QDateTime &value) {
     return formatDateTime(QStringLiteral("c"), value);
 }
 
-double strToFloat(const QString &text, bool *ok) {
-    QString s = text.trimmed();
-    s.remove(QChar(0x00A0));
-    s.remove(QChar(0x202F));
-    s.remove(QLatin1Char(' '));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool good = false;
-    const double v = s.toDouble(&good);
+namespace {
+
+template <typename T>
+T valueOr(const std::optional<T> &v, bool *ok) {
     if (ok)
-        *ok = good;
-    return good ? v : 0.0;
+        *ok = v.has_value();
+    return v.value_or(T());
+}
+
+} // namespace
+
+double strToFloat(const QString &text, bool *ok) {
+    return valueOr(kw::textToDouble(text), ok);
 }
 
 QDate strToDate(const QString &text, bool *ok) {
-    const QString s = text.trimmed();
-    static const char *formats[] = {"d.M.yyyy", "d.M.yy", "yyyy-MM-dd", "d/M/yyyy", "d-M-yyyy", "yyyy.MM.dd"};
-    for (const char *f : formats) {
-        QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid()) {
-            if (QLatin1String(f) == QLatin1String("d.M.yy") && d.year() < 1950)
-                d = d.addYears(100);
-            if (ok)
-                *ok = true;
-            return d;
-        }
-    }
-    if (ok)
-        *ok = false;
-    return {};
+    return valueOr(kw::textToDate(text), ok);
 }
 
 QTime strToTime(const QString &text, bool *ok) {
-    const QString s = text.trimmed();
-    static const char *formats[] = {"H:mm:ss", "H:mm", "H:mm:ss.zzz", "H:mm:ss.z"};
-    for (const char *f : formats) {
-        const QTime t = QTime::fromString(s, QLatin1String(f));
-        if (t.isValid()) {
-            if (ok)
-                *ok = true;
-            return t;
-        }
-    }
-    if (ok)
-        *ok = false;
-    return {};
+    return valueOr(kw::textToTime(text), ok);
 }
 
 QDateTime strToDateTime(const QString &text, bool *ok) {
-    QString s = text.trimmed();
-    const qsizetype sep = s.indexOf(QLatin1Char(' '));
-    QString datePart = s, timePart;
-    qsizetype cut = sep;
-    if (cut < 0)
-        cut = s.indexOf(QLatin1Char('T'));
-    if (cut > 0) {
-        datePart = s.left(cut);
-        timePart = s.mid(cut + 1).trimmed();
-    }
-    bool okD = false, okT = true;
-    const QDate d = strToDate(datePart, &okD);
-    QTime t(0, 0);
-    if (!timePart.isEmpty())
-        t = strToTime(timePart, &okT);
-    if (ok)
-        *ok = okD && okT;
-    return okD && okT ? QDateTime(d, t) : QDateTime();
+    return valueOr(kw::textToDateTime(text), ok);
+}
+
+bool strToBool(const QString &text, bool *ok) {
+    return valueOr(kw::textToBool(text), ok);
 }
 
 } // namespace fib

@@ -35,11 +35,13 @@ QString dateToStr(const QDate &value);
 QString timeToStr(const QTime &value);
 QString dateTimeToStr(const QDateTime &value);
 
-// Parsing of user texts: both "," and "." are accepted as the decimal separator; dates as
-// "dd.mm.yyyy" (also "d.m.yy") or ISO "yyyy-mm-dd". ok is false on failure.
+// Parsing of user texts by the program's rules (valuetext.h): both "," and "." are accepted as the
+// decimal separator; dates as "dd.mm.yyyy" (also "d.m.yy") or ISO "yyyy-mm-dd"; Booleans "true",
+// "1", "да", "false", "0", "нет"... ok is false on failure (the value is then 0, null or false).
 double strToFloat(const QString &text, bool *ok);
 QDate strToDate(const QString &text, bool *ok);
 QTime strToTime(const QString &text, bool *ok);
 QDateTime strToDateTime(const QString &text, bool *ok);
+bool strToBool(const QString &text, bool *ok);
 
 } // namespace fib

@@ -152,10 +152,8 @@ double TFIBField::asDouble() const {
 
 bool TFIBField::asBoolean() const {
     const QVariant v = value();
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("t");
-    }
+    if (v.typeId() == QMetaType::QString)
+        return fib::strToBool(v.toString(), nullptr);
     return v.toBool();
 }
 

@@ -21,6 +21,10 @@
 
 #include <functional>
 
+namespace fib::detail {
+struct DataSetPrivate;
+}
+
 class TFIBField {
 public:
     using TFieldNotifyEvent = std::function<void(TFIBField &)>;
@@ -130,14 +134,15 @@ public:
     TFieldNotifyEvent OnValidate;  // before a value is stored; throw to refuse it
     TFieldGetTextEvent OnGetText;  // text for display (displayText true) or editing
 
-    // Internal: used by the dataset when it binds the field to its column.
+private:
+    // Used by the dataset when it binds the field to its column.
+    friend struct fib::detail::DataSetPrivate;
     void bindColumn(int index, TFieldType type, int size, int scale, int precision, const QString &relation,
                     const QString &origin, bool nullable, bool computed);
     void unbind() { m_index = -1; }
     void setIndex(int index) { m_index = index; }
     void setRepositoryLabel(const QString &label) { m_repoLabel = label; }
 
-private:
     TpFIBDataSet *m_dataSet;
     QString m_name;
     TFieldKind m_kind;

@@ -277,7 +277,7 @@ void DataSetPrivate::doOpen() {
     }
     sel->bind(h, [this](const QString &name, bool &found) { return selectParam(name, found); });
     masterValues = currentMasterValues();
-    cursor = sel->openCursor(h);
+    cursor.reset(sel->openCursor(h), conn);
     cursorTr = t;
     cursorConn = conn;
     addTransactionUser(t, this);
@@ -382,10 +382,7 @@ void DataSetPrivate::connectionClosing() {
 
 void DataSetPrivate::connectionLost() {
     activeWhenLost = state != State::Inactive;
-    if (cursor) {
-        cursor->release();
-        cursor = nullptr;
-    }
+    cursor.drop();
     if (cursorTr)
         removeTransactionUser(cursorTr, this);
     cursorTr = nullptr;

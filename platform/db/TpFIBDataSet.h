@@ -295,8 +295,6 @@ public:
     TDataSetNotifyEvent OnCalcFields;  // set calculated fields of the active record
     TFilterRecordEvent OnFilterRecord;
 
-    fib::detail::DataSetPrivate *d_func() const { return d.get(); }
-
 signals:
     void activeChanged(bool active);
     void opened();
@@ -315,5 +313,6 @@ signals:
 private:
     friend class TFIBField;
     friend struct fib::detail::DataSetPrivate;
+    fib::detail::DataSetPrivate *d_func() const { return d.get(); }
     std::unique_ptr<fib::detail::DataSetPrivate> d;
 };

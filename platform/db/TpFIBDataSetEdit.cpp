@@ -15,34 +15,6 @@ using State = TpFIBDataSet::State;
 
 namespace fib::detail {
 
-namespace {
-
-// The cursor of a statement, closed on every way out of a scope (released when the server is gone).
-class CursorOwner {
-public:
-    CursorOwner(IResultSet *rs, Connection *conn) : m_rs(rs), m_conn(conn) {}
-    ~CursorOwner() {
-        if (!m_rs)
-            return;
-        if (m_conn && !m_conn->lost()) {
-            Status st;
-            m_rs->close(&st);
-            if (!st.failed())
-                return;
-        }
-        m_rs->release();
-    }
-    CursorOwner(const CursorOwner &) = delete;
-    CursorOwner &operator=(const CursorOwner &) = delete;
-    IResultSet *operator->() const { return m_rs; }
-
-private:
-    IResultSet *m_rs;
-    Connection *m_conn;
-};
-
-} // namespace
-
 void DataSetPrivate::clearEditBuffer() {
     editOrig = nullptr;
     editValues.clear();
@@ -55,7 +27,7 @@ const uint8_t *DataSetPrivate::readRefreshed(const QString &sql) {
     Statement *st = writeStatement(sql);
     ITransaction *h = requireTransaction(writeTransaction());
     st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, true); });
-    CursorOwner rs(st->openCursor(h), st->connection());
+    CursorHandle rs(st->openCursor(h), st->connection());
     Status status;
     const int rc = rs->fetchNext(&status, st->outBuffer());
     if (status.failed())
@@ -80,7 +52,7 @@ bool DataSetPrivate::recordStillStored() {
         Statement *st = writeStatement(sql);
         ITransaction *h = requireTransaction(writeTransaction());
         st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, false); });
-        CursorOwner rs(st->openCursor(h), st->connection());
+        CursorHandle rs(st->openCursor(h), st->connection());
         Status status;
         return rs->fetchNext(&status, st->outBuffer()) == IStatus::RESULT_OK && !status.failed();
     } catch (const std::exception &) {

@@ -100,17 +100,7 @@ int DataSetPrivate::fetchRows(int n, bool emitSignals) {
 }
 
 void DataSetPrivate::closeCursor() {
-    if (cursor) {
-        if (cursorConn && !cursorConn->lost()) {
-            Status st;
-            cursor->close(&st);
-            if (st.failed())
-                cursor->release();
-        } else {
-            cursor->release();
-        }
-        cursor = nullptr;
-    }
+    cursor.reset();
     if (cursorTr)
         removeTransactionUser(cursorTr, this);
     cursorTr = nullptr;
@@ -269,7 +259,7 @@ void TpFIBDataSet::setFetchBlockSize(int rows) {
 }
 
 bool TpFIBDataSet::canFetchMore() const {
-    return d->cursor != nullptr;
+    return bool(d->cursor);
 }
 
 int TpFIBDataSet::fetchMore(int rows) {

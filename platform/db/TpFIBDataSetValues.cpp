@@ -414,16 +414,13 @@ QVariant DataSetPrivate::normalize(const TFIBField *f, const QVariant &value) co
     }
     case TFieldType::ftBoolean: {
         if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed().toLower();
-            if (s.isEmpty())
+            if (value.toString().trimmed().isEmpty())
                 return QVariant();
-            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("t") ||
-                s == QStringLiteral("да") || s == QLatin1String("y"))
-                return true;
-            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("f") ||
-                s == QStringLiteral("нет") || s == QLatin1String("n"))
-                return false;
-            return bad("логическим значением");
+            bool ok = false;
+            const bool b = fib::strToBool(value.toString(), &ok);
+            if (!ok)
+                return bad("логическим значением");
+            return b;
         }
         return value.toBool();
     }

@@ -2,6 +2,7 @@
 // dates by a picture ("dd.mm.yyyy", "d mmmm yyyy", "hh:nn"), booleans by "Да,Нет".
 #include "frxclass.h"
 #include "frxscript.h"
+#include "valuetext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -296,11 +297,8 @@ QDateTime toDateTime(const QVariant &v) {
         return v.toDateTime();
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
-        for (const char *f : {"dd.MM.yyyy", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "yyyy-MM-dd", "yyyy-MM-ddThh:mm:ss"}) {
-            QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
-            if (dt.isValid())
-                return dt;
-        }
+        if (const std::optional<QDateTime> dt = kw::textToDateTime(s))
+            return *dt;
         return QDateTime::fromString(s, Qt::ISODate);
     }
     default:
@@ -318,11 +316,10 @@ QString TfrxDisplayFormat::format(const QVariant &value) const {
         bool ok = false;
         double d = value.toDouble(&ok);
         if (!ok) {
-            QString s = value.toString().trimmed();
-            s.replace(QLatin1Char(','), QLatin1Char('.'));
-            d = s.toDouble(&ok);
-            if (!ok)
+            const std::optional<double> parsed = kw::textToDouble(value.toString());
+            if (!parsed)
                 return frxValueToText(value);
+            d = *parsed;
         }
         if (m_format.isEmpty())
             return frxValueToText(d);
@@ -338,9 +335,9 @@ QString TfrxDisplayFormat::format(const QVariant &value) const {
     }
     case fkBoolean: {
         const QStringList words = m_format.split(QLatin1Char(','));
-        const bool b = value.typeId() == QMetaType::QString ? (value.toString() != u"0" && !value.toString().isEmpty() &&
-                                                               value.toString().compare(u"false", Qt::CaseInsensitive) != 0)
-                                                            : value.toBool();
+        const bool b = value.typeId() == QMetaType::QString
+                           ? kw::textToBool(value.toString()).value_or(!value.toString().trimmed().isEmpty())
+                           : value.toBool();
         if (words.size() == 2)
             return b ? words[1 - 1] : words[1];
         return b ? QStringLiteral("True") : QStringLiteral("False");

@@ -3,6 +3,7 @@
 // format's version, its variables and its script.
 #include "frxclass.h"
 #include "frxdata.h"
+#include "valuetext.h"
 
 #include <QMetaProperty>
 #include <QXmlStreamReader>
@@ -59,14 +60,13 @@ bool fromText(const QMetaProperty &p, const QString &text, QVariant &out) {
     }
     bool ok = true;
     switch (p.metaType().id()) {
-    case QMetaType::Bool:
-        if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"1")
-            out = true;
-        else if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text == u"0")
-            out = false;
-        else
+    case QMetaType::Bool: {
+        const std::optional<bool> b = kw::textToBool(text);
+        if (!b)
             return false;
+        out = *b;
         return true;
+    }
     case QMetaType::Int:
         out = text.toInt(&ok);
         return ok;

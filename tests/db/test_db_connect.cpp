@@ -1,6 +1,7 @@
 // Connecting: the database name forms, the alias store (no password kept), the login prompt hook
 // (cancel leaves the connection closed without an error), ISC_USER / ISC_PASSWORD, and the
 // connection parameters as the program reads them back after connecting.
+#include "TFIBLoginDialog.h"
 #include "dbtest.h"
 
 #include <QFile>

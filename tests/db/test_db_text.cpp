@@ -2,6 +2,7 @@
 #include "FIBCharset.h"
 #include "FIBFormat.h"
 #include "internal/fbcore.h"
+#include "valuetext.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,54 @@ TEST(Formats, NumbersDatesAndParsing) {
     fib::strToDate(QStringLiteral("31.02.2003"), &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(fib::floatToStr(0.1), QStringLiteral("0,1"));
+}
+
+TEST(ValueText, OneSetOfRulesForBooleansNumbersAndDates) {
+    // Booleans: the same answer from the rules, from the layer's parsing and from binding a
+    // parameter of a BOOLEAN column.
+    struct B {
+        const char *text;
+        int expected;  // 1 true, 0 false, -1 not a Boolean
+    };
+    const B booleans[] = {{"true", 1}, {"True", 1}, {" T ", 1}, {"1", 1}, {"yes", 1}, {"Y", 1}, {"да", 1}, {"ДА", 1},
+                          {"false", 0}, {"FALSE", 0}, {"f", 0}, {"0", 0}, {"no", 0}, {"n", 0}, {"нет", 0}, {"Нет", 0},
+                          {"", -1}, {"2", -1}, {"истина", -1}, {"yes please", -1}};
+    for (const B &b : booleans) {
+        const QString text = QString::fromUtf8(b.text);
+        const std::optional<bool> v = kw::textToBool(text);
+        EXPECT_EQ(v.has_value() ? int(*v) : -1, b.expected) << b.text;
+        bool ok = false;
+        const bool layer = fib::strToBool(text, &ok);
+        EXPECT_EQ(ok ? int(layer) : -1, b.expected) << b.text;
+        try {
+            const QByteArray bound = fib::detail::encodeNative(fib::detail::kSqlBoolean, 0, text, fib::TCharset::Win1251,
+                                                               QStringLiteral("B"));
+            EXPECT_EQ(int(bound.at(0)), b.expected) << b.text;
+        } catch (const EDatabaseError &) {
+            EXPECT_EQ(b.expected, -1) << b.text;
+        }
+    }
+    struct N {
+        const char *text;
+        double expected;
+        bool ok;
+    };
+    const N numbers[] = {{"1 234,5", 1234.5, true}, {"-0.25", -0.25, true}, {"1\u00a0000", 1000, true},
+                         {" 3,0 ", 3, true}, {"1e3", 1000, true}, {"", 0, false}, {"12a", 0, false}};
+    for (const N &n : numbers) {
+        const std::optional<double> v = kw::textToDouble(QString::fromUtf8(n.text));
+        EXPECT_EQ(v.has_value(), n.ok) << n.text;
+        if (v && n.ok) {
+            EXPECT_DOUBLE_EQ(*v, n.expected) << n.text;
+        }
+    }
+    EXPECT_EQ(kw::textToDate(QStringLiteral("01.02.49")), QDate(2049, 2, 1));
+    EXPECT_EQ(kw::textToDate(QStringLiteral("01.02.50")), QDate(1950, 2, 1));
+    EXPECT_EQ(kw::textToDate(QStringLiteral("2024.02.29")), QDate(2024, 2, 29));
+    EXPECT_FALSE(kw::textToDate(QStringLiteral("29.02.2023")));
+    EXPECT_EQ(kw::textToDateTime(QStringLiteral("01.02.2024 10:30")), QDateTime(QDate(2024, 2, 1), QTime(10, 30)));
+    EXPECT_EQ(kw::textToDateTime(QStringLiteral("2024-02-01T10:30:05")), QDateTime(QDate(2024, 2, 1), QTime(10, 30, 5)));
+    EXPECT_EQ(kw::textToDateTime(QStringLiteral("2024-02-01")), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    EXPECT_FALSE(kw::textToDateTime(QStringLiteral("2024-02-01 25:00")));
+    EXPECT_EQ(kw::textToTime(QStringLiteral("7:05:03.250")), QTime(7, 5, 3, 250));
 }

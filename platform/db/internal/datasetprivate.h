@@ -55,7 +55,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     bool wantOpen = false;  // opened by program code (a detail re-opens with its master)
     std::unique_ptr<Statement> sel;
     QString selText;
-    IResultSet *cursor = nullptr;
+    CursorHandle cursor;  // open while rows remain to fetch
     QPointer<TpFIBTransaction> cursorTr;
     Connection *cursorConn = nullptr;
     RowLayout layout;

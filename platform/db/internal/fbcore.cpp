@@ -683,14 +683,9 @@ QByteArray encodeNative(unsigned t, int scale, const QVariant &value, TCharset c
     case kSqlBoolean: {
         bool b;
         if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed().toLower();
-            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("t") ||
-                s == QStringLiteral("да") || s == QLatin1String("y") || s == QLatin1String("yes"))
-                b = true;
-            else if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("f") ||
-                     s == QStringLiteral("нет") || s == QLatin1String("n") || s == QLatin1String("no"))
-                b = false;
-            else
+            bool ok = false;
+            b = strToBool(value.toString(), &ok);
+            if (!ok)
                 conversionError(value, what, "логическое значение");
         } else {
             b = value.toBool();

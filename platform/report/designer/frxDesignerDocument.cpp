@@ -5,6 +5,7 @@
 #include "frxcross.h"
 #include "frxdata.h"
 #include "kwQRcode.h"
+#include "valuetext.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -65,12 +66,10 @@ bool convertFor(const QMetaProperty &p, const QVariant &in, QVariant &out) {
     switch (type) {
     case QMetaType::Bool:
         if (in.typeId() == QMetaType::QString) {
-            if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"1")
-                out = true;
-            else if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text == u"0")
-                out = false;
-            else
+            const std::optional<bool> b = kw::textToBool(text);
+            if (!b)
                 return false;
+            out = *b;
             return true;
         }
         out = in.toBool();
