@@ -1,5 +1,9 @@
 // Insert 200,000 rows through a prepared TpFIBQuery in one transaction, against isql-fb running a
 // script of the same inserts in one transaction, in the same run: rows per second and the ratio.
+// Then update 20,000 of them (a tenth) three ways against isql-fb's script of the same updates:
+// the statement with the key alone, the same statement with the edit-conflict check a dataset adds
+// (the assigned column compared with its value as read), and posts of a TpFIBDataSet editing the
+// rows (generated update with the check, refresh of each posted row).
 // Usage: bench_db_insert [rows]
 #include "benchutil.h"
 #include "fib.h"
@@ -88,6 +92,82 @@ int main(int argc, char **argv) {
         benchdb::printRow("insert: rows per second", rows / secs, base.seconds > 0 ? rows / base.seconds : 0, "rows/s",
                           true);
         benchdb::printRow("insert: wall time", secs, base.seconds, "s", false);
+
+        // Updates of every tenth row's NAME, in one transaction each way.
+        const int updates = rows / 10;
+        auto newName = [](int i, const char *way) { return QStringLiteral("Правка %1 %2").arg(i).arg(QLatin1String(way)); };
+        QTemporaryFile updateScript;
+        updateScript.open();
+        {
+            QByteArray text;
+            for (int i = 0; i < updates; ++i)
+                text += QStringLiteral("update BENCH_ISQL set NAME = '%1' where ID = %2;\n").arg(newName(i * 10, "isql")).arg(i * 10).toUtf8();
+            text += "commit;\n";
+            updateScript.write(fib::stringToWin1251(QString::fromUtf8(text)));
+            updateScript.flush();
+        }
+        const benchdb::RunResult updateBase = benchdb::runIsql(name, updateScript.fileName());
+        auto runUpdates = [&](const QString &sql, const char *way, bool withOld) {
+            TpFIBQuery u;
+            u.setDatabase(&db);
+            u.setSQL(sql);
+            u.prepare();
+            QElapsedTimer ut;
+            ut.start();
+            for (int i = 0; i < updates; ++i) {
+                const int key = i * 10;
+                u.paramByName(QStringLiteral("NAME")).setValue(newName(key, way));
+                u.paramByName(QStringLiteral("OLD_ID")).setValue(key);
+                if (withOld)
+                    u.paramByName(QStringLiteral("OLD_NAME")).setValue(QStringLiteral("Запись %1").arg(key));
+                u.execQuery();
+                if (u.rowsAffected() != 1)
+                    throw EDatabaseError(QStringLiteral("row %1 not updated").arg(key));
+            }
+            tr.rollback();  // the next way finds the rows as inserted
+            return double(ut.nsecsElapsed()) / 1e9;
+        };
+        // Each way twice, alternating, the faster run counted: the first pass pays for reading the
+        // pages into the cache.
+        const QString byKey = QStringLiteral("update BENCH_OURS set NAME = :NAME where ID = :OLD_ID");
+        const QString withCheck = QStringLiteral("update BENCH_OURS set NAME = :NAME where (ID = :OLD_ID)\n"
+                                                 "  and NAME is not distinct from :OLD_NAME");
+        double keyOnly = runUpdates(byKey, "key", false);
+        double checked = runUpdates(withCheck, "check", true);
+        keyOnly = qMin(keyOnly, runUpdates(byKey, "key", false));
+        checked = qMin(checked, runUpdates(withCheck, "check", true));
+        double posts = 0;
+        {
+            TpFIBDataSet ds;
+            ds.setDatabase(&db);
+            ds.setSelectSQL(QStringLiteral("select ID, NAME, AMOUNT, DAY_, FLAG from BENCH_OURS where mod(ID, 10) = 0 order by ID"));
+            ds.autoUpdateOptions().UpdateTableName = QStringLiteral("BENCH_OURS");
+            ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+            ds.setFetchBlockSize(0);
+            ds.open();
+            TFIBField &nameField = ds.fieldByName(QStringLiteral("NAME"));
+            QElapsedTimer pt;
+            pt.start();
+            for (ds.first(); !ds.eof(); ds.next()) {
+                ds.edit();
+                nameField.setValue(newName(ds.fieldByName(QStringLiteral("ID")).asInteger(), "post"));
+                ds.post();
+            }
+            posts = double(pt.nsecsElapsed()) / 1e9;
+            tr.commit();
+        }
+        const qint64 posted = db.queryValue(QStringLiteral("select count(*) from BENCH_OURS where NAME like 'Правка %'")).toLongLong();
+        if (posted != updates) {
+            fprintf(stderr, "rows posted: %lld, expected %d\n", posted, updates);
+            rc = 1;
+        }
+        benchdb::printRow("update by key: rows per second", updates / keyOnly, updates / updateBase.seconds, "rows/s", true);
+        benchdb::printRow("update with conflict check: rows per second", updates / checked, updates / updateBase.seconds,
+                          "rows/s", true);
+        fprintf(stdout, "update: the conflict check costs %.1f%% against the update by key\n",
+                (checked / keyOnly - 1) * 100);
+        benchdb::printRow("dataset posts (checked update, refresh): rows per second", updates / posts,
+                          updates / updateBase.seconds, "rows/s", true);
         db.close();
     } catch (const std::exception &e) {
         fprintf(stderr, "error: %s\n", e.what());
