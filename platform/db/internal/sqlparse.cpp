@@ -142,6 +142,16 @@ bool isKw(const Token &t, const char *kw) {
     return t.kind == Token::Ident && t.text == QLatin1String(kw);
 }
 
+// Index of the first token from `from` on, at depth 0, that is one of the keywords; t.size() if none.
+size_t findKeyword(const std::vector<Token> &t, size_t from, std::initializer_list<const char *> words) {
+    for (size_t k = from; k < t.size(); ++k)
+        if (t[k].depth == 0)
+            for (const char *w : words)
+                if (isKw(t[k], w))
+                    return k;
+    return t.size();
+}
+
 // Comma-separated parts at depth `depth` between token indexes [from, to).
 std::vector<std::pair<qsizetype, qsizetype>> splitList(const QString &s, const std::vector<Token> &t, size_t from,
                                                        size_t to, int depth, qsizetype textStart, qsizetype textEnd) {
@@ -259,21 +269,10 @@ QString reduceUpdate(const QString &sql, const std::function<bool(const QString 
     const std::vector<Token> t = significant(tokenize(sql));
     if (t.size() < 4 || !isKw(t[0], "UPDATE"))
         return sql;
-    size_t setIdx = 0;
-    for (size_t k = 1; k < t.size(); ++k)
-        if (t[k].depth == 0 && isKw(t[k], "SET")) {
-            setIdx = k;
-            break;
-        }
-    if (!setIdx)
+    const size_t setIdx = findKeyword(t, 1, {"SET"});
+    if (setIdx == t.size())
         return sql;
-    size_t endIdx = t.size();
-    for (size_t k = setIdx + 1; k < t.size(); ++k)
-        if (t[k].depth == 0 && (isKw(t[k], "WHERE") || isKw(t[k], "RETURNING") || isKw(t[k], "PLAN") ||
-                                isKw(t[k], "ORDER") || isKw(t[k], "ROWS"))) {
-            endIdx = k;
-            break;
-        }
+    const size_t endIdx = findKeyword(t, setIdx + 1, {"WHERE", "RETURNING", "PLAN", "ORDER", "ROWS"});
     const qsizetype listStart = t[setIdx].end;
     qsizetype listEnd = endIdx < t.size() ? t[endIdx].start : sql.size();
     const auto parts = splitList(sql, t, setIdx + 1, endIdx, 0, listStart, listEnd);
@@ -404,30 +403,15 @@ QString addUpdateConflictCheck(const QString &sql, const std::function<bool(cons
     const std::vector<Token> t = significant(tokenize(sql));
     if (t.size() < 4 || !isKw(t[0], "UPDATE"))
         return sql;
-    size_t setIdx = 0, whereIdx = 0;
-    for (size_t k = 1; k < t.size(); ++k)
-        if (t[k].depth == 0 && isKw(t[k], "SET")) {
-            setIdx = k;
-            break;
-        }
-    if (!setIdx)
+    const size_t setIdx = findKeyword(t, 1, {"SET"});
+    if (setIdx == t.size())
         return sql;
-    for (size_t k = setIdx + 1; k < t.size(); ++k)
-        if (t[k].depth == 0 && isKw(t[k], "WHERE")) {
-            whereIdx = k;
-            break;
-        }
-    if (!whereIdx || whereIdx + 1 >= t.size())
+    const size_t whereIdx = findKeyword(t, setIdx + 1, {"WHERE"});
+    if (whereIdx + 1 >= t.size())
         return sql;  // an update of every row: nothing to compare against
     if (whereIdx + 2 < t.size() && isKw(t[whereIdx + 1], "CURRENT") && isKw(t[whereIdx + 2], "OF"))
         return sql;  // a positioned update
-    size_t endIdx = t.size();
-    for (size_t k = whereIdx + 1; k < t.size(); ++k)
-        if (t[k].depth == 0 && (isKw(t[k], "RETURNING") || isKw(t[k], "PLAN") || isKw(t[k], "ORDER") ||
-                                isKw(t[k], "ROWS"))) {
-            endIdx = k;
-            break;
-        }
+    const size_t endIdx = findKeyword(t, whereIdx + 1, {"RETURNING", "PLAN", "ORDER", "ROWS"});
     const auto parts = splitList(sql, t, setIdx + 1, whereIdx, 0, t[setIdx].end, t[whereIdx].start);
     QString checks;
     for (const auto &[b, e] : parts) {
