@@ -18,9 +18,18 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+
 #include <cstdio>
 
 namespace {
+// Processor time of the process: on a shared machine it moves far less than wall time.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -36,6 +45,36 @@ TfrxMemoView *memo(TfrxBand *b, const char *name, double left, double width, con
     m->setText(text);
     return m;
 }
+// The baseline, in functions of their own so that a profiler can count them apart.
+QStringList plainLines(const TfrxMemoryDataSource &data, int rows) {
+    TfrxDisplayFormat fmt;
+    fmt.setKind(TfrxDisplayFormat::fkNumeric);
+    fmt.setFormatStr("#,##0.00");
+    QStringList lines;
+    lines.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        lines.append(data.value(i, 0).toString() + "  " + data.value(i, 1).toString() + "  " + fmt.format(data.value(i, 2)));
+    return lines;
+}
+
+void plainPdf(const QString &path, const QStringList &lines, int pages) {
+    const int rows = int(lines.size());
+    QPdfWriter w(path);
+    w.setResolution(600);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF());
+    QPainter p(&w);
+    p.scale(600 / 96.0, 600 / 96.0);
+    QFont f("Liberation Sans");
+    f.setPixelSize(13);
+    p.setFont(f);
+    const int perPage = rows / qMax(1, pages) + 1;
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0 && i % perPage == 0)
+            w.newPage();
+        p.drawText(QPointF(40, 40 + (i % perPage) * 18), lines[i]);
+    }
+}
 }   // namespace
 
 int main(int argc, char **argv) {
@@ -43,6 +82,8 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 10000;
+    // "list" as the second argument: the list report alone (for profilers).
+    const bool listOnly = argc > 2 && QByteArray(argv[2]) == "list";
     TfrxMemoryDataSource data({"GRP", "FIO", "AMOUNT"});
     for (int i = 0; i < rows; ++i)
         data.addRow({QStringLiteral("Группа %1").arg(i / 50 + 1, 4, 10, QLatin1Char('0')),
@@ -85,46 +126,35 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     QElapsedTimer t;
+    // The font database is read once per process, on the first text measured or drawn: done
+    // before the clocks start, as the program has done it by the time it prints anything.
+    QFontMetricsF(QFont("Liberation Sans")).horizontalAdvance(QStringLiteral("Ж"));
     t.start();
+    double c0 = cpuMs();
     report.prepareReport();
     const double prepareMs = t.nsecsElapsed() / 1e6;
+    const double prepareCpu = cpuMs() - c0;
     const int pages = report.preparedPages()->count();
     const long afterPrepareKb = peakKb();
     t.restart();
+    c0 = cpuMs();
     TfrxPDFExport pdf;
     pdf.exportTo(*report.preparedPages(), dir.filePath("engine.pdf"));
     const double pdfMs = t.nsecsElapsed() / 1e6;
+    const double pdfCpu = cpuMs() - c0;
     const long peak = peakKb();
 
     // Baseline: format the same values and draw them straight into a PDF, the same rows per page.
     t.restart();
-    TfrxDisplayFormat fmt;
-    fmt.setKind(TfrxDisplayFormat::fkNumeric);
-    fmt.setFormatStr("#,##0.00");
-    QStringList lines;
-    lines.reserve(rows);
-    for (int i = 0; i < rows; ++i)
-        lines.append(data.value(i, 0).toString() + "  " + data.value(i, 1).toString() + "  " + fmt.format(data.value(i, 2)));
+    c0 = cpuMs();
+    const QStringList lines = plainLines(data, rows);
     const double baseFormatMs = t.nsecsElapsed() / 1e6;
+    const double baseFormatCpu = cpuMs() - c0;
     t.restart();
-    {
-        QPdfWriter w(dir.filePath("plain.pdf"));
-        w.setResolution(600);
-        w.setPageSize(QPageSize(QPageSize::A4));
-        w.setPageMargins(QMarginsF());
-        QPainter p(&w);
-        p.scale(600 / 96.0, 600 / 96.0);
-        QFont f("Liberation Sans");
-        f.setPixelSize(13);
-        p.setFont(f);
-        const int perPage = rows / qMax(1, pages) + 1;
-        for (int i = 0; i < rows; ++i) {
-            if (i > 0 && i % perPage == 0)
-                w.newPage();
-            p.drawText(QPointF(40, 40 + (i % perPage) * 18), lines[i]);
-        }
-    }
+    c0 = cpuMs();
+    plainPdf(dir.filePath("plain.pdf"), lines, pages);
     const double basePdfMs = t.nsecsElapsed() / 1e6;
+    const double basePdfCpu = cpuMs() - c0;
 
     // Wrapping one long word into a text of 300 units: ours against Qt's own text layout
     // breaking the same text anywhere at the same width.
@@ -139,6 +169,8 @@ int main(int argc, char **argv) {
         font.setPixelSize(qRound(13 * frxFontScale));
         const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщыэюяWMil1");
         for (int n : {100000, 1000000}) {
+            if (listOnly)
+                break;
             QString word;
             word.reserve(n);
             for (int i = 0; i < n; ++i)
@@ -175,6 +207,8 @@ int main(int argc, char **argv) {
     };
     std::vector<Deep> deeps;
     for (int depth : {20000, 40000, 80000}) {
+        if (listOnly)
+            break;
         TfrxReport r;
         auto p = new TfrxReportPage(&r);
         auto title = new TfrxReportTitle(p);
@@ -213,6 +247,9 @@ int main(int argc, char **argv) {
     std::printf("%-28s %10.1f %10.1f %8.2f\n", "pages per second (prepare)", pages / (prepareMs / 1000), pages / (baseFormatMs / 1000),
                 (pages / (prepareMs / 1000)) / (pages / (baseFormatMs / 1000)));
     std::printf("%-28s %10.1f %10s %8s\n", "pages per second (PDF)", pages / (pdfMs / 1000), "", "");
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "prepare, cpu ms", prepareCpu, baseFormatCpu, prepareCpu / baseFormatCpu);
+    std::printf("%-28s %10.1f %10.1f %8.2f\n", "export PDF, cpu ms", pdfCpu, basePdfCpu, pdfCpu / basePdfCpu);
+    std::printf("%-28s %10.1f %10s %8s\n", "pages per cpu second (prep.)", pages / (prepareCpu / 1000), "", "");
     std::printf("%-28s %10ld %10s %8s\n", "peak memory after prepare, KiB", afterPrepareKb, "", "");
     std::printf("%-28s %10ld %10s %8s\n", "peak memory, KiB", peak, "", "");
     for (const Wrap &w : wraps)

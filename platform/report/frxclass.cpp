@@ -48,6 +48,8 @@ QString mapFamily(const QString &name) {
 }   // namespace
 
 QFont TfrxFont::qfont() const {
+    if (m_qfontValid)
+        return m_qfont;
     QFont f(mapFamily(m_name));
     // Measured and drawn at frxFontScale times the size, so that sizes in points that are not
     // whole pixels keep their exact width on every device.
@@ -57,6 +59,8 @@ QFont TfrxFont::qfont() const {
     f.setUnderline(m_underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    m_qfont = f;
+    m_qfontValid = true;
     return f;
 }
 

@@ -65,15 +65,15 @@ class TfrxFont : public TfrxPersistent {
 public:
     Q_INVOKABLE explicit TfrxFont(QObject *parent = nullptr);
     QString name() const { return m_name; }
-    void setName(const QString &v) { m_name = v; emit changed(); }
+    void setName(const QString &v) { m_name = v; m_qfontValid = false; emit changed(); }
     double size() const { return m_size; }
-    void setSize(double v) { m_size = v; emit changed(); }
+    void setSize(double v) { m_size = v; m_qfontValid = false; emit changed(); }
     bool bold() const { return m_bold; }
-    void setBold(bool v) { m_bold = v; emit changed(); }
+    void setBold(bool v) { m_bold = v; m_qfontValid = false; emit changed(); }
     bool italic() const { return m_italic; }
-    void setItalic(bool v) { m_italic = v; emit changed(); }
+    void setItalic(bool v) { m_italic = v; m_qfontValid = false; emit changed(); }
     bool underline() const { return m_underline; }
-    void setUnderline(bool v) { m_underline = v; emit changed(); }
+    void setUnderline(bool v) { m_underline = v; m_qfontValid = false; emit changed(); }
     QColor color() const { return m_color; }
     void setColor(const QColor &v) { m_color = v; emit changed(); }
     // The font to draw with: the family mapped to an installed font with Cyrillic letters,
@@ -85,6 +85,9 @@ private:
     double m_size = 10;
     bool m_bold = false, m_italic = false, m_underline = false;
     QColor m_color = Qt::black;
+    // Made once and shared by its copies, so that measuring finds it by identity.
+    mutable QFont m_qfont;
+    mutable bool m_qfontValid = false;
 };
 
 class TfrxFrame : public TfrxPersistent {

@@ -384,7 +384,12 @@ QJSValue TfrxEngine::wrap(QObject *object) {
     return m_js.newQObject(object);
 }
 
-void TfrxEngine::setVar(const QString &name, const QJSValue &value) { m_scriptVars.insert(name.toLower(), value); }
+void TfrxEngine::setVar(const QString &name, const QJSValue &value) {
+    const QString key = name.toLower();
+    if (!m_scriptVars.contains(key))
+        ++m_scriptVarsAdded;   // a new name may hide a field reference found before
+    m_scriptVars.insert(key, value);
+}
 
 QJSValue TfrxEngine::toJs(const QVariant &v) {
     if (!v.isValid() || v.isNull())
@@ -546,6 +551,10 @@ QJSValue TfrxEngine::compile(const QString &expression) {
 }
 
 QVariant TfrxEngine::calc(const QString &expression) {
+    // A field of the current row, found the first time by the rules below: the same text reads
+    // the same field until a script adds a variable of its own.
+    if (auto it = m_fieldRefs.constFind(expression); it != m_fieldRefs.cend() && it->scriptVarsAdded == m_scriptVarsAdded)
+        return fieldValue(*it->state, it->field, it->dataSet);
     QString e = expression.trimmed();
     if (e.isEmpty())
         return QVariant();
@@ -566,8 +575,11 @@ QVariant TfrxEngine::calc(const QString &expression) {
         return variableValue(ref);
     QString ds, field;
     if (splitFieldRef(ref, ds, field) && m_data.contains(ds.toLower()) && !field.contains(QLatin1Char('(')) &&
-        !field.contains(QLatin1Char(' ')))
-        return fieldValue(ds, field);
+        !field.contains(QLatin1Char(' '))) {
+        DataState *st = m_data.value(ds.toLower());
+        m_fieldRefs.insert(expression, {st, ds, field, m_scriptVarsAdded});
+        return fieldValue(*st, field, ds);
+    }
     QVariant lit;
     if (literalValue(e, lit))
         return lit;
@@ -616,6 +628,11 @@ QVariant TfrxEngine::fieldValue(const QString &dataSet, const QString &field) {
     DataState *st = m_data.value(dataSet.toLower());
     if (!st)
         throw EfrxError(QStringLiteral("Набор данных \"%1\" не найден").arg(dataSet));
+    return fieldValue(*st, field, dataSet);
+}
+
+QVariant TfrxEngine::fieldValue(DataState &state, const QString &field, const QString &dataSet) {
+    DataState *st = &state;
     if (!st->opened)
         openDataSet(dataSet);
     int idx;

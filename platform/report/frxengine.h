@@ -83,6 +83,7 @@ private:
     // Every object handed to scripts goes through here: scripts may use it, never free it.
     QJSValue wrap(QObject *object);
     QVariant fromJs(const QJSValue &v) const;
+    QVariant fieldValue(DataState &state, const QString &field, const QString &dataSet);
     void setupScript();
 
     // ---- structure -----------------------------------------------------------------------
@@ -116,6 +117,13 @@ private:
     std::unique_ptr<TfsScript> m_functions;
     QHash<QString, QJSValue> m_compiled;
     QHash<QString, QJSValue> m_scriptVars;
+    int m_scriptVarsAdded = 0;   // names added to m_scriptVars by scripts
+    struct FieldRef {
+        DataState *state;
+        QString dataSet, field;   // as the expression names them
+        int scriptVarsAdded;
+    };
+    QHash<QString, FieldRef> m_fieldRefs;   // expressions found to read a field, by their text
     QStringList m_evaluating;   // variables being evaluated (cycles)
     QHash<QString, TfrxComponent *> m_components;   // by name, for scripts
 

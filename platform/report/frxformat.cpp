@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,10 +80,11 @@ QString formatPicture(double value, const QString &picture, const QString &dec, 
             else
                 intPattern += c;
         }
-        static const QRegularExpression placeholder(QStringLiteral("[0#]"));
-        const int first = intPattern.indexOf(placeholder);
-        const int last = intPattern.lastIndexOf(placeholder);
-        intPattern = first < 0 ? QString() : intPattern.mid(first, last - first + 1);
+        auto placeholder = [](QChar c) { return c == u'0' || c == u'#'; };
+        const int first = int(std::find_if(intPattern.cbegin(), intPattern.cend(), placeholder) - intPattern.cbegin());
+        const int last = int(intPattern.size()) - 1 -
+                         int(std::find_if(intPattern.crbegin(), intPattern.crend(), placeholder) - intPattern.crbegin());
+        intPattern = first >= intPattern.size() ? QString() : intPattern.mid(first, last - first + 1);
     }
     // Analyse the digits part.
     int intZeros = 0, fracZeros = 0, fracHashes = 0;
