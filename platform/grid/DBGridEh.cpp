@@ -156,9 +156,12 @@ void TDBGridEh::bindDataSet() {
     }
     m_boundDataSet = ds;
     ++m_fieldEpoch;
-    if (ds)  // before the model's own handlers, so that they see the new fields
+    if (ds) {  // before the model's own handlers, so that they see the new fields
         for (auto sig : {&TpFIBDataSet::opened, &TpFIBDataSet::closed, &TpFIBDataSet::aboutToReset})
             connect(ds, sig, this, [this] { ++m_fieldEpoch; });
+        // A dataset being destroyed has freed its fields already: the columns must not read them.
+        connect(ds, &QObject::destroyed, this, [this] { ++m_fieldEpoch; });
+    }
     m_model->setDataSet(ds);
     if (ds) {
         connect(ds, &TpFIBDataSet::currentChanged, this, [this](int row) { onDataSetCurrentChanged(row); });
