@@ -410,7 +410,7 @@ TfrmDept::TfrmDept() {
     SetTag(miGroupReports->menuAction(), 1);
 
     // The cashier's confirmation when the entry grids lose the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!old || !now)
             return;
         for (TDBGridEh *g : {DBGridEhPay, DBGridEh4})
@@ -434,6 +434,8 @@ TfrmDept::TfrmDept() {
 }
 
 TfrmDept::~TfrmDept() {
+    // The grids go before the window's own connections: no focus change reaches them.
+    disconnect(m_focusWatch);
     // The box of the next year is kept for the next opening.
     try {
         programSettings().WriteBool(kSettings, kNextYear, cbNextYear->isChecked());
@@ -467,6 +469,7 @@ void TfrmDept::FormCreate() {
 }
 
 void TfrmDept::FormClose() {
+    disconnect(m_focusWatch);
     programSettings().WriteBool(kSettings, kNextYear, cbNextYear->isChecked());
 }
 
@@ -477,10 +480,6 @@ bool TfrmDept::event(QEvent *e) {
         return true;
     }
     return TkwChildForm::event(e);
-}
-
-bool TfrmDept::eventFilter(QObject *object, QEvent *event) {
-    return TkwChildForm::eventFilter(object, event);
 }
 
 // ---- students ---------------------------------------------------------------------------------

@@ -108,12 +108,12 @@ protected:
     void FormCreate() override;
     void FormClose() override;
     bool event(QEvent *e) override;
-    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     void reopenStudents();
     void applyRoleColumns();
     bool m_groupMoving = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // The window last created for module 3 (nullptr when none is open).
