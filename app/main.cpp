@@ -3,6 +3,7 @@
 // every layer: it plugs the report, framework and module components into the shell.
 #include "Main.h"
 #include "TFIBLoginDialog.h"
+#include "TpFIBDatabase.h"
 #include "data.h"
 #include "frxDesigner.h"
 #include "kwApplication.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char **argv) {
     TkwApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     initProgramResources();
     InitializeUnits();
     TFIBLoginDialog::install();

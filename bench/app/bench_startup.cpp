@@ -6,6 +6,7 @@
 #include "FIBAliasStore.h"
 #include "Main.h"
 #include "TFIBLoginDialog.h"
+#include "TpFIBDatabase.h"
 #include "data.h"
 #include "kwApplication.h"
 #include "kwSplash.h"
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
     unsetenv("ISC_USER");
     unsetenv("ISC_PASSWORD");
     TkwApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     initProgramResources();
     TFIBLoginDialog::install();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -13,6 +13,7 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     const int rows = argc > 1 ? atoi(argv[1]) : 1000000;
     const QString name = benchdb::createDatabase(QStringLiteral("fetch"));
     if (name.isEmpty()) {

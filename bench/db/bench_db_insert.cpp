@@ -18,6 +18,7 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     const int rows = argc > 1 ? atoi(argv[1]) : 200000;
     const QString name = benchdb::createDatabase(QStringLiteral("insert"));
     if (name.isEmpty()) {

@@ -145,6 +145,7 @@ void usage() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         usage();

@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
     const QString name = benchdb::createDatabase(QStringLiteral("gridexport"));
     if (name.isEmpty()) {

@@ -144,6 +144,7 @@ int main(int argc, char **argv) {
     setenv("HOME", h.constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
     TkwApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_modules_students DATABASE [runs]\n");
         return 2;

@@ -2,6 +2,7 @@
 
 #include "TFIBSQLMonitor.h"
 #include "TpFibErrorHandler.h"
+#include "internal/fbcore.h"
 
 #include <ibase.h>
 #include <iberror.h>
@@ -213,6 +214,8 @@ bool TFIBSQLMonitor::anyActive() {
 void TFIBSQLMonitor::trace(TFIBTraceFlag flag, const QString &text) {
     if (!anyActive())
         return;
+    // Whatever the source of the text, a password written in it never reaches a monitor.
+    const QString safe = fib::detail::maskSecretLiterals(text);
     std::vector<TFIBSQLMonitor *> list = monitors();
     for (TFIBSQLMonitor *m : list) {
         if (std::find(monitors().begin(), monitors().end(), m) == monitors().end())
@@ -220,7 +223,7 @@ void TFIBSQLMonitor::trace(TFIBTraceFlag flag, const QString &text) {
         if (!m->m_active || !m->m_flags.testFlag(flag))
             continue;
         if (m->OnSQL)
-            m->OnSQL(*m, text, flag);
-        emit m->sqlEvent(text, flag);
+            m->OnSQL(*m, safe, flag);
+        emit m->sqlEvent(safe, flag);
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // SQL monitor: receives the text of what the layer does — statements prepared and executed (with
-// their parameter values; values of parameters whose name contains "PASS" are hidden), fetches,
-// connects and disconnects (the password is never shown), transaction starts and ends.
+// their parameter values), fetches, connects and disconnects, transaction starts and ends.
+// Secrets are never shown: the password of a connection is not traced; the value of a parameter
+// whose name contains PASS, PWD or PAROL (any letter case, also the Russian ПАРОЛ), or that
+// follows such a name in the statement ("create user U password :P"), shows as ***; a string
+// literal after such a name ("alter user U password 'x'", "set PWD = 'x'") shows as '***'.
 //
 // Every living, active monitor receives every traced event whose flag is in its traceFlags(), on the
 // thread that caused it (the GUI thread), in order.

@@ -24,6 +24,13 @@ TpFIBDatabase::TLoginHook &loginHookRef() {
     return hook;
 }
 
+// Every database object alive, for the shutdown of the client library. Never destroyed: database
+// objects held by static objects may go after any static of this file.
+std::vector<TpFIBDatabase *> &liveDatabases() {
+    static auto *list = new std::vector<TpFIBDatabase *>;
+    return *list;
+}
+
 int clientOrder(ConnectionClient *c) {
     // Transactions are restored first and closed last.
     return dynamic_cast<TransactionPrivate *>(c) ? 0 : 1;
@@ -51,6 +58,8 @@ std::vector<ConnectionClient *> DatabasePrivate::restoredOrder() const {
 }
 
 IAttachment *DatabasePrivate::attach(const QString &name, const QStringList &params, TCharset cs, bool traceIt) {
+    if (clientShutDown())
+        throw EDatabaseError(QStringLiteral("Клиент базы данных уже завершил работу"));
     Status st;
     IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     if (st.failed())
@@ -246,9 +255,13 @@ void unregisterClient(TpFIBDatabase *db, ConnectionClient *c) {
 
 } // namespace fib::detail
 
-TpFIBDatabase::TpFIBDatabase(QObject *parent) : QObject(parent), d(std::make_unique<DatabasePrivate>(this)) {}
+TpFIBDatabase::TpFIBDatabase(QObject *parent) : QObject(parent), d(std::make_unique<DatabasePrivate>(this)) {
+    liveDatabases().push_back(this);
+}
 
 TpFIBDatabase::~TpFIBDatabase() {
+    auto &live = liveDatabases();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     try {
         close();
     } catch (...) {
@@ -374,9 +387,47 @@ quint32 TpFIBDatabase::clientHandle() const {
     return static_cast<quint32>(handle);
 }
 
+void TpFIBDatabase::shutdownClient() {
+    if (fib::detail::clientShutDown())
+        return;
+    // Connections first, in the reverse order of their creation, each as by close().
+    const std::vector<TpFIBDatabase *> list = liveDatabases();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        TpFIBDatabase *db = *it;
+        const auto &live = liveDatabases();
+        if (std::find(live.begin(), live.end(), db) == live.end() || !db->d->conn)
+            continue;
+        try {
+            db->close();
+        } catch (...) {
+            // A connection that cannot close in order (server gone) lets its handles go unsaid.
+        }
+        if (db->d->conn) {
+            db->d->conn->markLost();
+            for (ConnectionClient *c : db->d->restoredOrder())
+                c->connectionLost();
+            db->d->conn.reset();
+            db->d->lost = false;
+            db->d->closing = false;
+        }
+    }
+    // From here on handles are only released; then the library stops its threads.
+    fib::detail::markClientShutDown();
+    if (!fib::detail::clientUsed())
+        return;  // nothing was started: nothing to stop
+    trace(TFIBTraceFlag::tfConnect, [] { return QStringLiteral("[Client shutdown]"); });
+    fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
+
+bool TpFIBDatabase::clientShutDown() {
+    return fib::detail::clientShutDown();
+}
+
 void TpFIBDatabase::open() {
     if (d->conn)
         return;
+    if (fib::detail::clientShutDown())
+        throw EDatabaseError(QStringLiteral("Клиент базы данных уже завершил работу"));
     if (BeforeConnect)
         BeforeConnect(*this);
     QString name = d->databaseName;

@@ -128,6 +128,15 @@ public:
     // as plug-ins; 0 when not connected.
     quint32 clientHandle() const;
 
+    // Orderly end of the database client, once per process, at the end of main: closes every
+    // connection still open (event registrations cancelled, cursors and statements freed,
+    // transactions ended as by close(), attachments detached) and then shuts the client library
+    // down, so that none of its threads still runs while static destructors run and libraries
+    // are unloaded. Objects of the layer destroyed later only free their memory; connecting
+    // afterwards fails. Programs use TFIBClientShutdown below rather than calling it.
+    static void shutdownClient();
+    static bool clientShutDown();
+
     // Internal: the live connection of the layer's own objects (nullptr when closed).
     fib::detail::Connection *connection() const;
     fib::detail::DatabasePrivate *d_func() const { return d.get(); }
@@ -141,4 +150,22 @@ private:
     friend struct fib::detail::DatabasePrivate;
     std::unique_ptr<fib::detail::DatabasePrivate> d;
     int m_tag = 0;
+};
+
+// Shuts the database client down when it goes: one, declared in main right after the
+// application object, so that it goes after every window and data module of main and before the
+// application object, static destructors and the unloading of libraries.
+//
+//   int main(int argc, char **argv) {
+//       QApplication app(argc, argv);
+//       TFIBClientShutdown dbClient;
+//       ...
+//       return app.exec();
+//   }
+class TFIBClientShutdown {
+public:
+    TFIBClientShutdown() = default;
+    ~TFIBClientShutdown() { TpFIBDatabase::shutdownClient(); }
+    TFIBClientShutdown(const TFIBClientShutdown &) = delete;
+    TFIBClientShutdown &operator=(const TFIBClientShutdown &) = delete;
 };

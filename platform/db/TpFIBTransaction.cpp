@@ -324,9 +324,17 @@ void TpFIBTransaction::startTransaction() {
 
 namespace {
 
+// Work known to be gone: the connection was lost before the commit was asked for.
 EFIBError lostWorkError() {
     return EFIBError(QStringLiteral("Изменения не сохранены: связь с базой данных прервалась раньше, чем они были "
                                     "подтверждены. Перечитайте данные и повторите изменения."),
+                     {isc_network_error}, -902);
+}
+
+// The connection went while the commit was on its way: the server may or may not have done it.
+EFIBError commitCutError() {
+    return EFIBError(QStringLiteral("Изменения могли быть не сохранены: связь с базой данных прервалась во время их "
+                                    "подтверждения. Перечитайте данные и проверьте их."),
                      {isc_network_error}, -902);
 }
 
@@ -350,10 +358,24 @@ void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bo
     }
     if (!d->handle)
         return;
+    // The readers fetch or close first; one of them may meet a lost connection on the way.
+    auto reportLostOnTheWay = [&] {
+        if (commit && d->workLost) {
+            d->setWorkLost(false);
+            fib::raise(lostWorkError());
+        }
+    };
     if (!retaining) {
-        d->endUsers(commit);
-        if (!d->handle)
+        try {
+            d->endUsers(commit);
+        } catch (const EFIBError &) {
+            reportLostOnTheWay();
+            throw;
+        }
+        if (!d->handle) {
+            reportLostOnTheWay();
             return;
+        }
     }
     Status st;
     if (commit)
@@ -366,10 +388,10 @@ void endTransaction(TpFIBTransaction &tr, fib::detail::TransactionPrivate *d, bo
         if (conn && e.kind() == TKindIBError::keLostConnect && conn->database())
             conn->database()->d_func()->noticeLostConnection(e);
         if (d->workLost) {
-            // The connection went while this commit was on its way: the work is not saved.
+            // The connection went while this commit was on its way: never reported as saved.
             d->setWorkLost(false);
             if (commit)
-                fib::raise(lostWorkError());
+                fib::raise(commitCutError());
         }
         fib::raise(std::move(e));
     }

@@ -21,7 +21,8 @@
 // the connection to the server is lost. The transaction then reports pendingWorkLost() (and
 // emits pendingWorkLostChanged(true)); its next commit() or commitRetaining(), before or after
 // the connection is restored, raises an error of kind keLostConnect saying the changes were not
-// saved, and rolls back whatever was done in it since the connection came back. rollback() and
+// saved, and rolls back whatever was done in it since the connection came back (a commit that
+// itself meets the loss says the changes may not have been saved). rollback() and
 // rollbackRetaining() clear the state silently. A window that keeps changes waiting for a commit
 // shows hasPendingWork() / pendingWorkLost() and follows the two signals.
 #include "FIBGlobal.h"

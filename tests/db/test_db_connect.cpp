@@ -1,12 +1,15 @@
 // Connecting: the database name forms, the alias store (no password kept), the login prompt hook
 // (cancel leaves the connection closed without an error), ISC_USER / ISC_PASSWORD, and the
-// connection parameters as the program reads them back after connecting.
+// connection parameters as the program reads them back after connecting. The orderly shutdown
+// of the client at the end of a program.
 #include "TFIBLoginDialog.h"
 #include "dbtest.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+
+#include <cstdlib>
 
 namespace {
 
@@ -124,4 +127,66 @@ TEST(Connect, StandardLoginDialogEditsTheFourFields) {
     EXPECT_EQ(p.userName, QStringLiteral("PETROV"));
     EXPECT_EQ(p.password, QStringLiteral("pw"));
     EXPECT_EQ(p.roleName, QStringLiteral("RECTOR"));
+}
+
+namespace {
+
+// A program's life in short: a connection with a cursor open, a registered event listener and
+// work waiting in two transactions, then the client's shutdown and the end of the process with
+// its static destructors. Returns the exit status: 0 when everything was let go as it should.
+int shortProgram(const QString &name, int run) {
+    dbtest::Connection c(name);
+    TSIBfibEventAlerter alerter;
+    alerter.setEvents({QStringLiteral("test"), QStringLiteral("chat")});
+    alerter.setDatabase(c.db.get());
+    if (!dbtest::waitFor([&] { return alerter.ready(); }))
+        return 10;
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setFetchBlockSize(2);
+    ds.setSelectSQL(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS"));
+    ds.open();
+    if (!ds.canFetchMore())
+        return 11;
+    TpFIBQuery q;
+    q.setDatabase(c.db.get());
+    q.setSQL(QStringLiteral("insert into CS_ROW (RUN_NO, WHO) values (:RUN_NO, 'common')"));
+    q.paramByName(QStringLiteral("RUN_NO")).setValue(run);
+    q.execQuery();  // in the common transaction, not committed
+    TpFIBTransaction *common = c.tr.get();
+    TpFIBDatabase::shutdownClient();
+    if (c.db->connected() || alerter.registered() || ds.active() || common->inTransaction() || q.open())
+        return 12;
+    if (!TpFIBDatabase::clientShutDown())
+        return 13;
+    try {
+        c.db->open();
+        return 14;
+    } catch (const EDatabaseError &) {
+    }
+    std::exit(0);  // static destructors and the unloading of libraries, as at the end of main
+}
+
+} // namespace
+
+TEST(ClientShutdown, ClosesEverythingAndTheProcessEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child processes re-run this test up to their own statement: the database and the table
+    // are made once, by the parent, and handed down in the environment.
+    const char *kEnv = "KW_SHUTDOWN_TEST_DB";
+    QString name = qEnvironmentVariable(kEnv);
+    if (name.isEmpty()) {
+        name = dbtest::database();
+        dbtest::Connection setup;
+        setup.exec(QStringLiteral("create table CS_ROW (RUN_NO integer, WHO varchar(10))"));
+        qputenv(kEnv, name.toUtf8());
+    }
+    constexpr int kRuns = 5;
+    for (int run = 0; run < kRuns; ++run)
+        EXPECT_EXIT(std::exit(shortProgram(name, run)), ::testing::ExitedWithCode(0), "") << "run " << run;
+    qunsetenv(kEnv);
+    // The common transaction's work was committed when its connection closed in order.
+    dbtest::Connection check;
+    EXPECT_EQ(check.db->queryValue(QStringLiteral("select count(distinct RUN_NO) from CS_ROW where WHO = 'common'")).toInt(),
+              kRuns);
 }

@@ -247,6 +247,54 @@ TEST_F(ErrorsTest, MonitorTracesStatementsButNeverPasswords) {
     EXPECT_TRUE(all.contains(QLatin1String("[Fetch]")));
     EXPECT_FALSE(all.contains(QStringLiteral("секрет-123")));
     EXPECT_FALSE(all.contains(sys.password));
+    // Other names of a password, in any letter case, and parameters that a password clause takes.
+    struct Hidden {
+        QString sql;
+        QString param;  // empty: the statement has none
+    };
+    const Hidden hidden[] = {
+        {QStringLiteral("select cast(:user_pwd as varchar(20)) from rdb$database"), QStringLiteral("USER_PWD")},
+        {QStringLiteral("select cast(:Parol as varchar(20)) from rdb$database"), QStringLiteral("PAROL")},
+        {QStringLiteral("select cast(:\"Пароль\" as varchar(20)) from rdb$database"), QStringLiteral("Пароль")},
+        {QStringLiteral("select cast(:NewPassword as varchar(20)) from rdb$database"), QStringLiteral("NEWPASSWORD")},
+        {QStringLiteral("select cast(:X as varchar(20)) as P from rdb$database"), QString()},
+    };
+    for (const Hidden &h : hidden) {
+        lines.clear();
+        TpFIBQuery hq;
+        hq.setDatabase(fresh.db.get());
+        hq.setSQL(h.sql);
+        if (!h.param.isEmpty())
+            hq.paramByName(h.param).setValue(QStringLiteral("тайна-42"));
+        else
+            hq.paramByName(QStringLiteral("X")).setValue(QStringLiteral("открыто-42"));
+        hq.execQuery();
+        const QString text = lines.join(QLatin1Char('\n'));
+        if (!h.param.isEmpty()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("тайна-42"))) << h.sql.toStdString();
+            EXPECT_TRUE(text.contains(h.param + QStringLiteral(" = ***"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("открыто-42"))) << "an ordinary value stays visible";
+        }
+    }
+    // Literals of password clauses, as the statements reach the server: a user created, its
+    // password changed with a parameter and with a literal, and dropped.
+    lines.clear();
+    const QString user = QStringLiteral("KW_MON_%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    fresh.exec(QStringLiteral("create user %1 password 'Лит-пароль1' firstname 'Видно'").arg(user));
+    fresh.exec(QStringLiteral("select 1 from (select 'Старый-пароль' as PASSWORD from rdb$database) t where t.PASSWORD = :NEWP"),
+               {{"NEWP", QStringLiteral("Парам-2")}});
+    fresh.exec(QStringLiteral("select 1 from (select 'x' as PWD from rdb$database) t where t.pwd = 'Лит-4'"));
+    fresh.exec(QStringLiteral("alter user %1 password q'{Лит-'пароль'3}' /* ok */").arg(user));
+    fresh.exec(QStringLiteral("drop user %1").arg(user));
+    const QString ddl = lines.join(QLatin1Char('\n'));
+    for (const char *secret : {"Лит-пароль1", "Парам-2", "пароль'3", "Лит-4"})
+        EXPECT_FALSE(ddl.contains(QString::fromUtf8(secret))) << secret << "\n" << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("password '***' firstname 'Видно'"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("NEWP = ***"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("password '***' /* ok */"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("t.pwd = '***'"))) << ddl.toStdString();
+
     // Two monitors both receive every event.
     TFIBSQLMonitor second;
     int a = 0, b = 0;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -182,4 +183,48 @@ TEST_F(EventsTest, UnregisterAndDisconnectCancelCleanly) {
     dbtest::waitFor([] { return false; }, 300);
     alerter.reset();
     dbtest::waitFor([] { return false; }, 100);
+}
+
+TEST_F(EventsTest, AnyNumberOfNamesInBlocksOfFifteen) {
+    // 40 names take three event blocks; each event posted is delivered once.
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names << QStringLiteral("many_%1").arg(i, 2, 10, QLatin1Char('0'));
+    alerter->setEvents(names);
+    ASSERT_TRUE(dbtest::waitFor([this] { return alerter->ready(); }));
+    post(poster, names);
+    ASSERT_TRUE(dbtest::waitFor([&] {
+        return std::all_of(names.begin(), names.end(), [&](const QString &n) { return countOf(n) >= 1; });
+    }));
+    // A last event in every block: anything a block still had to deliver comes before it.
+    const QStringList sentinels{names[14], names[29], names[39]};
+    post(poster, sentinels);
+    ASSERT_TRUE(dbtest::waitFor([&] {
+        return std::all_of(sentinels.begin(), sentinels.end(), [&](const QString &n) { return countOf(n) == 2; });
+    }));
+    for (const QString &n : names)
+        EXPECT_EQ(countOf(n), sentinels.contains(n) ? 2 : 1) << n.toStdString();
+    EXPECT_EQ(countOf(QStringLiteral("test")), 0);  // the names before are no longer registered
+}
+
+TEST_F(EventsTest, NothingLostAcrossHundredsOfDeliveries) {
+    // Each delivery posts the next event, so an event is posted at every moment the listener
+    // renews its registrations, including when it moves them to a fresh attachment after a few
+    // hundred deliveries. A single lost event would stop the chain.
+    constexpr int kChain = 600;
+    int posted = 1;
+    alerter->OnEventAlert = [&](TSIBfibEventAlerter &, const QString &name, int count) {
+        got.push_back({name, count, true});
+        if (name == QLatin1String("chat") && posted < kChain) {
+            ++posted;
+            post(poster, {QStringLiteral("chat"), QStringLiteral("new_version")});
+        }
+    };
+    post(poster, {QStringLiteral("chat"), QStringLiteral("new_version")});
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("chat")) == kChain; }, 120000))
+        << "the chain stopped after " << countOf(QStringLiteral("chat")) << " of " << kChain;
+    // Every post's partner comes too, none twice ("login_out" would not do: connecting posts it).
+    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("new_version")) == kChain; }));
+    EXPECT_EQ(countOf(QStringLiteral("chat")), kChain);
+    EXPECT_EQ(countOf(QStringLiteral("new_version")), kChain);
 }

@@ -1,7 +1,8 @@
 // Lost connection and recovery: a Firebird server of this test's own, on a port of its own, is
 // stopped while the program works and started again. The layer notices the loss once, calls
 // OnLostConnect, and with laWaitRestore re-attaches when the server is back, re-opening the dataset
-// on its record and registering the events again.
+// on its record and registering the events again. Work that waited for a commit when the server
+// went is never reported as saved.
 #include "dbtest.h"
 
 #include <QDir>
@@ -10,6 +11,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <set>
+#include <thread>
 
 
 namespace {
@@ -236,5 +244,163 @@ TEST(LostConnection, CloseActionDropsTheConnection) {
     c.db->open();
     EXPECT_EQ(c.db->queryValue(QStringLiteral("select 2 from rdb$database")).toInt(), 2);
     c.db->close();
+    server.stop();
+}
+
+TEST(LostConnection, PostsReportedSavedSurviveKillsOfTheServer) {
+    // A clerk's session with changes that wait for "Сохранить" (an explicit transaction, committed
+    // retaining every few posts, as the groups window does), and a server killed at a moment of
+    // its own ten times. Every post whose commit was reported done must be in the database; every
+    // post that is not there must have been reported as not saved.
+    PrivateServer server;
+    QString why;
+    if (!server.prepare(&why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start());
+    const QString name = server.database(QStringLiteral("kill.fdb"));
+    ASSERT_TRUE(createDatabase(name));
+    {
+        dbtest::Connection setup(name);
+        setup.exec(QStringLiteral("create table LK_ROW (ID integer not null primary key, ROUND_NO integer)"));
+    }
+
+    dbtest::Connection c(name);
+    c.db->setRestoreInterval(100);
+    c.db->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &action) {
+        action = TOnLostConnectActions::laWaitRestore;
+    };
+    TpFIBTransaction tr;  // the window's own transaction
+    tr.setObjectName(QStringLiteral("trGroupChanges"));
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                    QStringLiteral("rec_version")});
+    tr.setDefaultDatabase(c.db.get());
+    int lostSignals = 0;
+    QObject::connect(&tr, &TpFIBTransaction::pendingWorkLostChanged, [&](bool lost) { lostSignals += lost; });
+    TpFIBDataSet ds;
+    ds.setObjectName(QStringLiteral("fdsChanges"));
+    ds.setDatabase(c.db.get());
+    ds.setTransaction(&tr);
+    ds.setUpdateTransaction(&tr);
+    ds.setSelectSQL(QStringLiteral("select ID, ROUND_NO from LK_ROW"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("LK_ROW");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(false);
+    ds.open();
+
+    std::set<int> saved, reported;
+    std::set<int> knownLost;  // reported by a commit after the loss: certainly not in the database
+    std::vector<int> pending;
+    int next = 1;
+    int commitsRefused = 0;
+    // "Сохранить": commit what waits; a refusal reports every pending post as not saved.
+    auto save = [&](bool hard) {
+        try {
+            if (tr.inTransaction() || tr.pendingWorkLost())
+                hard ? tr.commit() : tr.commitRetaining();
+            saved.insert(pending.begin(), pending.end());
+        } catch (const EDatabaseError &e) {
+            if (!pending.empty()) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("не сохранены"))) << e.message().toStdString();
+            }
+            ++commitsRefused;
+            reported.insert(pending.begin(), pending.end());
+            if (e.message().startsWith(QStringLiteral("Изменения не сохранены")))
+                knownLost.insert(pending.begin(), pending.end());
+        }
+        pending.clear();
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        if (!ds.active())
+            ds.open();
+        const qint64 pid = server.process.processId();
+        const int delayMs = 30 + (round * 53) % 250;  // where the kill falls differs from round to round
+        std::thread killer([pid, delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(pid_t(pid), SIGKILL);
+        });
+        // Work until a call meets the loss.
+        for (int step = 0; step < 100000 && !c.db->connectionLost(); ++step) {
+            const int id = next++;
+            try {
+                ds.append();
+                ds.fieldByName(QStringLiteral("ID")).setValue(id);
+                ds.fieldByName(QStringLiteral("ROUND_NO")).setValue(round);
+                ds.post();
+                pending.push_back(id);
+            } catch (const EDatabaseError &) {
+                reported.insert(id);  // the post itself failed
+                knownLost.insert(id);
+                if (ds.state() != TpFIBDataSet::State::Browse)
+                    ds.cancel();
+                continue;
+            }
+            if (step % 3 == 2) {
+                // Another window reads on the common transaction: it may meet the loss first.
+                try {
+                    (void)c.db->queryValue(QStringLiteral("select count(*) from LK_ROW"));
+                } catch (const EDatabaseError &) {
+                }
+            }
+            if (pending.size() >= 5)
+                save(round % 2 == 1);
+        }
+        killer.join();
+        ASSERT_TRUE(c.db->connectionLost());
+        server.process.waitForFinished(10000);
+        if (round % 3 == 0)
+            save(true);  // "Сохранить" while the server is away
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(dbtest::waitFor([&] { return !c.db->connectionLost(); }, 30000));
+        if (round % 3 == 1 && ds.active()) {
+            // One more post after the connection came back, then "Сохранить".
+            const int id = next++;
+            try {
+                ds.append();
+                ds.fieldByName(QStringLiteral("ID")).setValue(id);
+                ds.fieldByName(QStringLiteral("ROUND_NO")).setValue(round);
+                ds.post();
+                pending.push_back(id);
+            } catch (const EDatabaseError &) {
+                reported.insert(id);
+                if (ds.state() != TpFIBDataSet::State::Browse)
+                    ds.cancel();
+            }
+        }
+        save(round % 2 == 0);
+        save(false);  // a second "Сохранить" after a refusal saves the (empty) rest normally
+        EXPECT_FALSE(tr.pendingWorkLost());
+    }
+    dbtest::Connection check(name);
+    std::set<int> stored;
+    TpFIBQuery q;
+    q.setDatabase(check.db.get());
+    q.setSQL(QStringLiteral("select ID from LK_ROW"));
+    q.execQuery();
+    while (!q.eof()) {
+        stored.insert(q.field(0).asInteger());
+        q.next();
+    }
+    q.close();
+    int lostSaved = 0, silentlyLost = 0;
+    for (int id : saved)
+        lostSaved += stored.count(id) == 0;
+    for (int id = 1; id < next; ++id)
+        silentlyLost += stored.count(id) == 0 && reported.count(id) == 0;
+    int knownLostStored = 0;
+    for (int id : knownLost)
+        knownLostStored += stored.count(id);
+    EXPECT_EQ(lostSaved, 0) << "posts reported as saved but missing";
+    EXPECT_EQ(knownLostStored, 0) << "posts reported as certainly not saved but stored";
+    EXPECT_EQ(silentlyLost, 0) << "posts missing without an error";
+    EXPECT_GT(saved.size(), 0u);
+    EXPECT_GE(lostSignals, 1);
+    std::cout << "posts " << next - 1 << ", saved " << saved.size() << ", reported not saved " << reported.size()
+              << " (certainly " << knownLost.size() << "), stored " << stored.size() << ", commits refused " << commitsRefused << ", work-lost signals "
+              << lostSignals << std::endl;
+    ds.close();
+    tr.commit();
+    c.db->close();
+    check.db->close();
     server.stop();
 }

@@ -1,5 +1,6 @@
 // Statements through TpFIBQuery: parameters of every type with NULLs, Cyrillic text round trips,
-// blobs, selectable and executable procedures, generators.
+// blobs, selectable and executable procedures, generators; what becomes of a transaction's work
+// when the transaction object goes; work waiting for a commit.
 #include "dbtest.h"
 
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@ protected:
             "create table QT_TYPES (ID integer not null primary key, S smallint, I integer, B bigint, "
             "N numeric(15,2), N4 numeric(9,4), D double precision, F float, DT date, TM time, TS timestamp, "
             "BO boolean, VC varchar(40), CH char(10), MEMO blob sub_type text, BIN blob sub_type binary)"));
+        c.exec(QStringLiteral("create table QT_WORK (ID integer not null primary key, NOTE varchar(40))"));
     }
     Connection c;
 };
@@ -277,4 +279,88 @@ TEST_F(QueryTest, ProceduresAndGenerators) {
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(c.db->genId(QStringLiteral("QT_GEN"), 0), b);  // read without changing
     EXPECT_THROW(c.db->genId(QStringLiteral("QT_GEN, 1) from rdb$database --")), EDatabaseError);
+}
+
+namespace {
+
+void insertWork(TpFIBDatabase *db, TpFIBTransaction *tr, int id) {
+    TpFIBQuery q;
+    q.setDatabase(db);
+    q.setTransaction(tr);
+    q.setSQL(QStringLiteral("insert into QT_WORK (ID, NOTE) values (:ID, 'сделано')"));
+    q.paramByName(QStringLiteral("ID")).setValue(id);
+    q.execQuery();
+}
+
+} // namespace
+
+TEST_F(QueryTest, TransactionGoingAwayKeepsOnlyTheCommonTransactionsOrderlyWork) {
+    // What an active transaction's uncommitted insert becomes when the object is destroyed.
+    struct Case {
+        const char *what;
+        bool common;      // the connection's default transaction
+        bool unwinding;   // destroyed while an exception unwinds
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a local transaction", false, false, false},
+        {"a local transaction unwound by an error", false, true, false},
+        {"the common transaction at an orderly close", true, false, true},
+        {"the common transaction unwound by an error", true, true, false},
+    };
+    int id = 100;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ++id;
+        Connection own;
+        own.tr.reset();  // the case's transaction becomes the default one when it is common
+        try {
+            TpFIBTransaction tr;
+            tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                            QStringLiteral("rec_version")});
+            tr.setDefaultDatabase(own.db.get());
+            if (!k.common) {
+                own.db->setDefaultTransaction(nullptr);
+                own.db->setDefaultUpdateTransaction(nullptr);
+            }
+            EXPECT_EQ(tr.isCommonTransaction(), k.common);
+            insertWork(own.db.get(), &tr, id);
+            EXPECT_TRUE(tr.hasPendingWork());
+            if (k.unwinding)
+                throw std::runtime_error("half-done");
+        } catch (const std::runtime_error &) {
+        }
+        EXPECT_EQ(c.db->queryValue(QStringLiteral("select count(*) from QT_WORK where ID = :ID"), {{"ID", id}}).toInt(),
+                  k.kept ? 1 : 0);
+        c.tr->commit();  // the next case reads afresh
+    }
+}
+
+TEST_F(QueryTest, PendingWorkFollowsWritesCommitsAndRollbacks) {
+    TpFIBTransaction tr;
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                    QStringLiteral("rec_version")});
+    tr.setDefaultDatabase(c.db.get());
+    QList<bool> changes;
+    QObject::connect(&tr, &TpFIBTransaction::pendingWorkChanged, [&](bool on) { changes << on; });
+    TpFIBQuery sel;
+    sel.setDatabase(c.db.get());
+    sel.setTransaction(&tr);
+    sel.setSQL(QStringLiteral("select count(*) from QT_WORK"));
+    sel.execQuery();
+    EXPECT_FALSE(tr.hasPendingWork()) << "reading is not work to commit";
+    insertWork(c.db.get(), &tr, 201);
+    EXPECT_TRUE(tr.hasPendingWork());
+    tr.commitRetaining();
+    EXPECT_FALSE(tr.hasPendingWork());
+    insertWork(c.db.get(), &tr, 202);
+    tr.rollbackRetaining();
+    EXPECT_FALSE(tr.hasPendingWork());
+    insertWork(c.db.get(), &tr, 203);
+    tr.rollback();
+    EXPECT_FALSE(tr.hasPendingWork());
+    EXPECT_FALSE(tr.pendingWorkLost());
+    EXPECT_EQ(changes, (QList<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(c.db->queryValue(QStringLiteral("select list(ID) from QT_WORK where ID between 201 and 203")).toString(),
+              QStringLiteral("201"));
 }

@@ -110,6 +110,7 @@ QToolButton *toolButton(TfrmMain &main, int tag) {
 
 int main(int argc, char **argv) {
     TkwApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR\n", argv[0]);
         return 2;

@@ -1,5 +1,8 @@
 // The main of every test program: widgets offscreen and a private home folder, so that no
-// test reads or writes the user's own settings, aliases or databases.
+// test reads or writes the user's own settings, aliases or databases. The database client is
+// shut down in order when the tests are over, before the application object and the statics go.
+#include "TpFIBDatabase.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -18,6 +21,7 @@ int main(int argc, char **argv) {
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    TFIBClientShutdown dbClient;
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // A test that could not run (GTEST_SKIP) makes the program "skipped" for CTest, not passed.

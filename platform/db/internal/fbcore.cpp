@@ -15,9 +15,20 @@
 
 namespace fib::detail {
 
+namespace {
+std::atomic<bool> g_clientUsed{false};
+}
+
 IMaster *master() {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = [] {
+        g_clientUsed.store(true, std::memory_order_release);
+        return fb_get_master_interface();
+    }();
     return m;
+}
+
+bool clientUsed() {
+    return g_clientUsed.load(std::memory_order_acquire);
 }
 
 IUtil *util() {
@@ -724,6 +735,158 @@ void Arena::clear() {
     m_used = m_cap = m_total = 0;
 }
 
+// ---- secrets in traced texts ------------------------------------------------------------------
+
+bool isSecretName(const QString &name) {
+    const QString u = name.toUpper();
+    return u.contains(QLatin1String("PASS")) || u.contains(QLatin1String("PWD")) ||
+           u.contains(QLatin1String("PAROL")) || u.contains(QStringLiteral("ПАРОЛ"));
+}
+
+namespace {
+
+// Walks a statement text token by token and reports the literals and parameters that come right
+// after a secret name (an "=" or ":=" may stand between them).
+struct SecretScanner {
+    const QString &s;
+    qsizetype i = 0;
+    explicit SecretScanner(const QString &text) : s(text) {}
+
+    static bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+    // Skips blanks and comments.
+    void skipSpace() {
+        while (i < s.size()) {
+            if (s[i].isSpace()) {
+                ++i;
+            } else if (s.mid(i, 2) == QLatin1String("--")) {
+                while (i < s.size() && s[i] != QLatin1Char('\n'))
+                    ++i;
+            } else if (s.mid(i, 2) == QLatin1String("/*")) {
+                const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+                i = end < 0 ? s.size() : end + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // The end of the string literal that starts at `at` ('...' with '' inside, or q'x...x').
+    qsizetype literalEnd(qsizetype at) const {
+        if ((s[at] == QLatin1Char('q') || s[at] == QLatin1Char('Q')) && at + 2 < s.size() && s[at + 1] == QLatin1Char('\'')) {
+            QChar open = s[at + 2], close = open;
+            if (open == QLatin1Char('(')) close = QLatin1Char(')');
+            else if (open == QLatin1Char('[')) close = QLatin1Char(']');
+            else if (open == QLatin1Char('{')) close = QLatin1Char('}');
+            else if (open == QLatin1Char('<')) close = QLatin1Char('>');
+            for (qsizetype k = at + 3; k + 1 < s.size(); ++k)
+                if (s[k] == close && s[k + 1] == QLatin1Char('\''))
+                    return k + 2;
+            return s.size();
+        }
+        for (qsizetype k = at + 1; k < s.size(); ++k) {
+            if (s[k] == QLatin1Char('\'')) {
+                if (k + 1 < s.size() && s[k + 1] == QLatin1Char('\'')) {
+                    ++k;
+                    continue;
+                }
+                return k + 1;
+            }
+        }
+        return s.size();
+    }
+
+    bool literalAt(qsizetype at) const {
+        if (at >= s.size())
+            return false;
+        if (s[at] == QLatin1Char('\''))
+            return true;
+        return (s[at] == QLatin1Char('q') || s[at] == QLatin1Char('Q')) && at + 2 < s.size() &&
+               s[at + 1] == QLatin1Char('\'');
+    }
+
+    // Calls onLiteral(begin, end) and onParam(name) for what follows a secret name.
+    template <typename L, typename P>
+    void run(L onLiteral, P onParam) {
+        bool afterSecret = false;
+        while (true) {
+            skipSpace();
+            if (i >= s.size())
+                return;
+            const QChar c = s[i];
+            if (literalAt(i)) {
+                const qsizetype end = literalEnd(i);
+                if (afterSecret)
+                    onLiteral(i, end);
+                i = end;
+                afterSecret = false;
+            } else if (c == QLatin1Char('"')) {
+                qsizetype k = i + 1;
+                QString name;
+                while (k < s.size()) {
+                    if (s[k] == QLatin1Char('"')) {
+                        if (k + 1 < s.size() && s[k + 1] == QLatin1Char('"')) {
+                            name += QLatin1Char('"');
+                            k += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    name += s[k++];
+                }
+                i = qMin(k + 1, s.size());
+                afterSecret = isSecretName(name);
+            } else if (c == QLatin1Char(':') && i + 1 < s.size() && (wordChar(s[i + 1]) || s[i + 1] == QLatin1Char('"'))) {
+                qsizetype k = i + 1;
+                QString name;
+                if (s[k] == QLatin1Char('"')) {
+                    const qsizetype end = s.indexOf(QLatin1Char('"'), k + 1);
+                    name = s.mid(k + 1, (end < 0 ? s.size() : end) - k - 1);
+                    k = end < 0 ? s.size() : end + 1;
+                } else {
+                    while (k < s.size() && wordChar(s[k]))
+                        ++k;
+                    name = s.mid(i + 1, k - i - 1).toUpper();
+                }
+                if (afterSecret)
+                    onParam(name);
+                i = k;
+                afterSecret = false;
+            } else if (wordChar(c)) {
+                qsizetype k = i;
+                while (k < s.size() && wordChar(s[k]))
+                    ++k;
+                afterSecret = isSecretName(s.mid(i, k - i));
+                i = k;
+            } else if (afterSecret && (c == QLatin1Char('=') || s.mid(i, 2) == QLatin1String(":="))) {
+                i += c == QLatin1Char('=') ? 1 : 2;  // "PWD = 'x'" and "PWD := 'x'" keep the secret in view
+            } else {
+                ++i;
+                afterSecret = false;
+            }
+        }
+    }
+};
+
+} // namespace
+
+QString maskSecretLiterals(const QString &sql) {
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    SecretScanner(sql).run([&](qsizetype b, qsizetype e) { spans.emplace_back(b, e); }, [](const QString &) {});
+    if (spans.empty())
+        return sql;
+    QString out = sql;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        out.replace(it->first, it->second - it->first, QStringLiteral("'***'"));
+    return out;
+}
+
+QStringList secretParams(const QString &sql) {
+    QStringList out;
+    SecretScanner(sql).run([](qsizetype, qsizetype) {}, [&](const QString &name) { out << name; });
+    return out;
+}
+
 // ---- trace ------------------------------------------------------------------------------------
 
 void trace(TFIBTraceFlag flag, const std::function<QString()> &text) {
@@ -757,7 +920,7 @@ void Statement::prepare(ITransaction *tr, const QString &sql) {
     m_sql = sql;
     m_parsed = parseParams(sql);
     const QByteArray text = encodeText(m_conn->charset(), m_parsed.text);
-    trace(TFIBTraceFlag::tfQPrepare, [&] { return QStringLiteral("[Prepare] ") + sql; });
+    trace(TFIBTraceFlag::tfQPrepare, [&] { return QStringLiteral("[Prepare] ") + maskSecretLiterals(sql); });
     Status st;
     IStatement *stmt = m_conn->attachment()->prepare(&st, tr, unsigned(text.size()), text.constData(), 3,
                                                      IStatement::PREPARE_PREFETCH_METADATA);
@@ -919,9 +1082,10 @@ void Statement::bind(ITransaction *tr, const ParamResolver &resolve) {
 }
 
 QString Statement::tracedText() const {
-    QString s = m_sql;
+    QString s = maskSecretLiterals(m_sql);
     if (m_in.empty())
         return s;
+    const QStringList secret = secretParams(m_sql);
     QStringList seen;
     for (size_t i = 0; i < m_in.size(); ++i) {
         const QString &name = m_in[i].name;
@@ -930,7 +1094,7 @@ QString Statement::tracedText() const {
         seen << name;
         QString val;
         const QVariant &v = i < m_inValues.size() ? m_inValues[i] : QVariant();
-        if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive))
+        if (isSecretName(name) || secret.contains(name))
             val = QStringLiteral("***");
         else if (v.isNull() || !v.isValid())
             val = QStringLiteral("<NULL>");

@@ -73,6 +73,8 @@ void releaseRef(T *&p) {
 // only released, never used to talk to a server.
 bool clientShutDown();
 void markClientShutDown();
+// True once the client library has been asked for anything in this process.
+bool clientUsed();
 // True when the connection (nullptr: none known) can still be talked to.
 bool connectionAlive(const Connection *conn);
 
@@ -455,6 +457,18 @@ ITransaction *requireTransaction(TpFIBTransaction *tr);      // starts it when n
 ITransaction *transactionHandle(TpFIBTransaction *tr);       // nullptr when not active
 void registerClient(TpFIBDatabase *db, ConnectionClient *c);
 void unregisterClient(TpFIBDatabase *db, ConnectionClient *c);
+
+// ---- secrets in traced texts ------------------------------------------------------------------
+
+// A name that stands for a secret: it contains PASS, PWD or PAROL (or the Russian ПАРОЛ), in any
+// letter case ("PASSWORD", "User_Pwd", "parol", "ПАРОЛЬ").
+bool isSecretName(const QString &name);
+// The statement text with every string literal that a secret name introduces replaced by '***':
+// "create user U password 'x'", "alter current user set password 'x'", "update T set PWD = 'x'".
+// Comments and quoted identifiers are read as the server reads them.
+QString maskSecretLiterals(const QString &sql);
+// Parameters that a secret name introduces in the text ("create user U password :P" gives P).
+QStringList secretParams(const QString &sql);
 
 // Trace helper: formats only when a monitor listens.
 void trace(TFIBTraceFlag flag, const std::function<QString()> &text);
