@@ -13,6 +13,7 @@
 #include "kwSplash.h"
 #include "kwStdAction.h"
 #include "kwUtilsEh.h"
+#include "staffmodules.h"
 #include "studentmodules.h"
 #include "versionrecord.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
     TFIBLoginDialog::install();
     InstallKwDBGridEhCenter();
     RegisterStudentModules();
+    RegisterStaffModules();
 
     QApplication::setApplicationName(QStringLiteral("kalmora"));
     QApplication::setOrganizationName(QStringLiteral("Ferrand"));

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the module windows of the staff and teaching offices with the launcher.
+void RegisterStaffModules();
