@@ -11,3 +11,12 @@ GROUP_VARIABLES = [("Группа", "'ИВТ-231'"), ("Дата", "'12.12.2026'"
 
 PAYMENTS_FOLDER = 7
 PAYMENTS_VARIABLES = GROUP_VARIABLES
+
+# The library window: folder 512 ("Книга") gets "книга" (the edition's ID) and "Инвентарный"
+# (the INV of the current copy when the copies are shown, 0 otherwise); folder 590 ("Акт") gets
+# "Акт" (the act's ID). All integers.
+BOOK_FOLDER = 512
+BOOK_VARIABLES = [("книга", "1"), ("Инвентарный", "0")]
+
+ACT_FOLDER = 590
+ACT_VARIABLES = [("Акт", "1")]

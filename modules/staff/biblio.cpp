@@ -192,7 +192,8 @@ const DataSetDef kAllCopies{
                {.name = "NAME", .label = "Название", .readOnly = true},
                {.name = "BOOK_ID", .hidden = true},
                {.name = "PLACE", .label = "Место хранения", .defaultValue = "ОБФ"}},
-    .OnNewRecord = &TfrmBiblio::fdsBIallNewRecord};
+    .OnNewRecord = &TfrmBiblio::fdsBIallNewRecord,
+    .BeforeInsert = &TfrmBiblio::fdsBIallBeforeInsert};
 
 // ---- grids -----------------------------------------------------------------------------------
 
@@ -326,7 +327,7 @@ TfrmBiblio::TfrmBiblio() {
     DBGridEh1 = AddGrid(tsBooks, kBookGrid);
     DBGridEh1->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridEh1GetCellParams(g, c, p); };
 
-    PageControl2 = new QTabWidget;
+    PageControl2 = new QTabWidget(this);  // moved into the row-detail panel below
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     tsBookCopies = AddPage(PageControl2, "tsBookCopies", "Акты");
     QWidget *copyBar = Row(tsBookCopies, "ToolBar2");
@@ -444,10 +445,17 @@ void TfrmBiblio::fdsBINewRecord(TpFIBDataSet &ds) {
     ds.fieldByName(QStringLiteral("INV")).setValue(dmCommonData->pFIBDatabase1->genId(QStringLiteral("GEN_BI_ID")));
 }
 
+void TfrmBiblio::fdsBIallBeforeInsert(TpFIBDataSet &ds) {
+    // A new copy is one more of the edition of the copy the list stands on.
+    const bool onCopy = ds.currentRow() >= 0 && ds.currentRow() < ds.recordCount();
+    m_newCopyBook = onCopy                                     ? ds.fieldValue(QStringLiteral("BOOK_ID"))
+                    : fdsBook->active() && !fdsBook->isEmpty() ? fdsBook->fieldValue(QStringLiteral("ID"))
+                                                               : QVariant();
+}
+
 void TfrmBiblio::fdsBIallNewRecord(TpFIBDataSet &ds) {
     fdsBINewRecord(ds);
-    if (fdsBook->active() && !fdsBook->isEmpty())
-        ds.fieldByName(QStringLiteral("BOOK_ID")).setValue(fdsBook->fieldValue(QStringLiteral("ID")));
+    ds.fieldByName(QStringLiteral("BOOK_ID")).setValue(m_newCopyBook);
 }
 
 void TfrmBiblio::DetailAfterPost(TpFIBDataSet &) {

@@ -78,12 +78,16 @@ public:
     void N1Click(QAction *item);
     void ActClick(QAction *item);
     void fdsBINewRecord(TpFIBDataSet &ds);
+    void fdsBIallBeforeInsert(TpFIBDataSet &ds);
     void fdsBIallNewRecord(TpFIBDataSet &ds);
     void DetailAfterPost(TpFIBDataSet &ds);
     void DBGridEh1GetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &params);
 
 protected:
     void FormCreate() override;
+
+private:
+    QVariant m_newCopyBook;  // the edition of the copy the list stood on before an insert
 };
 
 // The window last created for module 17 (nullptr when none is open).
