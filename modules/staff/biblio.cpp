@@ -269,6 +269,7 @@ constexpr int kInventoryChars = 11;
 QWidget *Row(QWidget *parent, const char *name) {
     auto *w = new QWidget(parent);
     w->setObjectName(QString::fromUtf8(name));
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
