@@ -146,6 +146,15 @@ struct TTitleParamsEh {
     bool Pressed = false;
 };
 
+// The recently used values of a column, offered by its cell's drop-down list, newest first: a value
+// entered in the cell moves to the top, and the list keeps at most Limit values.
+struct TMRUListEh {
+    bool Active = false;
+    int Limit = 10;
+    QStringList Items;
+    void Add(const QString &value);
+};
+
 class TColumnEh : public QObject {
     Q_OBJECT
 public:
@@ -219,6 +228,7 @@ public:
     TEditButtonEventEh OnEditButtonDown;     // before the drop-down list opens (button down)
     int DropDownRows = 12;
     bool LimitToList = false;  // the drop-down accepts only pick-list values
+    TMRUListEh MRUList;        // offered when the column has no pick list
 
     bool HideDuplicates = false;  // show a value only where it differs from the row above
     bool WordWrap = false;

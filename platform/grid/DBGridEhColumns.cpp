@@ -243,7 +243,18 @@ bool TColumnEh::HasDropDown() const {
         return false;
     if (ButtonStyle == TColumnButtonStyleEh::cbsDropDown)
         return true;
-    return !m_pickList.isEmpty() || !m_keyList.isEmpty() || IsLookup() || OnEditButtonDown != nullptr;
+    return !m_pickList.isEmpty() || !m_keyList.isEmpty() || IsLookup() || OnEditButtonDown != nullptr ||
+           (MRUList.Active && !MRUList.Items.isEmpty());
+}
+
+void TMRUListEh::Add(const QString &value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty() || Limit <= 0)
+        return;
+    Items.removeAll(v);
+    Items.prepend(v);
+    while (Items.size() > Limit)
+        Items.removeLast();
 }
 
 QVariant TColumnEh::Value(int row) const {

@@ -161,6 +161,8 @@ bool TDBGridEhModel::setData(const QModelIndex &index, const QVariant &value, in
         f->clear();
     else
         f->setValue(value);
+    if (col->MRUList.Active && !value.isNull())
+        col->MRUList.Add(value.toString());
     return true;
 }
 

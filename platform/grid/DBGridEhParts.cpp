@@ -90,6 +90,8 @@ public:
             }
             return items;
         }
+        if (m_column->PickList().isEmpty() && m_column->MRUList.Active)
+            return m_column->MRUList.Items;
         return m_column->PickList();
     }
 
