@@ -1,10 +1,12 @@
 #include "staffmodules.h"
 
+#include "PostsUnit.h"
 #include "biblio.h"
 #include "kwModules.h"
 
 void RegisterStaffModules() {
     kw::RegisterModules({
+        {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts)},
         {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio)},
     });
 }

@@ -1,0 +1,481 @@
+// The staff-posts window on the run's demo database, opened from the main window's module action
+// like in the program, on a unit of the test's own with its posts.
+#include "DBCtrlsEh.h"
+#include "DBGridEh.h"
+#include "FIBAliasStore.h"
+#include "Main.h"
+#include "PostsUnit.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "actions.h"
+#include "data.h"
+#include "frxclass.h"
+#include "frxpreview.h"
+#include "kwApplication.h"
+#include "kwReportCatalogue.h"
+#include "kwUtils.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
+#include "regini.h"
+#include "staffmodules.h"
+#include "tag.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPointer<TfrmMain> g_main;
+
+// The fixture's unit, its private sibling and the posts of every case (surname → post ID).
+struct Names {
+    int unit = 0, privateUnit = 0;
+    QMap<QString, int> posts;
+} g_n;
+
+const kalmora::test::Credentials &sysdba() {
+    static const kalmora::test::Credentials c = kalmora::test::sysdba();
+    return c;
+}
+
+struct Admin {
+    TpFIBDatabase db;
+    Admin() {
+        const auto c = sysdba();
+        db.setDatabaseName(kalmora::test::database());
+        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+        db.open();
+    }
+    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
+};
+
+struct Post {
+    const char *f;       // the holder's surname (first name Иван, patronymic Сергеевич)
+    int post;            // DIC$POST: 4 "Доцент" (teaching), 20 "Ректор" (not teaching)
+    int endDays;         // contract end in days from today; 9999: none
+    bool buget;
+    double rate;
+    double salary;
+    double extra;        // EXTRA_POST
+};
+
+const Post kPosts[] = {
+    {"Вчерашнев", 4, -1, false, 1.0, 40000, 100},
+    {"Сегодняшнев", 4, 0, false, 1.0, 40000, 100},
+    {"Кузнецов", 4, 9999, true, 1.0, 42000, 1500},
+    {"Завтрашнев", 4, 1, true, 0.5, 42000, 2500},
+    {"Внебюджетов", 4, 400, false, 0.25, 30000, 0},
+    {"Ректоров", 20, 9999, true, 1.0, 120000, 0},
+};
+
+class Env : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fixture();
+        const auto c = sysdba();
+        qputenv("ISC_USER", c.user.toUtf8());
+        qputenv("ISC_PASSWORD", c.password.toUtf8());
+        FIBAliasStore::save("KWPOSTS", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
+        InitializeUnits();
+        InstallKwDBGridEhCenter();
+        QStringList boxes;
+        setMessageHook([&boxes](const TMessageInfo &i) {
+            boxes << i.text;
+            return QMessageBox::Ok;
+        });
+        new TdmCommonData({"KWPOSTS"});
+        setMessageHook({});
+        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
+        if (!dmCommonData->frxReport1)
+            SetupReportComponents(*dmCommonData);
+        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
+        g_main->show();
+        g_main->resize(1600, 1000);
+        RegisterStaffModules();
+    }
+    void TearDown() override { delete g_main; }
+
+    static void fixture() {
+        Admin a;
+        const int base = a.value("select coalesce(max(ID), 0) + 1000 from UNIT").toInt();
+        g_n.unit = base;
+        g_n.privateUnit = base + 1;
+        a.db.execute("insert into UNIT (ID, NAME, PARENT_ID, PRIVATE) values (:ID, 'Кафедра высшей математики', 100, 0)",
+                     {{"ID", g_n.unit}});
+        a.db.execute("insert into UNIT (ID, NAME, PARENT_ID, PRIVATE) values (:ID, 'Закрытый отдел', 1, 1)",
+                     {{"ID", g_n.privateUnit}});
+        const QDate today = QDate::currentDate();
+        for (const Post &p : kPosts) {
+            const QVariant person = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
+            a.db.execute("insert into PERSON (ID, F, I, O) values (:ID, :F, 'Иван', 'Сергеевич')",
+                         {{"ID", person}, {"F", QString::fromUtf8(p.f)}});
+            const QVariant id = a.value("select gen_id(GEN_POST_REC_NO, 1) from rdb$database");
+            a.db.execute("insert into POST (ID, UNIT_ID, POST, PERSON_ID, STAFF, RATE, SALARY, EXTRA_POST, CONTRACT_ID, "
+                         "CONTRACT_BEGIN, CONTRACT_END, BUGET) values (:ID, :U, :P, :PE, 0, :R, :S, :X, 77, :B, :E, :BU)",
+                         {{"ID", id},
+                          {"U", g_n.unit},
+                          {"P", p.post},
+                          {"PE", person},
+                          {"R", p.rate},
+                          {"S", p.salary},
+                          {"X", p.extra},
+                          {"B", QDate(2024, 9, 1)},
+                          {"E", p.endDays == 9999 ? QVariant() : QVariant(today.addDays(p.endDays))},
+                          {"BU", int(p.buget)}});
+            g_n.posts[QString::fromUtf8(p.f)] = id.toInt();
+        }
+    }
+};
+const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
+
+bool closeModule(QWidget *w) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    const bool closed = sub ? sub->close() : w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return closed;
+}
+
+TfrmPosts *openPosts() {
+    TAction *a = g_main->moduleAction(2);
+    EXPECT_TRUE(a);
+    if (!a)
+        return nullptr;
+    a->Execute();
+    QApplication::processEvents();
+    return qobject_cast<TfrmPosts *>(ModuleWindowInstance(2));
+}
+
+// The window restricted to the fixture's unit ("В подразделении").
+TfrmPosts *openOnFixtureUnit() {
+    TfrmPosts *w = openPosts();
+    if (!w)
+        return nullptr;
+    EXPECT_TRUE(w->fdsUnitTree->locate("ID", g_n.unit));
+    w->aCondStaff->Execute();
+    return w;
+}
+
+QStringList surnamesShown(TfrmPosts *w) {
+    TpFIBDataSet *ds = w->fdsPPSPost;
+    ds->fetchAll();
+    QStringList out;
+    TColumnEh *fio = w->DBGridEh1->Columns().ColumnByName("PersonFIO");
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << fio->DisplayText(r).section(' ', 0, 0);
+    return out;
+}
+
+int rowOf(TfrmPosts *w, const char *surname) { return w->fdsPPSPost->findRow("ID", {g_n.posts.value(QString::fromUtf8(surname))}); }
+
+} // namespace
+
+TEST(Posts, OpenedByItsModuleActionWithItsLayoutColumnsAndMenus) {
+    TAction *a = g_main->moduleAction(2);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->objectName(), "aPost");
+    EXPECT_EQ(ModuleWindowClassName(2), "TfrmPosts");
+    auto *w = openPosts();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w, frmPosts.data());
+    EXPECT_EQ(w->windowTitle(), "Штат");
+    EXPECT_EQ(w->GroupBox1->title(), "Подразделения");
+    EXPECT_EQ(w->GroupBox2->title(), "Должности");
+    for (TpFIBDataSet *ds : {w->fdsUnitTree, w->fdsPPSPost})
+        EXPECT_TRUE(ds->autoCommit());
+    // Conditions at opening: current contracts of teaching posts in every unit.
+    const auto &c = w->fdsPPSPost->conditions();
+    ASSERT_EQ(c.count(), 4);
+    EXPECT_TRUE(c[0].enabled);
+    EXPECT_FALSE(c[1].enabled);
+    EXPECT_TRUE(c[2].enabled);
+    EXPECT_FALSE(c[3].enabled);
+    EXPECT_EQ(c[1].name, "В подразделении");
+    EXPECT_EQ(w->aCondStaff->text(), "В подразделении");
+    EXPECT_TRUE(w->aCondContract->Checked());
+
+    QStringList fields;
+    for (TColumnEh *col : w->DBGridEh1->Columns().toList())
+        fields << col->FieldName();
+    EXPECT_EQ(fields, QStringList({"RecNo", "Unit", "PostStr", "PersonFIO", "RATE", "SALARY", "PER_HOUR", "StffName",
+                                   "EXTRA_POST", "EXTRA_SALARY", "EXTRA_US", "EXTRA_UZ", "EXTRA_MODE", "EXTRA_CHAIR",
+                                   "TOTAL_SALARY", "ANNUAL_LEAVE", "CONTRACT_BEGIN", "CONTRACT_END", "CONTRACT_ID",
+                                   "CONTRACT_DATE", "HIDE", "OrderName", "BUGET", "ENTER_DATE", "CONCURS_DATE", "ID",
+                                   "PRIVATE"}));
+    EXPECT_EQ(w->DBGridEh1->FrozenCols(), 3);
+    EXPECT_EQ(w->DBGridEh1->FooterRowCount(), 1);
+    EXPECT_TRUE(w->DBGridEh1->SortLocal());
+    EXPECT_EQ(w->DBGridEh1->Columns().ColumnByName("EXTRA_US")->TitleCaption(), "Оплата|надбавки|за уч. степень");
+    for (const char *f : {"RATE", "SALARY", "PER_HOUR", "EXTRA_POST", "EXTRA_SALARY", "EXTRA_MODE"})
+        EXPECT_EQ(Tag(w->DBGridEh1->Columns().ColumnByName(f)), 1) << f;
+    for (const char *f : {"ANNUAL_LEAVE", "CONTRACT_BEGIN", "CONTRACT_END", "CONTRACT_ID", "CONTRACT_DATE"})
+        EXPECT_EQ(Tag(w->DBGridEh1->Columns().ColumnByName(f)), 2) << f;
+
+    QStringList menus;
+    for (QAction *m : w->MainMenu->actions())
+        menus << m->text();
+    EXPECT_EQ(menus, QStringList({"Штат", "Документы"}));
+    EXPECT_EQ(Tag(w->miCommonReports->menuAction()), 15);
+    EXPECT_EQ(Tag(w->miPrivateReports->menuAction()), 13);
+    QStringList staff, docs;
+    for (QAction *i : w->miCommonReports->actions())
+        staff << i->text();
+    for (QAction *i : w->miPrivateReports->actions())
+        docs << i->text();
+    EXPECT_TRUE(staff.contains("Штатное расписание"));
+    EXPECT_TRUE(docs.contains("Трудовой договор (проект)"));
+
+    // A private unit is not in the unit grid; the fixture's public one is.
+    EXPECT_FALSE(w->fdsUnitTree->locate("ID", g_n.privateUnit));
+    EXPECT_TRUE(w->fdsUnitTree->locate("ID", g_n.unit));
+    EXPECT_FALSE(w->fdsUnitTree->locate("ID", 12));  // "Отдел кадров" of the demo is private
+
+    EXPECT_TRUE(closeModule(w));
+    EXPECT_FALSE(a->Checked());
+    EXPECT_FALSE(frmPosts);
+}
+
+TEST(Posts, ConditionsHideEndedContractsAndNonTeachingPosts) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    // Current contracts of teaching posts: ended yesterday and ending today are hidden, no end shown.
+    QStringList shown = surnamesShown(w);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"Внебюджетов", "Завтрашнев", "Кузнецов"}));
+    // Without the contract condition every teaching post of the unit.
+    w->aCondContract->Execute();
+    EXPECT_FALSE(w->aCondContract->Checked());
+    EXPECT_FALSE(w->fdsPPSPost->conditions()[0].enabled);
+    shown = surnamesShown(w);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"Внебюджетов", "Вчерашнев", "Завтрашнев", "Кузнецов", "Сегодняшнев"}));
+    // The other posts of the radio group: the rector's post only.
+    w->fdsPPSPost->conditions()[2].enabled = false;
+    w->fdsPPSPost->conditions()[3].enabled = true;
+    w->fdsPPSPost->applyConditions(true);
+    EXPECT_EQ(surnamesShown(w), QStringList({"Ректоров"}));
+    // The posts follow the current unit while restricted to it.
+    ASSERT_TRUE(w->fdsUnitTree->locate("ID", 10));
+    EXPECT_FALSE(surnamesShown(w).contains("Ректоров"));
+    closeModule(w);
+}
+
+TEST(Posts, BudgetRowsGreenByParityAndEndedContractsGrey) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    w->aCondContract->Execute();  // the ended contracts too
+    TDBGridEh *g = w->DBGridEh1;
+    auto col = [&](const char *f) { return g->Columns().ColumnByName(f); };
+    const QColor even = LightenColor(QColor(0, 255, 0), 70), odd = LightenColor(QColor(0, 255, 0), 80);
+    EXPECT_NE(even, odd);
+    for (const char *f : {"Кузнецов", "Завтрашнев"}) {
+        const int r = rowOf(w, f);
+        ASSERT_GE(r, 0) << f;
+        EXPECT_EQ(g->CellParams(r, col("PersonFIO")).Background, (r + 1) % 2 == 0 ? even : odd) << f;
+    }
+    // Both parities occur among the budget rows once the sort puts them next to each other.
+    w->fdsPPSPost->sortBy({{"BUGET", true}, {"ID", false}});
+    EXPECT_EQ(g->CellParams(0, col("RATE")).Background, odd);
+    EXPECT_EQ(g->CellParams(1, col("RATE")).Background, even);
+    const int other = rowOf(w, "Внебюджетов");
+    EXPECT_NE(g->CellParams(other, col("RATE")).Background, even);
+    EXPECT_NE(g->CellParams(other, col("RATE")).Background, odd);
+    // Ended yesterday and ending today: grey from the post on; the number and the unit are not.
+    const QColor grey(128, 128, 128);
+    for (const char *f : {"Вчерашнев", "Сегодняшнев"}) {
+        const int r = rowOf(w, f);
+        for (const char *c : {"PostStr", "PersonFIO", "CONTRACT_END"})
+            EXPECT_EQ(g->CellParams(r, col(c)).FontColor, grey) << f << " " << c;
+        for (const char *c : {"RecNo", "Unit"})
+            EXPECT_NE(g->CellParams(r, col(c)).FontColor, grey) << f << " " << c;
+    }
+    for (const char *f : {"Завтрашнев", "Кузнецов"})
+        EXPECT_NE(g->CellParams(rowOf(w, f), col("PersonFIO")).FontColor, grey) << f;
+    closeModule(w);
+}
+
+TEST(Posts, ContractEndBoundaryAgreesWithTheCondition) {
+    const QDate today(2026, 12, 13);
+    struct Case {
+        QVariant end;
+        bool ended;
+    };
+    for (const Case &c : {Case{QVariant(), false}, Case{today.addDays(-1), true}, Case{today, true},
+                          Case{today.addDays(1), false}})
+        EXPECT_EQ(TfrmPosts::ContractEnded(c.end, today), c.ended) << c.end.toString().toStdString();
+}
+
+TEST(Posts, FooterCountsAndSumsTheListedPosts) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    TDBGridEh *g = w->DBGridEh1;
+    g->RecalcFooters();
+    auto footer = [&](const char *f) { return g->FooterValue(g->Columns().ColumnByName(f), 0); };
+    // Кузнецов, Завтрашнев, Внебюджетов.
+    EXPECT_EQ(footer("RecNo").toInt(), 3);
+    EXPECT_DOUBLE_EQ(footer("RATE").toDouble(), 1.75);
+    EXPECT_DOUBLE_EQ(footer("EXTRA_POST").toDouble(), 4000);
+    // 42000 + 1500 + 21000 + 2500 + 7500.
+    EXPECT_DOUBLE_EQ(footer("TOTAL_SALARY").toDouble(), 74500);
+    // RecNo numbers the rows.
+    for (int r = 0; r < w->fdsPPSPost->recordCount(); ++r)
+        EXPECT_EQ(g->Columns().ColumnByName("RecNo")->Value(r).toInt(), r + 1);
+    closeModule(w);
+}
+
+TEST(Posts, LocalSortSurvivesTheReReadAfterADelete) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    w->aCondContract->Execute();
+    TDBGridEh *g = w->DBGridEh1;
+    g->ClearSortMarks();
+    TColumnEh *rate = g->Columns().ColumnByName("RATE");
+    rate->Title().SortMarker = TSortMarkerEh::smUpEh;
+    g->ApplySorting();
+    auto rates = [&] {
+        QList<double> out;
+        TpFIBDataSet *ds = w->fdsPPSPost;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            out << ds->value(r, ds->fieldByName("RATE").index()).toDouble();
+        return out;
+    };
+    QList<double> before = rates();
+    ASSERT_TRUE(std::is_sorted(before.begin(), before.end()));
+    ASSERT_NE(before.first(), before.last());
+    // Delete the ended contract of yesterday.
+    ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value("Вчерашнев")));
+    w->fdsPPSPost->deleteRecord();
+    const QList<double> after = rates();
+    EXPECT_EQ(after.size(), before.size() - 1);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+    EXPECT_EQ(rate->Title().SortMarker, TSortMarkerEh::smUpEh);
+    closeModule(w);
+}
+
+TEST(Posts, SalaryOffersRecentlyUsedValues) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    TColumnEh *salary = w->DBGridEh1->Columns().ColumnByName("SALARY");
+    EXPECT_TRUE(salary->MRUList.Active);
+    EXPECT_EQ(salary->MRUList.Items, QStringList({"12000", "11000"}));
+    EXPECT_TRUE(salary->HasDropDown());
+    // A value entered in the cell comes first; one already there moves to the top.
+    const int r = rowOf(w, "Внебюджетов");
+    const QModelIndex cell = w->DBGridEh1->model()->index(r, salary->Index());
+    ASSERT_TRUE(w->DBGridEh1->model()->setData(cell, QString("31000"), Qt::EditRole));
+    w->fdsPPSPost->post();
+    EXPECT_EQ(salary->MRUList.Items, QStringList({"31000", "12000", "11000"}));
+    salary->MRUList.Add("11000");
+    EXPECT_EQ(salary->MRUList.Items, QStringList({"11000", "31000", "12000"}));
+    Admin a;
+    EXPECT_DOUBLE_EQ(a.value("select SALARY from POST where ID = :ID", {{"ID", g_n.posts.value("Внебюджетов")}}).toDouble(),
+                     31000);
+    closeModule(w);
+}
+
+TEST(Posts, ColumnGroupsAreKeptInTheSettings) {
+    auto *w = openPosts();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->aContract->Checked());
+    w->aContract->Execute();
+    EXPECT_FALSE(w->DBGridEh1->Columns().ColumnByName("CONTRACT_END")->Visible());
+    EXPECT_TRUE(w->DBGridEh1->Columns().ColumnByName("RATE")->Visible());
+    closeModule(w);
+    EXPECT_FALSE(programSettings().ReadBool("Поля", "Контракт", true));
+    w = openPosts();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->aContract->Checked());
+    EXPECT_FALSE(w->DBGridEh1->Columns().ColumnByName("CONTRACT_END")->Visible());
+    w->aContract->Execute();
+    EXPECT_TRUE(w->DBGridEh1->Columns().ColumnByName("CONTRACT_END")->Visible());
+    closeModule(w);
+    EXPECT_TRUE(programSettings().ReadBool("Поля", "Контракт", false));
+}
+
+TEST(Posts, ContractDraftDeclinesTheNamePostAndUnitAndSpellsTheSalary) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value("Кузнецов")));
+    QAction *item = nullptr;
+    for (QAction *i : w->miPrivateReports->actions())
+        if (i->text() == "Трудовой договор (проект)")
+            item = i;
+    ASSERT_TRUE(item);
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->previewOptions()->setModal(false);
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(r->variable("REC_ID"), QString::number(g_n.posts.value("Кузнецов")));
+    EXPECT_EQ(r->variable("UNIT_ID"), QString::number(g_n.unit));
+    EXPECT_EQ(r->variable("Бюджет"), "1");
+    EXPECT_EQ(r->variable("POST_ID"), "4");
+    EXPECT_EQ(r->variable("STAFF"), "0");
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+            preview = p;
+    ASSERT_TRUE(preview);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("contract.pdf");
+    preview->exportTo("Файл PDF", pdf);
+    preview->close();
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(out.contains("Кузнецовым Иваном Сергеевичем")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Кузнецов Иван Сергеевич принимается")) << out.toStdString();
+    EXPECT_TRUE(out.contains("оцента кафедры высшей математики")) << out.toStdString();
+    // 42000 + 1500 = 43 500.
+    EXPECT_TRUE(out.contains("сорок три тысячи пятьсот рублей", Qt::CaseInsensitive)) << out.toStdString();
+    closeModule(w);
+}
+
+TEST(Posts, StaffScheduleTakesTheBudgetOfTheCurrentPost) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    QAction *item = nullptr;
+    for (QAction *i : w->miCommonReports->actions())
+        if (i->text() == "Штатное расписание")
+            item = i;
+    ASSERT_TRUE(item);
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->previewOptions()->setModal(false);
+    for (auto [f, buget] : {std::pair{"Внебюджетов", "0"}, std::pair{"Кузнецов", "1"}}) {
+        ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value(f)));
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(r->variable("Бюджет"), buget);
+        TfrxPreviewForm *preview = nullptr;
+        for (QWidget *tw : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+                preview = p;
+        ASSERT_TRUE(preview);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("schedule.pdf");
+        preview->exportTo("Файл PDF", pdf);
+        preview->close();
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(out.contains("Штатное расписание"));
+        EXPECT_TRUE(out.contains("Кафедра высшей математики"));
+        EXPECT_TRUE(out.contains("Итого по подразделению"));
+        // Budget posts or the others, never both.
+        EXPECT_EQ(out.contains("Кузнецов"), QString(buget) == "1") << f;
+        EXPECT_EQ(out.contains("Внебюджетов"), QString(buget) == "0") << f;
+        EXPECT_FALSE(out.contains("Вчерашнев"));
+    }
+    closeModule(w);
+}
