@@ -479,3 +479,22 @@ TEST(Posts, StaffScheduleTakesTheBudgetOfTheCurrentPost) {
     }
     closeModule(w);
 }
+
+// A look at the window as a clerk sees it: with KALMORA_POSTS_SHOTS set to a folder (run under
+// Xvfb), the main window with the posts of the fixture's unit and of all units is saved there.
+TEST(Posts, ClerkLook) {
+    const QString out = qEnvironmentVariable("KALMORA_POSTS_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "KALMORA_POSTS_SHOTS not set";
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    w->aCondContract->Execute();
+    g_main->showMaximized();
+    QTest::qWait(300);
+    EXPECT_TRUE(g_main->grab().save(out + "/posts-unit.png"));
+    w->aCondStaff->Execute();
+    w->aCondContract->Execute();
+    QTest::qWait(300);
+    EXPECT_TRUE(g_main->grab().save(out + "/posts-all.png"));
+    closeModule(w);
+}
