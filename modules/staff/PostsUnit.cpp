@@ -14,12 +14,15 @@
 #include "regini.h"
 #include "tag.h"
 
+#include <QDate>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TfrmPosts> frmPosts;
 
@@ -67,6 +70,12 @@ const DataSetDef kPosts{
     .refreshWhere = "POST.ID = :OLD_ID",
     .table = "POST",
     .keys = "ID",
+    .insertSQL = "insert into POST (ID, UNIT_ID, POST, PERSON_ID, STAFF, RATE, PER_HOUR, CONTRACT_ID, CONTRACT_DATE, "
+                 "CONTRACT_BEGIN, CONTRACT_END, SALARY, EXTRA_SALARY, EXTRA_US, EXTRA_POST, EXTRA_MODE, EXTRA_CHAIR, EXTRA_UZ, "
+                 "ANNUAL_LEAVE, PRIVATE, ORDER_TYPE, HIDE, EXPIRATION_DATE, BUGET, ENTER_DATE, CONCURS_DATE) values (:ID, "
+                 ":UNIT_ID, :POST, :PERSON_ID, :STAFF, :RATE, :PER_HOUR, :CONTRACT_ID, :CONTRACT_DATE, :CONTRACT_BEGIN, "
+                 ":CONTRACT_END, :SALARY, :EXTRA_SALARY, :EXTRA_US, :EXTRA_POST, :EXTRA_MODE, :EXTRA_CHAIR, :EXTRA_UZ, "
+                 ":ANNUAL_LEAVE, :PRIVATE, :ORDER_TYPE, :HIDE, :EXPIRATION_DATE, :BUGET, :ENTER_DATE, :CONCURS_DATE)",
     .updateSQL = "update POST set UNIT_ID = :UNIT_ID, POST = :POST, PERSON_ID = :PERSON_ID, STAFF = :STAFF, RATE = :RATE, "
                  "PER_HOUR = :PER_HOUR, CONTRACT_ID = :CONTRACT_ID, CONTRACT_DATE = :CONTRACT_DATE, "
                  "CONTRACT_BEGIN = :CONTRACT_BEGIN, CONTRACT_END = :CONTRACT_END, SALARY = :SALARY, "
@@ -173,7 +182,6 @@ TAction *makeAction(QWidget *owner, const char *name, const char *caption, int t
                     const char *category = nullptr) {
     auto *a = new TAction(QString::fromLatin1(name), QString::fromUtf8(caption), owner);
     a->SetTag(tag);
-    a->setCheckable(true);
     if (category)
         a->SetCategory(QString::fromUtf8(category));
     a->SetChecked(checked);
