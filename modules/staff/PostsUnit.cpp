@@ -9,6 +9,7 @@
 #include "frxclass.h"
 #include "kwColumnGroups.h"
 #include "kwLayout.h"
+#include "kwModuleDef.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "regini.h"
