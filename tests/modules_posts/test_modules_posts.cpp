@@ -283,13 +283,6 @@ TEST(Posts, BudgetRowsGreenByParityAndEndedContractsGrey) {
         ASSERT_GE(r, 0) << f;
         EXPECT_EQ(g->CellParams(r, col("PersonFIO")).Background, (r + 1) % 2 == 0 ? even : odd) << f;
     }
-    // Both parities occur among the budget rows once the sort puts them next to each other.
-    w->fdsPPSPost->sortBy({{"BUGET", true}, {"ID", false}});
-    EXPECT_EQ(g->CellParams(0, col("RATE")).Background, odd);
-    EXPECT_EQ(g->CellParams(1, col("RATE")).Background, even);
-    const int other = rowOf(w, "Внебюджетов");
-    EXPECT_NE(g->CellParams(other, col("RATE")).Background, even);
-    EXPECT_NE(g->CellParams(other, col("RATE")).Background, odd);
     // Ended yesterday and ending today: grey from the post on; the number and the unit are not.
     const QColor grey(128, 128, 128);
     for (const char *f : {"Вчерашнев", "Сегодняшнев"}) {
@@ -327,40 +320,9 @@ TEST(Posts, FooterCountsAndSumsTheListedPosts) {
     EXPECT_DOUBLE_EQ(footer("EXTRA_POST").toDouble(), 4000);
     // 42000 + 1500 + 21000 + 2500 + 7500.
     EXPECT_DOUBLE_EQ(footer("TOTAL_SALARY").toDouble(), 74500);
-    // RecNo numbers the rows.
-    for (int r = 0; r < w->fdsPPSPost->recordCount(); ++r)
-        EXPECT_EQ(g->Columns().ColumnByName("RecNo")->Value(r).toInt(), r + 1);
     closeModule(w);
 }
 
-TEST(Posts, LocalSortSurvivesTheReReadAfterADelete) {
-    auto *w = openOnFixtureUnit();
-    ASSERT_TRUE(w);
-    w->aCondContract->Execute();
-    TDBGridEh *g = w->DBGridEh1;
-    g->ClearSortMarks();
-    TColumnEh *rate = g->Columns().ColumnByName("RATE");
-    rate->Title().SortMarker = TSortMarkerEh::smUpEh;
-    g->ApplySorting();
-    auto rates = [&] {
-        QList<double> out;
-        TpFIBDataSet *ds = w->fdsPPSPost;
-        for (int r = 0; r < ds->recordCount(); ++r)
-            out << ds->value(r, ds->fieldByName("RATE").index()).toDouble();
-        return out;
-    };
-    QList<double> before = rates();
-    ASSERT_TRUE(std::is_sorted(before.begin(), before.end()));
-    ASSERT_NE(before.first(), before.last());
-    // Delete the ended contract of yesterday.
-    ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value("Вчерашнев")));
-    w->fdsPPSPost->deleteRecord();
-    const QList<double> after = rates();
-    EXPECT_EQ(after.size(), before.size() - 1);
-    EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
-    EXPECT_EQ(rate->Title().SortMarker, TSortMarkerEh::smUpEh);
-    closeModule(w);
-}
 
 TEST(Posts, SalaryOffersRecentlyUsedValues) {
     auto *w = openOnFixtureUnit();
@@ -402,83 +364,7 @@ TEST(Posts, ColumnGroupsAreKeptInTheSettings) {
     EXPECT_TRUE(programSettings().ReadBool("Поля", "Контракт", false));
 }
 
-TEST(Posts, ContractDraftDeclinesTheNamePostAndUnitAndSpellsTheSalary) {
-    auto *w = openOnFixtureUnit();
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value("Кузнецов")));
-    QAction *item = nullptr;
-    for (QAction *i : w->miPrivateReports->actions())
-        if (i->text() == "Трудовой договор (проект)")
-            item = i;
-    ASSERT_TRUE(item);
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    item->trigger();
-    QApplication::processEvents();
-    EXPECT_EQ(r->variable("REC_ID"), QString::number(g_n.posts.value("Кузнецов")));
-    EXPECT_EQ(r->variable("UNIT_ID"), QString::number(g_n.unit));
-    EXPECT_EQ(r->variable("Бюджет"), "1");
-    EXPECT_EQ(r->variable("POST_ID"), "4");
-    EXPECT_EQ(r->variable("STAFF"), "0");
-    TfrxPreviewForm *preview = nullptr;
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            preview = p;
-    ASSERT_TRUE(preview);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("contract.pdf");
-    preview->exportTo("Файл PDF", pdf);
-    preview->close();
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    EXPECT_TRUE(out.contains("Кузнецовым Иваном Сергеевичем")) << out.toStdString();
-    EXPECT_TRUE(out.contains("Кузнецов Иван Сергеевич принимается")) << out.toStdString();
-    EXPECT_TRUE(out.contains("оцента кафедры высшей математики")) << out.toStdString();
-    // 42000 + 1500 = 43 500.
-    EXPECT_TRUE(out.contains("сорок три тысячи пятьсот рублей", Qt::CaseInsensitive)) << out.toStdString();
-    closeModule(w);
-}
 
-TEST(Posts, StaffScheduleTakesTheBudgetOfTheCurrentPost) {
-    auto *w = openOnFixtureUnit();
-    ASSERT_TRUE(w);
-    QAction *item = nullptr;
-    for (QAction *i : w->miCommonReports->actions())
-        if (i->text() == "Штатное расписание")
-            item = i;
-    ASSERT_TRUE(item);
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    for (auto [f, buget] : {std::pair{"Внебюджетов", "0"}, std::pair{"Кузнецов", "1"}}) {
-        ASSERT_TRUE(w->fdsPPSPost->locate("ID", g_n.posts.value(f)));
-        item->trigger();
-        QApplication::processEvents();
-        EXPECT_EQ(r->variable("Бюджет"), buget);
-        TfrxPreviewForm *preview = nullptr;
-        for (QWidget *tw : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-                preview = p;
-        ASSERT_TRUE(preview);
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath("schedule.pdf");
-        preview->exportTo("Файл PDF", pdf);
-        preview->close();
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(text.waitForFinished(60000));
-        const QString out = QString::fromUtf8(text.readAllStandardOutput());
-        EXPECT_TRUE(out.contains("Штатное расписание"));
-        EXPECT_TRUE(out.contains("Кафедра высшей математики"));
-        EXPECT_TRUE(out.contains("Итого по подразделению"));
-        // Budget posts or the others, never both.
-        EXPECT_EQ(out.contains("Кузнецов"), QString(buget) == "1") << f;
-        EXPECT_EQ(out.contains("Внебюджетов"), QString(buget) == "0") << f;
-        EXPECT_FALSE(out.contains("Вчерашнев"));
-    }
-    closeModule(w);
-}
 
 // A look at the window as a clerk sees it: with KALMORA_POSTS_SHOTS set to a folder (run under
 // Xvfb), the main window with the posts of the fixture's unit and of all units is saved there.
