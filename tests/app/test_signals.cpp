@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,21 @@ protected:
         admin->exec("create table " + probeTable() + " (NOTE varchar(60))");
     }
     static void TearDownTestSuite() {
-        admin->exec("drop table " + probeTable());
+        // A probe's attachment may still hold the table for a moment after the probe has
+        // exited (the server finishes its detach on its own); the drop waits for that.
+        QDeadlineTimer deadline(60000);
+        for (;;) {
+            try {
+                admin->exec("drop table " + probeTable());
+                break;
+            } catch (const std::exception &e) {
+                if (admin->tr.inTransaction())
+                    admin->tr.rollback();
+                if (deadline.hasExpired() || !QString::fromUtf8(e.what()).contains(QStringLiteral("in use")))
+                    throw;
+                QTest::qWait(100);
+            }
+        }
         admin.reset();
     }
     static std::unique_ptr<AdminConnection> admin;
