@@ -366,21 +366,23 @@ TEST(Posts, ColumnGroupsAreKeptInTheSettings) {
 
 
 
-// A look at the window as a clerk sees it: with KALMORA_POSTS_SHOTS set to a folder (run under
-// Xvfb), the main window with the posts of the fixture's unit and of all units is saved there.
+// A look at the window as a clerk sees it: the main window with the posts of the fixture's unit and
+// of all units, saved to KALMORA_POSTS_SHOTS (run under Xvfb) or else to the test's private folder.
 TEST(Posts, ClerkLook) {
-    const QString out = qEnvironmentVariable("KALMORA_POSTS_SHOTS");
+    QString out = qEnvironmentVariable("KALMORA_POSTS_SHOTS");
     if (out.isEmpty())
-        GTEST_SKIP() << "KALMORA_POSTS_SHOTS not set";
+        out = kalmora::test::privateDir();
     auto *w = openOnFixtureUnit();
     ASSERT_TRUE(w);
     w->aCondContract->Execute();
     g_main->showMaximized();
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_TRUE(g_main->grab().save(out + "/posts-unit.png"));
     w->aCondStaff->Execute();
     w->aCondContract->Execute();
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
     EXPECT_TRUE(g_main->grab().save(out + "/posts-all.png"));
     closeModule(w);
 }
