@@ -11,7 +11,7 @@ PACKAGES=(
   slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
-  xvfb xauth zbar-tools poppler-utils
+  xvfb xauth zbar-tools poppler-utils zip
   fonts-liberation fonts-dejavu-core
   libreoffice-writer-nogui libreoffice-calc-nogui
 )
