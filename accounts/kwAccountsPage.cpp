@@ -107,6 +107,30 @@ QAction *AddStaffAccountItem(QMenu *menu, TAction *aNewAccount) {
     return itemFor(aNewAccount, QStringLiteral("miNewAccount"), kwAccounts::handoutStaff, menu);
 }
 
+QList<QIcon> AccountImages() {
+    static const QList<QIcon> images = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 1.2));
+        p.setBrush(QColor(0x5b, 0x9b, 0xe0));
+        p.drawEllipse(QRectF(4.5, 1.5, 7, 7));
+        QPainterPath body;
+        body.moveTo(1.5, 15.5);
+        body.cubicTo(1.5, 9.5, 14.5, 9.5, 14.5, 15.5);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.end();
+        QList<QIcon> list;
+        for (int i = 0; i < kwAccounts::accountImage; ++i)
+            list << QIcon();
+        list << QIcon(pm);
+        return list;
+    }();
+    return images;
+}
+
 void InstallAccountPasswordPrompt() {
     if (NetApiPasswordPrompt())
         return;

@@ -2,6 +2,8 @@
 // The window parts of network accounts: the student window's tab "Учетные записи", the set-up of
 // the account actions of the student (and applicants) window and of the personnel window, the
 // pop-up menu of the USER_NAME column, and the prompt for the directory's bind password.
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -42,6 +44,10 @@ void SetupStaffAccountActions(TAction *aListAccounts, TAction *aNewAccount, std:
 QMenu *CreateUserNamePopup(TAction *aGenName, TAction *aNewAccount, QWidget *parent);
 // The personnel window's pop-up item miNewAccount (Tag 425) that runs aNewAccount, added to menu.
 QAction *AddStaffAccountItem(QMenu *menu, TAction *aNewAccount);
+
+// The image list of an isUser column: the account image at index 8 (kwAccounts::accountImage),
+// nothing at the indexes before it, so that -1 and any other value draw nothing.
+QList<QIcon> AccountImages();
 
 // Installs the prompt for the bind password of the account server (a password dialog, asked
 // once per session) unless a prompt is there already.
