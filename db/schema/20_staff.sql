@@ -320,13 +320,14 @@ create table DIS_CLASSTMC (
 /* ---- Study plans ---------------------------------------------------------------------------- */
 
 /* A study plan of a speciality (SPEC_CODE = DIC$SPEC.SHORT_NAME) and form of study
-   (FORM = DIC$FORM.ID) for the groups enrolled in YEAR_. XML: the plan's source file. */
+   (FORM = DIC$FORM.ID) for the groups enrolled in YEAR_. XML: the plan's source file as its
+   bytes (UTF-8, UTF-16 or Windows-1251 files alike), kept without any character set conversion. */
 create table PLAN_ (
   CODE       varchar(30) not null,
   SPEC_CODE  varchar(3),
   FORM       varchar(3),
   YEAR_      smallint,
-  XML        blob sub_type 1 segment size 16384,
+  XML        blob sub_type binary segment size 16384,
   constraint PK_PLAN_ primary key (CODE)
 );
 create index IX_PLAN_SPEC on PLAN_ (SPEC_CODE, FORM, YEAR_);

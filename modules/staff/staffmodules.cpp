@@ -1,5 +1,6 @@
 #include "staffmodules.h"
 
+#include "PlanUnit.h"
 #include "PostsUnit.h"
 #include "biblio.h"
 #include "kwModules.h"
@@ -7,6 +8,7 @@
 void RegisterStaffModules() {
     kw::RegisterModules({
         {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts)},
+        {.tag = 5, .action = "aPlan", .window = kw::Window<TfrmPlan>(frmPlan)},
         {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio)},
     });
 }
