@@ -29,6 +29,7 @@ class TfrxXLSExport;
 class TfrxHTMLExport;
 class TfrxDesigner;
 class TkwFIBChat;
+class TUpdaterKW;
 
 class TdmCommonData : public QObject {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     TfrxDesigner *frxDesigner1 = nullptr;
     // The chat component on this connection; put here by the chat layer at start-up.
     TkwFIBChat *kwFIBChat1 = nullptr;
+    // The updater; put here by the updates layer at start-up.
+    TUpdaterKW *UpdaterKW1 = nullptr;
 
     // The connection and what the creation made of it.
     void DataModuleCreate();

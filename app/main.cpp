@@ -1,6 +1,7 @@
 // Start-up: units initialised, the splash, the data module that connects (or ends the
 // program), the main window, and the one message loop. This is the one place that knows
 // every layer: it plugs the report, framework and module components into the shell.
+#include "KW_inet.h"
 #include "Main.h"
 #include "TFIBLoginDialog.h"
 #include "TpFIBDatabase.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
     data.frxDesigner1->OnSaveReport = frxDesigner1SaveReport;
     data.EditReport = [&data](QWidget *parent) { DesignReport(data.frxReport1, parent); };
     InstallChat(&data);
+    InstallUpdater(&data);
 
     TfrmMain main(&data, arguments);
     InstallDatasetActions(&main);

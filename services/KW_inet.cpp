@@ -1,0 +1,292 @@
+#include "KW_inet.h"
+
+#include "UpdateDlg.h"
+#include "data.h"
+#include "messages.h"
+#include "regini.h"
+#include "versionrecord.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+QString TFileVersion::toString() const {
+    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+TFileVersion StrToFileVersion(const QString &text) {
+    const QString t = text.trimmed();
+    const QChar separator = t.contains(u'.') ? u'.' : u',';
+    const QStringList parts = t.split(separator);
+    TFileVersion version;
+    for (qsizetype i = 0; i < parts.size() && i < 4; ++i) {
+        const QString part = parts[i].trimmed();
+        if (part.isEmpty())
+            continue;
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        bool ok = digits.match(part).hasMatch();
+        const unsigned value = ok ? part.toUInt(&ok) : 0;
+        if (!ok)
+            throw EConvertError(QStringLiteral("\"%1\" — неверное целое число в номере версии \"%2\"").arg(part, t));
+        version.parts[size_t(i)] = value;
+    }
+    return version;
+}
+
+TFileVersion ProgramFileVersion() {
+    const VersionRecord &v = programVersion();
+    TFileVersion version;
+    version.parts = {unsigned(v.major), unsigned(v.minor), unsigned(v.release), unsigned(v.build)};
+    return version;
+}
+
+bool ParseUpdateDescriptor(const QByteArray &xml, TUpdateDescriptor *descriptor) {
+    QXmlStreamReader reader(xml);
+    TUpdateDescriptor result;
+    if (!reader.readNextStartElement())
+        return false;
+    // Only the root's own children are read; anything deeper is skipped.
+    while (reader.readNextStartElement()) {
+        const auto name = reader.name();
+        if (name == QLatin1String("version"))
+            result.version = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (name == QLatin1String("setup"))
+            result.setup = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (name == QLatin1String("sha256"))
+            result.sha256 = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else
+            reader.skipCurrentElement();
+    }
+    // The rest of the document must be well-formed too.
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return false;
+    *descriptor = result;
+    return true;
+}
+
+bool IsPlainFileName(const QString &name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c == QChar(0x7f))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsSha256(const QString &text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    return hex.match(text).hasMatch();
+}
+
+// The update address's folder: the path with its trailing "/".
+QUrl FolderUrl(const QString &address) {
+    QUrl url(address.trimmed());
+    QString path = url.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl FileUrl(const QString &address, const QString &fileName, const QString &query = QString()) {
+    QUrl url = FolderUrl(address);
+    url.setPath(url.path() + fileName);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    return url;
+}
+
+} // namespace
+
+TUpdaterKW::TUpdaterKW(QObject *owner)
+    : QObject(owner),
+      m_options(uoUpdateIfPresent | uoShowEqualMessage | uoUseUninsatllInfo | uoAutoLoadSettings | uoAutoSaveSettings
+                | uoAutoUpdate),
+      m_currentVersion(ProgramFileVersion()), m_network(new QNetworkAccessManager(this)) {
+    OnCloseProgram = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMain")) {
+                if (!w->close())
+                    return;  // a module window refused to close; the program keeps running
+                break;
+            }
+        }
+        QCoreApplication::exit(0);
+    };
+}
+
+TUpdaterKW::~TUpdaterKW() {
+    if (m_options.testFlag(uoAutoSaveSettings))
+        SaveSetting();
+}
+
+void TUpdaterKW::Loaded() {
+    if (m_options.testFlag(uoAutoLoadSettings))
+        LoadSetting();
+    if (!m_options.testFlag(uoAutoUpdate))
+        return;
+    // The program starts whatever the update site says.
+    try {
+        CheckUpdate(true);
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+QString TUpdaterKW::chosenAddress() {
+    QString address = m_mirrors.at(QRandomGenerator::global()->bounded(int(m_mirrors.size())));
+    if (m_options.testFlag(uoUseUninsatllInfo)) {
+        // The installation's record (system-wide, read-only): <organisation>/<program>_is1.
+        const QSettings record(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Ferrand"),
+                               QCoreApplication::applicationName() + QStringLiteral("_is1"));
+        address = record.value(QStringLiteral("URLUpdateInfo")).toString();
+    }
+    return address.trimmed();
+}
+
+QString TUpdaterKW::antiCacheSuffix() {
+    if (!m_options.testFlag(uoAntiCash))
+        return QString();
+    unsigned id;
+    do
+        id = QRandomGenerator::global()->bounded(1000000000u);
+    while (id == m_lastCashId);
+    m_lastCashId = id;
+    return QStringLiteral("cashid=%1").arg(id);
+}
+
+QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_timeout * 1000);
+    QNetworkReply *reply = m_network->get(request);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QByteArray body;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)))
+        body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
+    if (m_mirrors.isEmpty())
+        return false;
+    fURLUpdateInfo = chosenAddress();
+    if (fURLUpdateInfo.isEmpty())
+        throw std::runtime_error("Не задан адрес обновления");
+
+    const QUrl folder = FolderUrl(fURLUpdateInfo);
+    const QString host = folder.host();
+    const QString path = folder.path();
+    const QByteArray text = HttpGet(FileUrl(fURLUpdateInfo, m_xmlFileName, antiCacheSuffix()));
+    if (text.trimmed().isEmpty()) {
+        MessageDlg(QStringLiteral("Сервер обновлений \"%1\" недоступен!").arg(host), TMsgDlgType::mtWarning,
+                   QMessageBox::Ok);
+        return false;
+    }
+    TUpdateDescriptor descriptor;
+    if (!ParseUpdateDescriptor(text, &descriptor)) {
+        MessageDlg(QStringLiteral("Неверная структура XML-файла версии http://%1%2%3").arg(host, path, m_xmlFileName),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok);
+        return false;
+    }
+
+    const bool newer = StrToFileVersion(descriptor.version) > m_currentVersion;
+    if (newer && m_options.testFlag(uoUpdateIfPresent)) {
+        const QString question =
+            QStringLiteral("На сайте %1 доступна новая версия %2.\nЗагрузить и установить новую версию?")
+                .arg(fURLUpdateInfo, descriptor.version);
+        if (MessageDlg(question, TMsgDlgType::mtConfirmation, QMessageBox::Ok | QMessageBox::Cancel)
+            == QMessageBox::Ok) {
+            if (descriptor.setup.isEmpty()) {
+                MessageDlg(QStringLiteral("В описании версии на сайте %1 не указан файл установки.").arg(fURLUpdateInfo),
+                           TMsgDlgType::mtWarning, QMessageBox::Ok);
+            } else if (!IsPlainFileName(descriptor.setup)) {
+                MessageDlg(QStringLiteral("Неверное имя файла установки \"%1\" в описании версии.").arg(descriptor.setup),
+                           TMsgDlgType::mtWarning, QMessageBox::Ok);
+            } else if (!IsSha256(descriptor.sha256)) {
+                MessageDlg(QStringLiteral("В описании версии нет контрольной суммы SHA-256 файла установки \"%1\". "
+                                          "Файл не загружен.")
+                               .arg(descriptor.setup),
+                           TMsgDlgType::mtError, QMessageBox::Ok);
+            } else {
+                m_setupName = descriptor.setup;
+                m_setupSha256 = descriptor.sha256.toLower();
+                Update();
+            }
+        }
+    }
+    if (!newer && m_options.testFlag(uoShowEqualMessage) && !SupressEqualMessage)
+        MessageDlg(QStringLiteral("У вас самая новая версия. Обновление не требуется."), TMsgDlgType::mtInformation,
+                   QMessageBox::Ok);
+    return newer;
+}
+
+bool TUpdaterKW::Update() {
+    if (fURLUpdateInfo.isEmpty()) {
+        MessageDlg(QStringLiteral("Не задан адрес обновления"), TMsgDlgType::mtWarning, QMessageBox::Ok);
+        return false;
+    }
+    if (m_setupName.isEmpty()) {
+        MessageDlg(QStringLiteral("В описании версии на сайте %1 не указан файл установки.").arg(fURLUpdateInfo),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok);
+        return false;
+    }
+    TUpgradeJob job;
+    job.url = FileUrl(fURLUpdateInfo, m_setupName);
+    job.fileName = m_setupName;
+    job.folder = m_mirrorDir;
+    job.sha256 = m_setupSha256;
+    auto *dialog = new TdlgUpgrade(job, m_network, m_timeout);
+    dialog->OnCloseProgram = OnCloseProgram;
+    dialog->show();
+    dialog->StartDownloading();
+    return true;
+}
+
+TUpdaterKW *InstallUpdater(TdmCommonData *data) {
+    // Requests go through the proxy of the desktop's settings (http_proxy and the like).
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    auto *updater = new TUpdaterKW(data);
+    updater->setObjectName(QStringLiteral("UpdaterKW1"));
+    updater->setOptions(TUpdaterKW::uoUpdateIfPresent | TUpdaterKW::uoShowEqualMessage
+                        | TUpdaterKW::uoAutoLoadSettings | TUpdaterKW::uoAutoSaveSettings | TUpdaterKW::uoAutoUpdate
+                        | TUpdaterKW::uoAntiCash);
+    // [Update] Mirrors=http://updates.example.edu/kalmora/  (several addresses separated by ",")
+    // in ~/.config/Ferrand/kalmora.ini or, for every user, /etc/xdg/Ferrand/kalmora.ini.
+    const TRegIniFile &settings = programSettings();
+    QStringList mirrors;
+    for (const QString &m : settings.ReadValue(QStringLiteral("Update"), QStringLiteral("Mirrors")).toStringList())
+        if (!m.trimmed().isEmpty())
+            mirrors << m.trimmed();
+    updater->setUpdateMirrorList(mirrors);
+    updater->setTimeout(settings.ReadInteger(QStringLiteral("Update"), QStringLiteral("Timeout"), 30));
+    data->UpdaterKW1 = updater;
+    data->CheckUpdate = [updater](bool supressEqualMessage) { updater->CheckUpdate(supressEqualMessage); };
+    if (!data->TerminationRequested())
+        updater->Loaded();
+    return updater;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Program updates: the updater component of the data module (UpdaterKW1). It reads the update
+// descriptor ("version.xml") from the update site, compares the version there with the running
+// program's, offers the update and hands the download to the update window (TdlgUpgrade).
+//
+// The descriptor is an XML document whose root element has the children
+//   <version>  the newest version, "major.minor.release.build" (or with ",")
+//   <setup>    the installer's plain file name, relative to the update address
+//   <sha256>   the installer's SHA-256 digest in hexadecimal
+// (docs/updates.md describes the format and the settings).
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+class TdmCommonData;
+
+// A four-part version: major, minor, release, build.
+struct TFileVersion {
+    std::array<unsigned, 4> parts{0, 0, 0, 0};
+    auto operator<=>(const TFileVersion &) const = default;
+    QString toString() const;
+};
+
+// A version text that is not made of numbers.
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Reads a version text: up to four decimal parts separated by "." (or by "," when the text has
+// no "."); an empty or missing part is 0, so "3.1" reads as 3.1.0.0. A part that is not a number
+// raises EConvertError.
+TFileVersion StrToFileVersion(const QString &text);
+// The running program's own version (its version record).
+TFileVersion ProgramFileVersion();
+
+// What the descriptor says.
+struct TUpdateDescriptor {
+    QString version;
+    QString setup;
+    QString sha256;
+};
+// Parses a descriptor; false when the text is not well-formed XML.
+bool ParseUpdateDescriptor(const QByteArray &xml, TUpdateDescriptor *descriptor);
+// Whether a name is a plain file name that may be put into the download folder.
+bool IsPlainFileName(const QString &name);
+
+class TUpdaterKW : public QObject {
+    Q_OBJECT
+public:
+    // The names are those of the stored form, letter for letter.
+    enum TUpdateOption {
+        uoUpdateIfPresent = 0x01,
+        uoShowEqualMessage = 0x02,
+        uoUseUninsatllInfo = 0x04,
+        uoAutoLoadSettings = 0x08,
+        uoAutoSaveSettings = 0x10,
+        uoAutoUpdate = 0x20,
+        uoAntiCash = 0x40,
+    };
+    Q_DECLARE_FLAGS(TUpdateOptions, TUpdateOption)
+    Q_FLAG(TUpdateOptions)
+
+    explicit TUpdaterKW(QObject *owner = nullptr);
+    ~TUpdaterKW() override;
+
+    QStringList UpdateMirrorList() const { return m_mirrors; }
+    void setUpdateMirrorList(const QStringList &mirrors) { m_mirrors = mirrors; }
+    // The download folder; empty: the system's temporary folder.
+    QString MirrorDir() const { return m_mirrorDir; }
+    void setMirrorDir(const QString &dir) { m_mirrorDir = dir; }
+    TUpdateOptions Options() const { return m_options; }
+    void setOptions(TUpdateOptions options) { m_options = options; }
+    QString XMLFileName() const { return m_xmlFileName; }
+    void setXMLFileName(const QString &name) { m_xmlFileName = name; }
+    // Seconds a request may go without any data before it is given up.
+    int Timeout() const { return m_timeout; }
+    void setTimeout(int seconds) { m_timeout = seconds; }
+
+    // The version compared with the site's: the program's own unless set.
+    TFileVersion CurrentVersion() const { return m_currentVersion; }
+    void setCurrentVersion(const TFileVersion &version) { m_currentVersion = version; }
+
+    // The update address chosen by the last check.
+    QString URLUpdateInfo() const { return fURLUpdateInfo; }
+
+    // True when the site offers a newer version than the running program, whether or not the
+    // user installs it. Raises "Не задан адрес обновления" when the chosen address is empty
+    // and EConvertError for a version text that is not a number.
+    bool CheckUpdate(bool SupressEqualMessage);
+    // Opens the update window and starts the download; false when no update address is known.
+    bool Update();
+    // The settings of the component are its properties; nothing is stored or loaded.
+    void LoadSetting() {}
+    void SaveSetting() {}
+    // The component's loading step: loads the settings, and with uoAutoUpdate checks for a
+    // newer version without the "up to date" message. A failure of that check (no server, a
+    // broken descriptor) is reported and the program goes on.
+    void Loaded();
+
+    // Fetches a text by HTTP(S) GET; empty on any failure. The user's input waits meanwhile.
+    QByteArray HttpGet(const QUrl &url);
+
+    // Ends the program after the installer has started: closes the main window (frmMain) and
+    // quits. Replaceable.
+    std::function<void()> OnCloseProgram;
+
+private:
+    QString chosenAddress();
+    QString antiCacheSuffix();
+
+    QStringList m_mirrors;
+    QString m_mirrorDir;
+    TUpdateOptions m_options;
+    QString m_xmlFileName = QStringLiteral("version.xml");
+    int m_timeout = 30;
+    TFileVersion m_currentVersion;
+    QString fURLUpdateInfo;
+    // What the last accepted offer names.
+    QString m_setupName;
+    QString m_setupSha256;
+    unsigned m_lastCashId = 0;
+    QNetworkAccessManager *m_network = nullptr;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TUpdaterKW::TUpdateOptions)
+
+// Puts the updater on the data module as UpdaterKW1 with the update addresses of the settings
+// (section "Update"), lets the main window's "Проверить обновления" and the event
+// "new_version" reach it, and runs its loading step (the check at start-up) unless the
+// program is ending.
+TUpdaterKW *InstallUpdater(TdmCommonData *data);

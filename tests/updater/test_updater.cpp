@@ -1,0 +1,543 @@
+// Program updates against an HTTP server on loopback: the descriptor, the version comparison,
+// the warnings, the download with its progress, the digest check and the installer's start.
+#include "FIBAliasStore.h"
+#include "KW_inet.h"
+#include "Main.h"
+#include "UpdateDlg.h"
+#include "actions.h"
+#include "data.h"
+#include "httpfixture.h"
+#include "messages.h"
+#include "regini.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using kalmora::test::HttpAnswer;
+using kalmora::test::LoopbackHttp;
+
+namespace {
+
+const QString kUpToDate = QStringLiteral("У вас самая новая версия. Обновление не требуется.");
+const QString kDownloadFailed = QStringLiteral("Не удалось скачать файл обновлений.");
+
+QByteArray descriptor(const QString &version, const QString &setup = QString(), const QString &sha = QString()) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kalmora>\n  <version>" + version.toUtf8()
+                     + "</version>\n";
+    if (!setup.isNull())
+        xml += "  <setup>" + setup.toUtf8() + "</setup>\n";
+    if (!sha.isNull())
+        xml += "  <sha256>" + sha.toUtf8() + "</sha256>\n";
+    return xml + "</kalmora>\n";
+}
+
+QString sha256(const QByteArray &data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+// Lets the program run until the condition holds; false when it has not within the time.
+template <typename F> bool waitUntil(F condition, int ms) { return QTest::qWaitFor(condition, ms); }
+
+QWidget *topLevel(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QStringList entries(const QString &dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousHook = setMessageHook([this](const TMessageInfo &info) {
+            shown << info;
+            if (info.type == TMsgDlgType::mtConfirmation) {
+                if (info.buttons.testFlag(QMessageBox::Yes))
+                    return confirmAnswer == QMessageBox::Ok ? QMessageBox::Yes : QMessageBox::No;
+                return confirmAnswer;
+            }
+            return QMessageBox::Ok;
+        });
+        ASSERT_TRUE(http.port() != 0);
+        ASSERT_TRUE(downloads.isValid());
+        updater.setOptions(TUpdaterKW::uoUpdateIfPresent | TUpdaterKW::uoShowEqualMessage
+                           | TUpdaterKW::uoAutoLoadSettings | TUpdaterKW::uoAutoSaveSettings
+                           | TUpdaterKW::uoAutoUpdate | TUpdaterKW::uoAntiCash);
+        updater.setUpdateMirrorList({http.url("/kalmora/")});
+        updater.setMirrorDir(downloads.path());
+        updater.setCurrentVersion(StrToFileVersion("3.1.0.244"));
+        updater.setTimeout(10);
+        updater.OnCloseProgram = [this] { ++closed; };
+        log = QDir(downloads.path()).filePath("../" + QFileInfo(downloads.path()).fileName() + ".args");
+        QFile::remove(log);
+    }
+    void TearDown() override {
+        while (QWidget *d = topLevel("dlgUpgrade"))
+            d->close();
+        QApplication::processEvents();
+        setMessageHook(previousHook);
+        QFile::remove(log);
+    }
+
+    // A stand-in installer: records its arguments, one a line.
+    QByteArray installer() const {
+        return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log.toUtf8() + ".part'\nmv '" + log.toUtf8() + ".part' '"
+               + log.toUtf8() + "'\n";
+    }
+    void offer(const QByteArray &setup, const QString &name = "kalmora-setup.sh", const QString &digest = QString()) {
+        http.set("/kalmora/version.xml", {200, descriptor("3.1.0.245", name, digest.isNull() ? sha256(setup) : digest)});
+        http.set("/kalmora/" + name, {200, setup});
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const TMessageInfo &i : shown)
+            out << i.text;
+        return out;
+    }
+    int installerRequests(const QString &name = "kalmora-setup.sh") const {
+        return int(http.requests.filter("/kalmora/" + name).size());
+    }
+
+    LoopbackHttp http;
+    TUpdaterKW updater;
+    QTemporaryDir downloads;
+    QString log;
+    QList<TMessageInfo> shown;
+    QMessageBox::StandardButton confirmAnswer = QMessageBox::Ok;
+    int closed = 0;
+    TMessageHook previousHook;
+};
+
+} // namespace
+
+TEST(UpdaterVersions, TextsAndComparison) {
+    struct Case {
+        const char *site;
+        const char *program;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"3.1.0.245", "3.1.0.244", true},
+        {"3.1.0.245", "3.1.0.245", false},
+        {"3.1.0.245", "3.2.0.0", false},
+        {"3.2", "3.1.9.999", true},
+        {"3.1", "3.1.0.0", false},      // missing parts read as 0
+        {"3.1", "3.1.0.1", false},
+        {"3,1,0,246", "3.1.0.245", true},  // "," when there is no "."
+        {"4", "3.99.99.99", true},
+        {"3..0.7", "3.0.0.6", true},      // an empty part is 0
+        {"10.0.0.0", "9.0.0.0", true},    // numbers, not texts
+        {"3.1.0.245.7", "3.1.0.245", false},  // parts past the fourth are not read
+        {" 3.1.0.245 ", "3.1.0.244", true},
+        {"", "0.0.0.0", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StrToFileVersion(c.site) > StrToFileVersion(c.program), c.newer) << c.site << " vs " << c.program;
+    EXPECT_EQ(StrToFileVersion("3.1").toString(), "3.1.0.0");
+    for (const char *bad : {"3.1.0.x", "v3", "3.-1", "3.1 beta"})
+        EXPECT_THROW(StrToFileVersion(bad), EConvertError) << bad;
+}
+
+TEST(UpdaterNames, InstallerNamesStatusTextsAndCommands) {
+    for (const char *ok : {"kalmora-setup.sh", "kalmora_0.2.0_amd64.deb", "setup.exe", "..setup"})
+        EXPECT_TRUE(IsPlainFileName(ok)) << ok;
+    for (const char *bad : {"", ".", "..", "../setup.sh", "sub/setup.sh", "/tmp/setup.sh", "..\\setup.exe", "c:setup"})
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+
+    const std::pair<int, const char *> statuses[] = {{1, "Поиск ресурса"}, {2, "Соединение"}, {3, "Перенаправление"},
+                                                     {4, "Начало загрузки"}, {5, "Загрузка"},
+                                                     {6, "Завершение загрузки"}, {7, "Начало загрузки компонентов"},
+                                                     {8, "INSTALLINGCOMPONENTS"}, {11, "Отправка запроса"},
+                                                     {13, "Тип доступен"}, {34, "COOKIE_SENT"},
+                                                     {52, "DISPLAYNAMEAVAILABLE"}, {0, ""}, {53, ""}, {-1, ""}};
+    for (const auto &[code, text] : statuses)
+        EXPECT_EQ(DownloadStatusText(code), QString::fromUtf8(text)) << code;
+
+    const TInstallerCommand script = InstallerCommand("/tmp/x/setup.sh");
+    EXPECT_EQ(script.program, "/tmp/x/setup.sh");
+    EXPECT_EQ(script.arguments, (QStringList{"/silent", "/NOCANCEL"}));
+    const TInstallerCommand deb = InstallerCommand("/tmp/x/kalmora_0.2.0_amd64.deb");
+    EXPECT_EQ(deb.program, "pkexec");
+    EXPECT_EQ(deb.arguments, (QStringList{"apt-get", "install", "--yes", "/tmp/x/kalmora_0.2.0_amd64.deb"}));
+}
+
+TEST(UpdaterDescriptor, OnlyTheRootsChildrenAreRead) {
+    TUpdateDescriptor d;
+    ASSERT_TRUE(ParseUpdateDescriptor("<any><x><version>9.9</version></x><version> 3.2 </version>"
+                                      "<setup>a.deb</setup><sha256>AB</sha256></any>",
+                                      &d));
+    EXPECT_EQ(d.version, "3.2");
+    EXPECT_EQ(d.setup, "a.deb");
+    EXPECT_EQ(d.sha256, "AB");
+    for (const char *bad : {"<a><version>1</a>", "not xml", "<a></a><b></b>", "<a><version>1</version>"})
+        EXPECT_FALSE(ParseUpdateDescriptor(bad, &d)) << bad;
+}
+
+TEST_F(UpdaterTest, UpToDateIsQuietAtStartAndSaidOnAManualCheck) {
+    http.set("/kalmora/version.xml", {200, descriptor("3.1.0.244", "kalmora-setup.sh", QString(64, u'0'))});
+    updater.Loaded();
+    EXPECT_TRUE(shown.isEmpty()) << texts().join('\n').toStdString();
+    ASSERT_EQ(http.requests.size(), 1);
+    EXPECT_TRUE(http.requests[0].startsWith("/kalmora/version.xml?cashid=")) << http.requests[0].toStdString();
+    EXPECT_EQ(http.lastAgent, QCoreApplication::applicationName().toUtf8());
+
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_EQ(texts(), QStringList{kUpToDate});
+    EXPECT_EQ(shown[0].type, TMsgDlgType::mtInformation);
+
+    // A newer program than the site's.
+    updater.setCurrentVersion(StrToFileVersion("3.2.0.0"));
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_EQ(texts().size(), 2);
+    // Without the option nothing is said.
+    updater.setOptions(updater.Options() & ~TUpdaterKW::TUpdateOptions(TUpdaterKW::uoShowEqualMessage));
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_EQ(texts().size(), 2);
+    EXPECT_EQ(installerRequests(), 0);
+}
+
+TEST_F(UpdaterTest, EveryFetchAsksForAnotherCashId) {
+    http.set("/kalmora/version.xml", {200, descriptor("3.1.0.244")});
+    for (int i = 0; i < 5; ++i)
+        updater.CheckUpdate(true);
+    ASSERT_EQ(http.requests.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const QString q = http.requests[i].section("?cashid=", 1);
+        bool ok = false;
+        const uint n = q.toUInt(&ok);
+        EXPECT_TRUE(ok && n <= 999999999u) << http.requests[i].toStdString();
+        if (i > 0) {
+            EXPECT_NE(http.requests[i], http.requests[i - 1]);
+        }
+    }
+    // Without the option the address is asked as it is; the address's own port is kept.
+    updater.setOptions(updater.Options() & ~TUpdaterKW::TUpdateOptions(TUpdaterKW::uoAntiCash));
+    updater.CheckUpdate(true);
+    EXPECT_EQ(http.requests.last(), "/kalmora/version.xml");
+    // Another descriptor name, and an address without its final "/".
+    updater.setXMLFileName("kalmora.xml");
+    http.set("/kalmora/kalmora.xml", {200, descriptor("3.1.0.244")});
+    updater.setUpdateMirrorList({http.url("/kalmora")});
+    updater.CheckUpdate(true);
+    EXPECT_EQ(http.requests.last(), "/kalmora/kalmora.xml");
+    EXPECT_TRUE(shown.isEmpty()) << texts().join('\n').toStdString();
+}
+
+TEST_F(UpdaterTest, UnreachableEmptyOrBrokenDescriptorsWarnAndTheStartGoesOn) {
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString unreachable = QStringLiteral("Сервер обновлений \"%1\" недоступен!").arg(host);
+    struct Case {
+        const char *what;
+        HttpAnswer answer;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"missing", {404, "<html>not here</html>"}, unreachable},
+        {"empty", {200, ""}, unreachable},
+        {"blank", {200, " \r\n "}, unreachable},
+        {"not XML", {200, "version=3.2"}, "Неверная структура XML-файла версии http://127.0.0.1/kalmora/version.xml"},
+        {"unclosed", {200, "<kalmora><version>3.2</version>"},
+         "Неверная структура XML-файла версии http://127.0.0.1/kalmora/version.xml"},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        http.set("/kalmora/version.xml", c.answer);
+        EXPECT_FALSE(updater.CheckUpdate(false)) << c.what;
+        ASSERT_EQ(shown.size(), 1) << c.what;
+        EXPECT_EQ(shown[0].text, c.warning) << c.what;
+        EXPECT_EQ(shown[0].type, TMsgDlgType::mtWarning) << c.what;
+        // At start-up the same warning, and nothing escapes.
+        shown.clear();
+        EXPECT_NO_THROW(updater.Loaded()) << c.what;
+        EXPECT_EQ(texts(), QStringList{c.warning}) << c.what;
+    }
+
+    // Nobody listens on the port.
+    quint16 freePort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        freePort = probe.serverPort();
+    }
+    shown.clear();
+    updater.setUpdateMirrorList({QStringLiteral("http://127.0.0.1:%1/kalmora/").arg(freePort)});
+    EXPECT_NO_THROW(updater.Loaded());
+    EXPECT_EQ(texts(), QStringList{unreachable});
+
+    // A version that is not a number: the check fails with the conversion error; at start-up
+    // the error is shown and the program goes on.
+    updater.setUpdateMirrorList({http.url("/kalmora/")});
+    http.set("/kalmora/version.xml", {200, descriptor("3.1.beta")});
+    EXPECT_THROW(updater.CheckUpdate(false), EConvertError);
+    shown.clear();
+    EXPECT_NO_THROW(updater.Loaded());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].type, TMsgDlgType::mtError);
+    EXPECT_TRUE(shown[0].text.contains("3.1.beta")) << shown[0].text.toStdString();
+}
+
+TEST_F(UpdaterTest, AddressesEmptyMissingRedirectedOrFromTheInstallationRecord) {
+    // No mirror: no request, nothing said.
+    updater.setUpdateMirrorList({});
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_TRUE(http.requests.isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A blank address.
+    updater.setUpdateMirrorList({"  "});
+    try {
+        updater.CheckUpdate(false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Не задан адрес обновления");
+    }
+    EXPECT_FALSE(updater.Update());
+    EXPECT_EQ(texts(), QStringList{"Не задан адрес обновления"});
+    EXPECT_TRUE(http.requests.isEmpty());
+
+    // A moved site: the redirect is followed.
+    http.set("/old/version.xml", {301, {}, http.url("/kalmora/version.xml").toUtf8()});
+    http.set("/kalmora/version.xml", {200, descriptor("3.1.0.244")});
+    shown.clear();
+    updater.setUpdateMirrorList({http.url("/old/")});
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_EQ(texts(), QStringList{kUpToDate});
+    ASSERT_EQ(http.requests.size(), 2);
+    EXPECT_TRUE(http.requests[1].startsWith("/kalmora/version.xml"));
+
+    // One of several mirrors is taken.
+    http.requests.clear();
+    http.set("/b/version.xml", {200, descriptor("3.1.0.244")});
+    updater.setUpdateMirrorList({http.url("/kalmora/"), http.url("/b/")});
+    for (int i = 0; i < 60 && (http.requests.filter("/b/").isEmpty() || http.requests.filter("/kalmora/").isEmpty());
+         ++i)
+        updater.CheckUpdate(true);
+    EXPECT_FALSE(http.requests.filter("/b/").isEmpty());
+    EXPECT_FALSE(http.requests.filter("/kalmora/").isEmpty());
+
+    // The installation's record names the address instead of the list.
+    QTemporaryDir system;
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, system.path());
+    {
+        QSettings record(QSettings::IniFormat, QSettings::SystemScope, "Ferrand",
+                         QCoreApplication::applicationName() + "_is1");
+        record.setValue("URLUpdateInfo", http.url("/rec/"));
+    }
+    http.set("/rec/version.xml", {200, descriptor("3.1.0.244")});
+    updater.setOptions(updater.Options() | TUpdaterKW::uoUseUninsatllInfo);
+    updater.setUpdateMirrorList({"http://mirror.invalid/kalmora/"});
+    http.requests.clear();
+    EXPECT_FALSE(updater.CheckUpdate(true));
+    ASSERT_EQ(http.requests.size(), 1);
+    EXPECT_TRUE(http.requests[0].startsWith("/rec/version.xml?cashid="));
+    EXPECT_EQ(updater.URLUpdateInfo(), http.url("/rec/"));
+}
+
+TEST_F(UpdaterTest, DeclinedOrIncompleteOffersDownloadNothing) {
+    const QByteArray setup = installer();
+    offer(setup);
+    confirmAnswer = QMessageBox::Cancel;
+    EXPECT_TRUE(updater.CheckUpdate(false));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(shown[0].text, "На сайте " + http.url("/kalmora/")
+                                 + " доступна новая версия 3.1.0.245.\nЗагрузить и установить новую версию?");
+    EXPECT_EQ(shown[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(topLevel("dlgUpgrade"), nullptr);
+
+    confirmAnswer = QMessageBox::Ok;
+    struct Case {
+        const char *what;
+        QString setup;
+        QString digest;
+        TMsgDlgType type;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no installer", QString(), sha256(setup), TMsgDlgType::mtWarning,
+         "В описании версии на сайте " + http.url("/kalmora/") + " не указан файл установки."},
+        {"empty installer", "", sha256(setup), TMsgDlgType::mtWarning,
+         "В описании версии на сайте " + http.url("/kalmora/") + " не указан файл установки."},
+        {"parent folder", "../kalmora-setup.sh", sha256(setup), TMsgDlgType::mtWarning,
+         "Неверное имя файла установки \"../kalmora-setup.sh\" в описании версии."},
+        {"sub-folder", "bin/kalmora-setup.sh", sha256(setup), TMsgDlgType::mtWarning,
+         "Неверное имя файла установки \"bin/kalmora-setup.sh\" в описании версии."},
+        {"no digest", "kalmora-setup.sh", QString(), TMsgDlgType::mtError,
+         "В описании версии нет контрольной суммы SHA-256 файла установки \"kalmora-setup.sh\". Файл не загружен."},
+        {"short digest", "kalmora-setup.sh", "abc123", TMsgDlgType::mtError,
+         "В описании версии нет контрольной суммы SHA-256 файла установки \"kalmora-setup.sh\". Файл не загружен."},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        http.set("/kalmora/version.xml", {200, descriptor("3.1.0.245", c.setup, c.digest)});
+        EXPECT_TRUE(updater.CheckUpdate(false)) << c.what;
+        ASSERT_EQ(shown.size(), 2) << c.what;
+        EXPECT_EQ(shown[1].type, c.type) << c.what;
+        EXPECT_EQ(shown[1].text, c.text) << c.what;
+        EXPECT_EQ(topLevel("dlgUpgrade"), nullptr) << c.what;
+    }
+    EXPECT_EQ(http.requests.filter("setup").size(), 0);
+    EXPECT_TRUE(entries(downloads.path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(UpdaterTest, AFailedDownloadOrAWrongDigestRunsNothingAndLeavesNoFile) {
+    const QByteArray setup = installer();
+    // The installer is not on the site.
+    offer(setup);
+    http.remove("/kalmora/kalmora-setup.sh");
+    EXPECT_TRUE(updater.CheckUpdate(false));
+    ASSERT_TRUE(waitUntil([&] { return texts().size() == 2; }, 15000));
+    EXPECT_EQ(shown[1].text, kDownloadFailed);
+    EXPECT_EQ(shown[1].type, TMsgDlgType::mtError);
+    auto *dialog = qobject_cast<TdlgUpgrade *>(topLevel("dlgUpgrade"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->Button1->isEnabled());
+    EXPECT_FALSE(dialog->Downloading());
+    EXPECT_TRUE(entries(downloads.path()).isEmpty()) << entries(downloads.path()).join(' ').toStdString();
+    dialog->close();
+
+    // Another file than the one the descriptor vouches for.
+    shown.clear();
+    offer(setup + "# changed\n", "kalmora-setup.sh", sha256(setup));
+    EXPECT_TRUE(updater.CheckUpdate(false));
+    ASSERT_TRUE(waitUntil([&] { return texts().size() == 2; }, 15000));
+    EXPECT_EQ(shown[1].type, TMsgDlgType::mtError);
+    EXPECT_EQ(shown[1].text, "Контрольная сумма загруженного файла kalmora-setup.sh не совпадает с указанной на "
+                             "сайте. Файл удалён, установка отменена.");
+    EXPECT_EQ(installerRequests(), 2);
+    EXPECT_TRUE(entries(downloads.path()).isEmpty()) << entries(downloads.path()).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(UpdaterTest, TheRightDigestStartsTheInstallerSilentlyAndEndsTheProgram) {
+    const QByteArray setup = installer();
+    // The digest is compared without regard to letter case.
+    offer(setup, "kalmora-setup.sh", sha256(setup).toUpper());
+    EXPECT_TRUE(updater.CheckUpdate(false));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(log); }, 15000));
+    QFile args(log);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), "/silent\n/NOCANCEL\n");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(texts().size(), 1) << texts().join('\n').toStdString();
+    EXPECT_EQ(topLevel("dlgUpgrade"), nullptr);
+    // The installer ran from a folder of its own in the download folder, readable by its owner only.
+    const QStringList folders = entries(downloads.path());
+    ASSERT_EQ(folders.size(), 1);
+    const QFileInfo folder(QDir(downloads.path()).filePath(folders[0]));
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    const QFileInfo file(QDir(folder.filePath()).filePath("kalmora-setup.sh"));
+    EXPECT_TRUE(file.isExecutable());
+    EXPECT_EQ(file.size(), setup.size());
+}
+
+TEST_F(UpdaterTest, ASlowDownloadShowsItsProgressAndCanBeCancelled) {
+    QByteArray setup = installer();
+    setup += QByteArray(200 * 1024, '#') + "\n";
+    offer(setup);
+    http.set("/kalmora/kalmora-setup.sh", {200, setup, {}, 4096, 20});
+    EXPECT_TRUE(updater.CheckUpdate(false));
+    auto *dialog = qobject_cast<TdlgUpgrade *>(topLevel("dlgUpgrade"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Обновление программы");
+    EXPECT_FALSE(dialog->Button1->isEnabled());
+    EXPECT_EQ(dialog->Button1->text(), "Обновить");
+    EXPECT_EQ(dialog->width(), 428);
+    ASSERT_TRUE(waitUntil([&] { return dialog->ProgressBar1->value() > 16 * 1024; }, 15000));
+    EXPECT_EQ(dialog->ProgressBar1->maximum(), setup.size());
+    EXPECT_TRUE(dialog->Downloading());
+    EXPECT_TRUE(dialog->InfoLabel->text().startsWith("Загрузка: \n")) << dialog->InfoLabel->text().toStdString();
+    EXPECT_TRUE(dialog->InfoLabel->text().endsWith("/kalmora/kalmora-setup.sh"));
+    const QStringList label = dialog->Label1->text().split(" / ");
+    ASSERT_EQ(label.size(), 2);
+    EXPECT_GT(label[0].toInt(), 0);
+    EXPECT_EQ(label[1].toInt(), setup.size());
+    if (const QString out = qEnvironmentVariable("KALMORA_UPDATER_SHOTS"); !out.isEmpty()) {
+        EXPECT_TRUE(dialog->grab().save(out + "/update-progress.png"));
+    }
+    EXPECT_EQ(entries(downloads.path()).size(), 1);
+
+    QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return topLevel("dlgUpgrade") == nullptr; }, 5000));
+    EXPECT_TRUE(entries(downloads.path()).isEmpty()) << entries(downloads.path()).join(' ').toStdString();
+    EXPECT_TRUE(shown.size() == 1) << texts().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(closed, 0);
+}
+
+// The component on the data module of a running program: the settings give the addresses, the
+// start-up check, the main window's command, the event "new_version", and the program ends after
+// the installer has started.
+TEST_F(UpdaterTest, TheProgramChecksAtStartOnItsCommandAndOnTheEventAndQuitsForTheInstaller) {
+    const kalmora::test::Credentials c = kalmora::test::sysdba();
+    FIBAliasStore::save(QStringLiteral("KWUPD"), TFIBAlias{kalmora::test::database(),
+                                                            {"user_name=" + c.user, "lc_ctype=WIN1251"}});
+    qputenv("ISC_USER", c.user.toUtf8());
+    qputenv("ISC_PASSWORD", c.password.toUtf8());
+    programSettings().WriteValue("Update", "Mirrors", QStringList{http.url("/kalmora/")});
+    programSettings().WriteInteger("Update", "Timeout", 10);
+    const QByteArray setup = installer();
+    http.set("/kalmora/version.xml", {200, descriptor(ProgramFileVersion().toString())});
+    {
+        TdmCommonData data({QStringLiteral("KWUPD")});
+        ASSERT_TRUE(data.Connected());
+        TUpdaterKW *u = InstallUpdater(&data);
+        ASSERT_EQ(data.UpdaterKW1, u);
+        EXPECT_EQ(u->objectName(), "UpdaterKW1");
+        EXPECT_EQ(u->UpdateMirrorList(), QStringList{http.url("/kalmora/")});
+        EXPECT_EQ(u->Timeout(), 10);
+        EXPECT_TRUE(u->Options().testFlag(TUpdaterKW::uoAntiCash));
+        EXPECT_FALSE(u->Options().testFlag(TUpdaterKW::uoUseUninsatllInfo));
+        ASSERT_EQ(http.requests.size(), 1) << "the check at start-up";
+        EXPECT_TRUE(shown.isEmpty());
+        u->setMirrorDir(downloads.path());
+
+        TfrmMain main(&data, {QStringLiteral("KWUPD")});
+        main.show();
+        TAction *check = main.action("aCheckUpdate");
+        ASSERT_NE(check, nullptr);
+        check->Update();
+        EXPECT_TRUE(check->isEnabled());
+        check->Execute();
+        EXPECT_EQ(texts(), QStringList{kUpToDate});
+
+        // An administrator announces a new version; this copy agrees to update.
+        TFileVersion next = ProgramFileVersion();
+        next.parts[3] += 1;
+        offer(setup);
+        http.set("/kalmora/version.xml", {200, descriptor(next.toString(), "kalmora-setup.sh", sha256(setup))});
+        shown.clear();
+        data.SIBfibEventAlerterEventAlert("new_version", 1);
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown[0].text, "Разработчик сообщает о выходе новой версии. Обновить программу?");
+        EXPECT_TRUE(shown[1].text.startsWith("На сайте ")) << shown[1].text.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(log); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return !main.isVisible(); }, 5000));
+        QFile args(log);
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(args.readAll(), "/silent\n/NOCANCEL\n");
+    }
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+}
