@@ -846,10 +846,18 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *e) {
 }
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent *e) {
-    if (PopupMenu) {
+    QMenu *menu = PopupMenu;
+    if (e->reason() == QContextMenuEvent::Mouse) {
+        const QPoint at = e->pos();  // in the viewport
+        if (TColumnEh *c = columnAtLogical(columnAt(at.x())); c && c->PopupMenu && rowAt(at.y()) >= 0)
+            menu = c->PopupMenu;
+    } else if (TColumnEh *c = SelectedColumn(); c && c->PopupMenu) {
+        menu = c->PopupMenu;
+    }
+    if (menu) {
         // The menu's handlers find the grid it was opened on in "PopupComponent".
-        PopupMenu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
-        PopupMenu->popup(e->globalPos());
+        menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
+        menu->popup(e->globalPos());
         e->accept();
         return;
     }

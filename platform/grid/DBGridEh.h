@@ -250,6 +250,8 @@ public:
 
     // Per-column cell parameters, after the grid's GetCellParams.
     std::function<void(TColumnEh *column, TCellParamsEh &params)> OnGetCellParams;
+    // The column's own pop-up menu, opened by a right click on its cells instead of the grid's.
+    QPointer<QMenu> PopupMenu;
 
 signals:
     void changed();
@@ -449,7 +451,7 @@ public:
     // Builds the indicator title menu (through the installed centre) without showing it.
     QMenu *BuildIndicatorTitleMenu();
     void ShowIndicatorTitleMenu();
-    QPointer<QMenu> PopupMenu;  // the grid's own pop-up menu (right click)
+    QPointer<QMenu> PopupMenu;  // the grid's own pop-up menu (right click; a column's own comes first)
     QPointer<QMenu> IndicatorTitleMenu;  // a menu of the module, shown instead of the centre's
 
     // Multi-select.

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -711,4 +712,40 @@ TEST(Grid, DataSourceOrDataSetGoingAwayLeavesAnEmptyGrid) {
     EXPECT_EQ(grid->RowCount(), 0);
     EXPECT_EQ(grid->verticalHeader()->count(), 0);
     (void)grid->grab();
+}
+
+TEST(Grid, RectangleSelectionAndAColumnsOwnPopupMenu) {
+    GridFixture f;
+    for (const char *n : {"ID", "GROUP_CODE", "F", "I"})
+        f.grid->Columns().Add(n);
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    // A rectangle of cells: rows 2 to 5 of two columns, chosen with the mouse and Shift.
+    f.grid->SetMultiSelect(TDBGridEh::TSelectionKind::Rectangle);
+    auto cellCentre = [&](int row, int col) { return f.grid->visualRect(f.grid->model()->index(row, col)).center(); };
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 1));
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(5, 2));
+    EXPECT_EQ(f.grid->SelectedRows(), QList<int>({2, 3, 4, 5}));
+    EXPECT_EQ(f.grid->selectionModel()->selectedIndexes().size(), 8);
+    // A column with a menu of its own shows it on its cells; the others show the grid's.
+    QMenu gridMenu, fMenu;
+    gridMenu.addAction("grid");
+    fMenu.addAction("F");
+    f.grid->PopupMenu = &gridMenu;
+    f.grid->Columns().ColumnByName("F")->PopupMenu = &fMenu;
+    auto rightClick = [&](int row, int col) {
+        const QPoint at = cellCentre(row, col);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, f.grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.grid->viewport(), &e);
+    };
+    rightClick(1, 2);
+    EXPECT_TRUE(fMenu.isVisible());
+    EXPECT_FALSE(gridMenu.isVisible());
+    EXPECT_EQ(fMenu.property("PopupComponent").value<QObject *>(), f.grid);
+    fMenu.hide();
+    rightClick(1, 1);
+    EXPECT_TRUE(gridMenu.isVisible());
+    EXPECT_FALSE(fMenu.isVisible());
+    gridMenu.hide();
 }
