@@ -1,5 +1,6 @@
 #include "staffmodules.h"
 
+#include "PersonnelUnit.h"
 #include "PlanUnit.h"
 #include "PostsUnit.h"
 #include "biblio.h"
@@ -7,6 +8,7 @@
 
 void RegisterStaffModules() {
     kw::RegisterModules({
+        {.tag = 1, .action = "aPersonnel", .window = kw::Window<TfrmPersonnel>(frmPersonnel)},
         {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts)},
         {.tag = 5, .action = "aPlan", .window = kw::Window<TfrmPlan>(frmPlan)},
         {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio)},
