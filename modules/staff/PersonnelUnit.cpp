@@ -228,7 +228,7 @@ TfrmPersonnel::TfrmPersonnel() {
     DBGridPerson->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridPersonGetCellParams(g, c, p); };
 
     // The records under the current person.
-    GroupBox2 = new QGroupBox(QStringLiteral("Дополнительные сведения"));
+    GroupBox2 = new QGroupBox(QStringLiteral("Дополнительные сведения"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto *detailLayout = new QVBoxLayout(GroupBox2);
     detailLayout->setContentsMargins(2, 2, 2, 2);

@@ -197,8 +197,10 @@ struct Window {
         EXPECT_TRUE(a);
         if (!a)
             return;
+        Answers answers;
         a->Execute();
         QApplication::processEvents();
+        EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join("\n").toStdString();
         w = qobject_cast<TfrmPersonnel *>(ModuleWindowInstance(1));
     }
     ~Window() {
@@ -517,14 +519,15 @@ TEST(Personnel, ExperienceTotalInYearsMonthsAndDays) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(TfrmPersonnel::ExperienceTotal(c.years), QString::fromUtf8(c.text)) << c.years;
-    // With no rows the footer keeps its design text.
-    Window w;
+    // With no rows the sum is 0; the design text is what the footer holds before it is worked out.
     if (!role().isEmpty())
         return;
+    Window w;
     ASSERT_TRUE(w);
     goTo(w.w, "Работающев");
     EXPECT_EQ(w->fdsExperience->recordCount(), 0);
-    EXPECT_EQ(footerShown(w->DBGridEh3, "Стаж"), "сумма...");
+    EXPECT_EQ(w->DBGridEh3->FooterText(w->DBGridEh3->Columns().ColumnByName("Стаж"), 0), "сумма...");
+    EXPECT_EQ(footerShown(w->DBGridEh3, "Стаж"), "0 лет 0 мес 0 дней");
 }
 
 // The faults the window does not have: a corrected start of a work period or a leave is written,
