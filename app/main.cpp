@@ -12,6 +12,7 @@
 #include "kwPluginManager.h"
 #include "kwReportCatalogue.h"
 #include "kwSplash.h"
+#include "programinfo.h"
 #include "kwStdAction.h"
 #include "kwUtilsEh.h"
 #include "staffmodules.h"
@@ -21,6 +22,9 @@
 #include <memory>
 
 int main(int argc, char **argv) {
+    // "--help" and "--version" are answered without a display or a database.
+    if (const int status = AnswerInformationSwitch(argc, argv); status >= 0)
+        return status;
     TkwApplication app(argc, argv);
     TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     initProgramResources();
