@@ -7,7 +7,7 @@
 
 namespace kw {
 
-void ToggleColumnGroup(TDBGridEh *grid, TAction *action) {
+void ToggleColumnGroup(TDBGridEh *grid, TAction *action, const QString &section) {
     if (!action)
         return;
     const int tag = action->Tag();
@@ -27,7 +27,7 @@ void ToggleColumnGroup(TDBGridEh *grid, TAction *action) {
     TRegIniFile &ini = programSettings();
     for (TAction *a : action->parent()->findChildren<TAction *>(QString(), Qt::FindDirectChildrenOnly))
         if (a->Category() == category)
-            ini.WriteBool(category, a->text(), a->Checked());
+            ini.WriteBool(section.isEmpty() ? category : section, a->text(), a->Checked());
 }
 
 } // namespace kw

@@ -179,6 +179,7 @@ TDBGridEh *AddGrid(QWidget *parent, const GridDef &def) {
             col->SetVisible(false);
         if (c.tag)
             SetTag(col, c.tag);
+        col->BlobImage = c.blobImage;
         col->OnEditButtonDown = c.OnEditButtonDown.bind(form);
         col->OnEditButtonClick = c.OnEditButtonClick.bind(form);
     }

@@ -192,6 +192,7 @@ struct ColumnDef {
     bool readOnly = false;
     bool hidden = false;
     int tag = 0;                           // the column group that shows it (kwColumnGroups.h)
+    bool blobImage = false;                // the blob is a picture drawn as a thumbnail (kwPhoto.h)
     EditButtonHandler OnEditButtonDown = {};   // before the drop-down list opens
     EditButtonHandler OnEditButtonClick = {};  // the ellipsis button
 };

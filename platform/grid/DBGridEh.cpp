@@ -849,8 +849,11 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent *e) {
     QMenu *menu = PopupMenu;
     if (e->reason() == QContextMenuEvent::Mouse) {
         const QPoint at = e->pos();  // in the viewport
-        if (TColumnEh *c = columnAtLogical(columnAt(at.x())); c && c->PopupMenu && rowAt(at.y()) >= 0)
+        if (TColumnEh *c = columnAtLogical(columnAt(at.x())); c && c->PopupMenu && rowAt(at.y()) >= 0) {
             menu = c->PopupMenu;
+            // The menu's commands act on the clicked record.
+            setCurrentIndex(indexAt(at));
+        }
     } else if (TColumnEh *c = SelectedColumn(); c && c->PopupMenu) {
         menu = c->PopupMenu;
     }

@@ -220,6 +220,13 @@ public:
     void SetImageList(const QList<QIcon> &images) { m_images = images; }
     const QList<QIcon> &ImageList() const { return m_images; }
     bool ShowImageAndText = false;
+    // A picture kept in the field's blob (JPEG, PNG, anything Qt's image plugins decode), drawn
+    // in the cell scaled to fit with its proportions kept, in the cell's top-left corner: a
+    // portrait photo takes the cell's full height. An empty or undecodable blob leaves the cell
+    // filled with its background. The cell is never edited in place.
+    bool BlobImage = false;
+    // The rectangle a picture of `imageSize` takes in `cell` (BlobImage).
+    static QRect BlobImageRect(const QSize &imageSize, const QRect &cell);
 
     TColumnButtonStyleEh ButtonStyle = TColumnButtonStyleEh::cbsAuto;
     bool AlwaysShowEditButton = false;
@@ -244,7 +251,7 @@ public:
     QVariant Value(int row) const;
     // Kind of the drawn cell.
     bool IsMemo() const;
-    bool IsImage() const { return !m_images.isEmpty(); }
+    bool IsImage() const { return !m_images.isEmpty() || BlobImage; }
     bool IsLookup() const;
     bool HasDropDown() const;
 

@@ -5,6 +5,7 @@
 #include "TFIBField.h"
 #include "TpFIBDataSet.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -225,6 +226,17 @@ QString TColumnEh::PickTextOf(const QVariant &value) const {
                 return m_pickList.value(i);
         }
     return {};
+}
+
+QRect TColumnEh::BlobImageRect(const QSize &imageSize, const QRect &cell) {
+    if (imageSize.isEmpty() || cell.isEmpty())
+        return {};
+    // One scale for both sides, the larger of the two ratios: the picture fills the cell in one
+    // dimension and fits in the other.
+    const double s = std::max(double(imageSize.width()) / cell.width(), double(imageSize.height()) / cell.height());
+    const int w = int(std::lround(imageSize.width() / s));
+    const int h = int(std::lround(imageSize.height() / s));
+    return QRect(cell.left(), cell.top(), std::min(w, cell.width()), std::min(h, cell.height()));
 }
 
 bool TColumnEh::IsMemo() const {

@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -568,6 +571,39 @@ TDBGridEhSearchPanel::TDBGridEhSearchPanel(TDBGridEh *grid) : QWidget(grid), m_g
 
 TDBGridEhDelegate::TDBGridEhDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+void TDBGridEhDelegate::drawBlobImage(QPainter *painter, const QRect &rect, int row, TColumnEh *col) const {
+    try {
+        TFIBField *f = col->Field();
+        TpFIBDataSet *ds = m_grid->DataSet();
+        if (!f || !ds || f->index() < 0 || ds->isNull(row, f->index()))
+            return;
+        const QByteArray bytes = ds->value(row, f->index()).toByteArray();
+        if (bytes.isEmpty())
+            return;
+        // Decoding is the cost of a picture cell: the scaled picture is kept by its contents
+        // and the cell's size, so scrolling and repainting decode nothing again.
+        const QString key = QStringLiteral("kwBlobImage:%1:%2:%3x%4")
+                                .arg(qHash(bytes))
+                                .arg(bytes.size())
+                                .arg(rect.width())
+                                .arg(rect.height());
+        QPixmap pm;
+        if (!QPixmapCache::find(key, &pm)) {
+            QImage img;
+            if (!img.loadFromData(bytes) || img.isNull())
+                return;
+            const QRect target = TColumnEh::BlobImageRect(img.size(), QRect(QPoint(0, 0), rect.size()));
+            if (target.isEmpty())
+                return;
+            pm = QPixmap::fromImage(img.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QPixmapCache::insert(key, pm);
+        }
+        painter->drawPixmap(rect.topLeft(), pm);
+    } catch (...) {
+        // A picture that cannot be drawn leaves the cell as filled.
+    }
+}
+
 void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     TColumnEh *col = m_grid->columnAtLogical(index.column());
     if (!col)
@@ -603,6 +639,8 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         cb.state = QStyle::State_Enabled |
                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         m_grid->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &cb, painter, m_grid);
+    } else if (col->BlobImage) {
+        drawBlobImage(painter, rect, row, col);
     } else if (col->IsImage()) {
         TFIBField *f = col->Field();
         int idx = -1;

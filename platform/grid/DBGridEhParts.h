@@ -134,6 +134,7 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    void drawBlobImage(QPainter *painter, const QRect &rect, int row, TColumnEh *col) const;
     TDBGridEh *m_grid;
 };
 
