@@ -56,11 +56,11 @@ def personal_card():
                 f"  iif(e.STOP_DATE is null, 'по наст. время', {date_text('e.STOP_DATE')}) STOP_TEXT, e.S\n"
                 "from EXPERIENCE e\nwhere e.PERSON_ID = :P\norder by e.START_DATE")
 
-    def section(name, top, title, heads, cells, dataset):
+    def section(name, top, title, heads, cells, dataset, height=20):
         head = band("TfrxHeader", f"Header{name}", top, 44, [
             memo(f"{name}Title", 0, 0, WIDTH, 22, title, Font__Bold=True, Font__Size=11)] +
             [dict_shift(m) for m in row(f"{name}Head", 22, heads, frame=True, Font__Bold=True, HAlign="haCenter")])
-        data = band("TfrxMasterData", f"Master{name}", top + 50, 20, row(f"{name}Cell", 20, cells, frame=True),
+        data = band("TfrxMasterData", f"Master{name}", top + 50, height, row(f"{name}Cell", height, cells, frame=True),
                     DataSet=dataset)
         return [head, data]
 
@@ -86,16 +86,16 @@ def personal_card():
                       (120, "Квалификация", {}), (130, "Документ", {})],
                      [(250, '[Edu."VUZ_NAME"]', {"WordWrap": True}), (50, '[Edu."EXIT_YEAR"]', {"HAlign": "haCenter"}),
                       (168, '[Edu."PROFESSION"]', {}), (120, '[Edu."QUALIFICATION"]', {}), (130, '[Edu."DOC"]', {})],
-                     "Edu")
-    bands += section("Fam", 340, "Состав семьи",
+                     "Edu", height=34)
+    bands += section("Fam", 350, "Состав семьи",
                      [(200, "Степень родства", {}), (418, "Фамилия, имя, отчество", {}), (100, "Год рождения", {})],
                      [(200, '[Fam."KIN"]', {}), (418, '[Fam."FIO"]', {}), (100, '[Fam."BIRTH_YEAR"]', {"HAlign": "haCenter"})],
                      "Fam")
-    bands += section("Work", 420, "Трудовой стаж",
+    bands += section("Work", 430, "Трудовой стаж",
                      [(260, "Начало", {}), (260, "Окончание", {}), (198, "Лет", {})],
                      [(260, '[Work."START_TEXT"]', {"HAlign": "haCenter"}),
                       (260, '[Work."STOP_TEXT"]', {"HAlign": "haCenter"}),
-                      (198, '[Work."S"]', {"HAlign": "haRight"})],
+                      (198, '[Work."S"]', {"HAlign": "haRight", "fmt": ("fkNumeric", "#,##0.00")})],
                      "Work")
     params = [el("Param", Name="P", Expression="<PID>")]
     datasets = "".join(el("TfrxFIBQuery", params, Name=name, SQL=sql) for name, sql in

@@ -325,6 +325,9 @@ void TfrmPersonnel::createMenus() {
     miNewAccount = AddStaffAccountItem(PopupMenu1, aNewAccount);
     PopupMenu1->addAction(aAssociate);
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { aAssociate->Update(); });
+
+    DBGridPerson->Columns().ColumnByName(QStringLiteral("PHOTO"))->PopupMenu = PopupMenuFoto;
+    DBGridPerson->Columns().ColumnByName(QStringLiteral("LOGIN"))->PopupMenu = PopupMenu1;
 }
 
 void TfrmPersonnel::FormCreate() {

@@ -28,6 +28,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -685,4 +687,121 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(idsShown(w.w).contains(id("Военнов")));
+}
+
+// A personnel officer's session: a new person with a photo, education, family and work periods, the
+// record pages looked at, the personal card previewed and printed to PDF. Pictures of the window
+// go to KALMORA_PERSONNEL_SHOTS (run under Xvfb to see them as drawn) or to the test's own folder.
+TEST(Personnel, ClerkSessionNewPersonWithRecordsAndTheCard) {
+    ADMIN_ONLY;
+    QString out = qEnvironmentVariable("KALMORA_PERSONNEL_SHOTS");
+    if (out.isEmpty())
+        out = kalmora::test::privateDir();
+    Window w;
+    ASSERT_TRUE(w);
+    g_main->showNormal();
+    g_main->resize(1600, 1000);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        sub->showMaximized();
+    w->N2->trigger();  // everyone, the new person too
+    TpFIBDataSet *ds = w->dsPerson;
+    ds->append();
+    ds->fieldByName("F").setValue("Клерков");
+    ds->fieldByName("I").setValue("Андрей");
+    ds->fieldByName("O").setValue("Павлович");
+    ds->fieldByName("OK$IN_01").setValue(1);
+    ds->fieldByName("BIRTHDAY").setValue(QDate(1985, 4, 12));
+    ds->fieldByName("BIRTH_PLACE").setValue("г. Калмора");
+    ds->fieldByName("PASSPORT_NUMBER").setValue("63 05 123456");
+    ds->fieldByName("FLUORO").setValue(QDate(2026, 5, 20));
+    ds->post();
+    const int pid = ds->fieldByName("ID").asInteger();
+    QImage face(120, 160, QImage::Format_RGB32);
+    face.fill(QColor(196, 214, 232));
+    {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(44, 62, 92));
+        p.drawRect(10, 115, 100, 45);
+        p.setBrush(QColor(236, 200, 176));
+        p.drawEllipse(QPoint(60, 65), 28, 36);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(face.save(&buffer, "JPG"));
+    ds->edit();
+    ds->fieldByName("PHOTO").setAsBytes(jpeg);
+    ds->post();
+
+    w->fdsEducation->append();
+    w->fdsEducation->fieldByName("VUZ_NAME").setValue("Калморский государственный университет");
+    w->fdsEducation->fieldByName("EXIT_YEAR").setValue(2007);
+    w->fdsEducation->fieldByName("PROFESSION").setValue("Прикладная математика");
+    w->fdsEducation->fieldByName("QUALIFICATION").setValue("Математик");
+    w->fdsEducation->fieldByName("DOC_NAME").setValue("Диплом");
+    w->fdsEducation->fieldByName("L").setValue(7);
+    w->fdsEducation->post();
+    w->fdsFamily->append();
+    w->fdsFamily->fieldByName("I").setValue("Анна");
+    w->fdsFamily->fieldByName("O").setValue("Андреевна");
+    w->fdsFamily->fieldByName("BIRTH_YEAR").setValue(2012);
+    w->fdsFamily->post();
+    for (auto [start, stop] : {std::pair{QDate(2007, 9, 1), QDate(2015, 8, 31)}, {QDate(2015, 9, 1), QDate()}}) {
+        w->fdsExperience->append();
+        w->fdsExperience->fieldByName("START_DATE").setValue(start);
+        if (stop.isValid())
+            w->fdsExperience->fieldByName("STOP_DATE").setValue(stop);
+        w->fdsExperience->post();
+    }
+    ds->reopenLocate("ID");  // the list read again, the new person in its place
+    ASSERT_TRUE(ds->locate("ID", pid));
+    w->DBGridPerson->scrollTo(w->DBGridPerson->currentIndex(), QAbstractItemView::PositionAtTop);
+    w->DBGridPerson->OpenRowDetailPanel();
+    for (auto [page, name] : {std::pair{w->TabSheet3, "experience"}, {w->tsEducation, "education"}, {w->tsFamily, "family"}}) {
+        w->PageControl1->setCurrentWidget(page);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(g_main->grab().save(out + QString("/personnel-%1.png").arg(name)));
+    }
+    EXPECT_EQ(footerShown(w->DBGridEh3, "Стаж"), TfrmPersonnel::ExperienceTotal(
+        w->DBGridEh3->FooterValue(w->DBGridEh3->Columns().ColumnByName("S"), 0).toDouble()));
+
+    // The personal card from the menu "Персональные": the preview, then the card printed to PDF.
+    QAction *card = nullptr;
+    for (QAction *i : w->miPersonReports->actions())
+        if (i->text() == "Личная карточка работника")
+            card = i;
+    ASSERT_TRUE(card);
+    TfrxReport *report = dmCommonData->frxReport1;
+    report->previewOptions()->setModal(false);
+    card->trigger();
+    QApplication::processEvents();
+    QWidget *preview = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->inherits("TfrxPreviewForm"))
+            preview = t;
+    ASSERT_TRUE(preview);
+    preview->resize(900, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(preview->grab().save(out + "/personnel-card-preview.png"));
+    const QString pdf = out + "/personnel-card.pdf";
+    report->printOptions()->setShowDialog(false);
+    report->printOptions()->setPrintToFile(pdf);
+    EXPECT_TRUE(report->print());
+    report->printOptions()->setPrintToFile(QString());
+    preview->close();
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *s : {"Личная карточка работника", "Клерков Андрей Павлович", "Калморский государственный",
+                          "Прикладная математика", "Клерков Анна Андреевна", "01.09.2007", "по наст. время",
+                          "Общий трудовой стаж:", "лет", "мес", "дней"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    EXPECT_EQ(QProcess::execute("pdfimages", {"-list", pdf}), 0);
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    images.waitForFinished(60000);
+    EXPECT_GE(QString::fromUtf8(images.readAllStandardOutput()).count('\n'), 3) << "the photo is printed";
 }
