@@ -603,6 +603,12 @@ TEST(Personnel, AccountsListMarkersLinkingAndNewAccount) {
     ASSERT_TRUE(w);
     goTo(w.w, "Работающев");
     TpFIBDataSet *ds = w->dsPerson;
+    // A login names one person: the logins this test gives are taken from whoever had them.
+    Admin a;
+    auto release = [&a](const QString &login) {
+        a.db.execute("update PERSON set LOGIN = null where upper(LOGIN) = upper(:L)", {{"L", login}});
+    };
+    release("old_account");
     ds->edit();
     ds->fieldByName("LOGIN").setValue("OLD_Account");
     ds->post();
@@ -626,6 +632,7 @@ TEST(Personnel, AccountsListMarkersLinkingAndNewAccount) {
     w->aAssociate->Update();
     ASSERT_TRUE(w->aAssociate->isEnabled());
     const QString first = w->ListBox1->item(0)->text();
+    release(first);
     w->aAssociate->Execute();
     EXPECT_EQ(ds->fieldByName("LOGIN").asString(), first);
     EXPECT_EQ(ds->fieldByName("isUser").asInteger(), 8);
