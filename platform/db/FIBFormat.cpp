@@ -37,6 +37,7 @@ struct NumberSection {
     int minDec = 0;
     int maxDec = 0;
     bool thousands = false;
+    QString groupSeparator;  // a space between integer placeholders ("# ###.##"); empty: the settings' one
     bool hasPoint = false;
 };
 
@@ -105,6 +106,14 @@ NumberSection parseSection(const QString &f) {
             }
             continue;
         }
+        // A space between placeholders of the integer part groups its digits by thousands
+        // with a space, as Russian formats write them ("# ###.##", "### ### ###.00").
+        if (inNumber && !inDecimals && (c == QLatin1Char(' ') || c == QChar(0xA0)) && i + 1 < f.size() &&
+            (f[i + 1] == QLatin1Char('#') || f[i + 1] == QLatin1Char('0'))) {
+            s.thousands = true;
+            s.groupSeparator = c;
+            continue;
+        }
         if (inNumber) {
             inNumber = false;
             afterNumber = true;
@@ -136,7 +145,7 @@ QString formatSection(const NumberSection &s, double value) {
         const qsizetype n = intPart.size();
         for (qsizetype i = 0; i < n; ++i) {
             if (i > 0 && (n - i) % 3 == 0)
-                grouped += fs.thousandSeparator;
+                grouped += s.groupSeparator.isEmpty() ? QString(fs.thousandSeparator) : s.groupSeparator;
             grouped += intPart[i];
         }
         intPart = grouped;

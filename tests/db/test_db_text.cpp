@@ -117,6 +117,12 @@ TEST(Formats, NumbersDatesAndParsing) {
         {"0.00 руб.", 10, QStringLiteral("10,00 руб.")},
         {"0;(0);ноль", -7, QStringLiteral("(7)")},
         {"0;(0);ноль", 0, QStringLiteral("ноль")},
+        // A space between integer placeholders groups by thousands with a space.
+        {"# ###.##", 18, QStringLiteral("18")},
+        {"# ###.##", 1234.5, QStringLiteral("1 234,5")},
+        {"### ### ###.00", 74500, QStringLiteral("74 500,00")},
+        {"# ###.##", -1234567, QStringLiteral("-1 234 567")},
+        {"0 шт.", 5, QStringLiteral("5 шт.")},
     };
     for (const F &f : numbers)
         EXPECT_EQ(fib::formatFloat(QString::fromUtf8(f.format), f.value), f.expected) << f.format << " " << f.value;
