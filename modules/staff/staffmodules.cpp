@@ -1,5 +1,6 @@
 #include "staffmodules.h"
 
+#include "LoadUnit.h"
 #include "PersonnelUnit.h"
 #include "PlanUnit.h"
 #include "PostsUnit.h"
@@ -11,6 +12,7 @@ void RegisterStaffModules() {
         {.tag = 1, .action = "aPersonnel", .window = kw::Window<TfrmPersonnel>(frmPersonnel)},
         {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts)},
         {.tag = 5, .action = "aPlan", .window = kw::Window<TfrmPlan>(frmPlan)},
+        {.tag = 11, .action = "aLoad", .window = kw::Window<TfrmLoad>(frmLoad)},
         {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio)},
     });
 }
