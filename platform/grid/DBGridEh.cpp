@@ -851,8 +851,11 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent *e) {
         const QPoint at = e->pos();  // in the viewport
         if (TColumnEh *c = columnAtLogical(columnAt(at.x())); c && c->PopupMenu && rowAt(at.y()) >= 0) {
             menu = c->PopupMenu;
-            // The menu's commands act on the clicked record.
-            setCurrentIndex(indexAt(at));
+            // The menu's commands act on the clicked record; a click inside the selection keeps
+            // it (commands such as filling down act on the selected cells).
+            const QModelIndex clicked = indexAt(at);
+            if (!selectionModel() || !selectionModel()->isSelected(clicked))
+                setCurrentIndex(clicked);
         }
     } else if (TColumnEh *c = SelectedColumn(); c && c->PopupMenu) {
         menu = c->PopupMenu;

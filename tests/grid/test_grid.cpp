@@ -739,6 +739,11 @@ TEST(Grid, RectangleSelectionAndAColumnsOwnPopupMenu) {
         QContextMenuEvent e(QContextMenuEvent::Mouse, at, f.grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(f.grid->viewport(), &e);
     };
+    // Inside the selection the selection stays for the menu's commands.
+    rightClick(4, 2);
+    EXPECT_TRUE(fMenu.isVisible());
+    EXPECT_EQ(f.grid->SelectedRows(), QList<int>({2, 3, 4, 5}));
+    fMenu.hide();
     rightClick(1, 2);
     EXPECT_TRUE(fMenu.isVisible());
     EXPECT_FALSE(gridMenu.isVisible());
