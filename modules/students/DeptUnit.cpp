@@ -1,6 +1,9 @@
 #include "DeptUnit.h"
 
 #include "DBCtrlsEh.h"
+#include "Plato.h"
+#include "TpFIBQuery.h"
+#include "TpFIBTransaction.h"
 #include "DBGridEh.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
@@ -22,10 +25,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QToolButton>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
@@ -215,7 +221,7 @@ QList<QIcon> stateImages() {
 
 TAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint, int tag = 0,
                     const char *category = nullptr) {
-    auto *a = new TAction(QString::fromLatin1(name), QString::fromUtf8(caption), owner);
+    auto *a = new TAction(QString::fromUtf8(name), QString::fromUtf8(caption), owner);
     a->setToolTip(QString::fromUtf8(hint));
     a->setStatusTip(QString::fromUtf8(hint));
     a->SetTag(tag);
@@ -231,6 +237,41 @@ const QString kSettings = QStringLiteral("Настройки");
 const QString kNextYear = QStringLiteral("Следующий год");
 
 bool isNegative(const QVariant &v) { return !v.isNull() && v.toDouble() < 0; }
+
+// The yearly fee of a student (parameter ST_ID).
+const char *const kPayCalcSQL =
+    "SELECT sfp.pay from\nstudent\njoin student_group sg on (sg.code=group_code)\n"
+    "join start_year sy on (sy.year_no=sg.start_year and sy.duration=sg.duration)\n"
+    "join spec_form_pay sfp on (sfp.spec=sg.spec and sfp.form=sg.form\n"
+    "and sfp.duration=sg.duration and sfp.city=sg.city and sfp.shool_year=sy.school_year)\nwhere id=:st_id";
+const char *const kCYSQL = "SELECT gen_id(c_y,0) cy from rdb$database";
+// An entry of the student at that moment (parameters S, P).
+const char *const kTakenSQL = "select count(*) from PAY where STUDENT_ID = :S and PAY_DATE = :P";
+
+// The first second from `start` on at which the student has no entry: two charges of one day
+// must not meet on the account's key.
+QDateTime freeMoment(TpFIBQuery &taken, const QVariant &student, QDateTime start) {
+    for (int guard = 0; guard < 86400; ++guard, start = start.addSecs(1)) {
+        taken.setParamValue(QStringLiteral("S"), student);
+        taken.setParamValue(QStringLiteral("P"), start);
+        taken.execQuery();
+        const bool busy = taken.field(0).asInteger() > 0;
+        taken.close();
+        if (!busy)
+            return start;
+    }
+    return start;
+}
+
+QString workstation() {
+    try {
+        return ComputerName().left(15);
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString money(double v) { return QLocale(QLocale::Russian).toString(v, 'f', 2); }
 
 } // namespace
 
@@ -280,6 +321,40 @@ TfrmDept::TfrmDept() {
     aEdit->OnUpdate = [this](TAction *a) { a->setEnabled(fdsDepts->state() == TpFIBDataSet::State::Browse); };
     for (TAction *a : {aGroup2, aBirthday, aGirlF})
         a->OnExecute = [this](TAction *act) { aColumnsExecute(act); };
+
+    // Payment documents.
+    aYearPay = makeAction(this, "aYearPay", "За год обучения", "За год обучения");
+    aSemestr1Pay = makeAction(this, "aSemestr1Pay", "За 1-й семестр", "За 1-й семестр обучения", 1);
+    aSemestr2Pay = makeAction(this, "aSemestr2Pay", "За 2-й семестр", "За 2-й семестр обучения", 2);
+    ВсемЗаПервыйСеместр = makeAction(this, "ВсемЗаПервыйСеместр", "Всем за первый семестр",
+                                     "Выставить квитанции за 1-й семестр обучения", 1);
+    ВсемЗаВторойСеместр = makeAction(this, "ВсемЗаВторойСеместр", "Всем за второй семестр",
+                                     "Выставить квитанции за 2-й семестр обучения", 2);
+    aBill = makeAction(this, "aBill", "Квитанция", "Выписать квитанцию на оплату", 10);
+    aPKO = makeAction(this, "aPKO", "ПКО", "Приходный ордер", 505);
+    aPrintBill = makeAction(this, "aPrintBill", "Квитанция для Русстройбанка", "Квитанция для Русстройбанка");
+    aPrintSB = makeAction(this, "aPrintSB", "Квитанция для Сбербанка", "Квитанция для Сбербанка");
+    aSberbank = makeAction(this, "aSberbank", "Квитанция", "Квитанция", 12);
+    POFileOpen = makeAction(this, "POFileOpen", "&Ведомость платежей...", "Загрузить ведомость платежей");
+    for (TAction *a : {aYearPay, aSemestr1Pay, aSemestr2Pay})
+        a->OnExecute = [this](TAction *act) { aYearPayExecute(act); };
+    for (TAction *a : {ВсемЗаПервыйСеместр, ВсемЗаВторойСеместр})
+        a->OnExecute = [this](TAction *act) { ВсемЗаСеместрExecute(act); };
+    for (TAction *a : {aBill, aPKO})
+        a->OnExecute = [this](TAction *act) { aBillExecute(act); };
+    for (TAction *a : {aPrintBill, aPrintSB})
+        a->OnExecute = [this](TAction *act) { aPrintBillExecute(act); };
+    for (TAction *a : {aBill, aPrintBill, aPrintSB})
+        a->OnUpdate = [this](TAction *act) { aBillUpdate(act); };
+    POFileOpen->OnExecute = [this](TAction *act) { POFileOpenExecute(act); };
+    fqPayCalc = new TpFIBQuery(this);
+    fqPayCalc->setObjectName(QStringLiteral("fqPayCalc"));
+    fqPayCalc->setDatabase(dmCommonData->pFIBDatabase1);
+    fqPayCalc->setSQL(QString::fromLatin1(kPayCalcSQL));
+    GetCY = new TpFIBQuery(this);
+    GetCY->setObjectName(QStringLiteral("GetCY"));
+    GetCY->setDatabase(dmCommonData->pFIBDatabase1);
+    GetCY->setSQL(QString::fromLatin1(kCYSQL));
 
     // Groups on the left, 129 pixels wide; the students in the centre; entries and movements on
     // the right, 430 pixels wide; the status bar below.
@@ -357,6 +432,8 @@ TfrmDept::TfrmDept() {
     for (TAction *a : {aGroup2, aBirthday, aGirlF})
         ToolBar2Row2->addAction(a);
     ToolBar2Row2->addWidget(DateTimePicker1);
+    ToolBar2Row2->addAction(ВсемЗаПервыйСеместр);
+    ToolBar2Row2->addAction(ВсемЗаВторойСеместр);
     DBGridEh1 = AddGrid(GroupBox2, kStudentGrid);
     TColumnEh *state = DBGridEh1->Columns().ColumnByName(QStringLiteral("STATE"));
     state->SetImageList(stateImages());
@@ -381,6 +458,21 @@ TfrmDept::TfrmDept() {
     cbNextYear->setObjectName(QStringLiteral("cbNextYear"));
     cbNextYear->setToolTip(QStringLiteral("квитаниця выдается на следующий учебный год"));
     cbNextYear->setStatusTip(cbNextYear->toolTip());
+    ToolBar3->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (TAction *a : {aYearPay, aSemestr1Pay, aSemestr2Pay})
+        ToolBar3->addAction(a);
+    ToolBar3->addSeparator();
+    menuMvit = new QMenu(this);
+    menuMvit->setObjectName(QStringLiteral("menuMvit"));
+    menuMvit->addAction(aPrintBill);
+    menuMvit->addAction(aPrintSB);
+    ToolBar3->addAction(aPrintBill);
+    if (auto *b = qobject_cast<QToolButton *>(ToolBar3->widgetForAction(aPrintBill))) {
+        b->setMenu(menuMvit);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    for (TAction *a : {aPrintSB, aBill, aPKO})
+        ToolBar3->addAction(a);
     ToolBar3->addWidget(cbNextYear);
     DBGridEhPay = AddGrid(GroupBox3, kPayGrid);
     DBGridEhPay->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridEhPayGetCellParams(g, c, p); };
@@ -388,6 +480,17 @@ TfrmDept::TfrmDept() {
     // Movements.
     DBNavigator4 = AddNavigator(GroupBox4, "DBNavigator4", "fdsMovement");
     DBGridEh4 = AddGrid(GroupBox4, kMovementGrid);
+
+    // The charges and receipts on the entries' and the movements' grids.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (TAction *a : {aYearPay, aSemestr1Pay, aSemestr2Pay})
+        PopupMenu1->addAction(a);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(aPrintBill);
+    PopupMenu1->addAction(aPrintSB);
+    DBGridEhPay->PopupMenu = PopupMenu1;
+    DBGridEh4->PopupMenu = PopupMenu1;
 
     for (auto [w, hint] : {std::pair<QWidget *, const char *>{DBGridEh3, "Группы"},
                            {DBGridEh1, "Студенты"},
@@ -402,6 +505,7 @@ TfrmDept::TfrmDept() {
     miOperations = MainMenu->addMenu(QStringLiteral("Операции"));
     miOperations->setObjectName(QStringLiteral("miOperations"));
     miOperations->addAction(aEdit);
+    miOperations->addAction(POFileOpen);
     miPayReports = MainMenu->addMenu(QStringLiteral("Оплата"));
     miPayReports->setObjectName(QStringLiteral("miPayReports"));
     SetTag(miPayReports->menuAction(), 7);
@@ -690,4 +794,275 @@ void TfrmDept::DBGridEhPayGetCellParams(TDBGridEh &grid, TColumnEh *column, TCel
         p.Background = grey;
     else if (column->FieldName() == QLatin1String("TO_DATE") && amount.toDouble() > 0)
         p.Background = grey;
+}
+
+// ---- charges -----------------------------------------------------------------------------------
+
+bool TfrmDept::NeverCharged(const QString &surname) {
+    return surname.contains(QStringLiteral("№")) || surname.contains(QStringLiteral("Аб."));
+}
+
+TfrmDept::TCharge TfrmDept::ChargeFor(int semester, double fee, int year) {
+    TCharge c;
+    c.amount = -fee;
+    c.doc = QStringLiteral("За %1-%2 год обучения").arg(year).arg(year + 1);
+    c.toDate = QDate(year + 1, 9, 10);
+    if (semester == 1 || semester == 2) {
+        c.amount /= 2;
+        c.doc = QStringLiteral("За %1-й семестр %2-%3 года обучения").arg(semester).arg(year).arg(year + 1);
+        if (semester == 1)
+            c.toDate = QDate(year + 1, 2, 10);
+    }
+    return c;
+}
+
+int TfrmDept::ChargeYear() {
+    GetCY->execQuery();
+    const int cy = GetCY->fieldByName(QStringLiteral("CY")).asInteger();
+    GetCY->close();
+    return cy + (cbNextYear->isChecked() ? 1 : 0);
+}
+
+QVariant TfrmDept::StudentFee(const QVariant &studentId) {
+    fqPayCalc->setParamValue(QStringLiteral("ST_ID"), studentId);
+    fqPayCalc->execQuery();
+    const QVariant fee = fqPayCalc->eof() ? QVariant() : fqPayCalc->fieldByName(QStringLiteral("PAY")).value();
+    fqPayCalc->close();
+    return fee;
+}
+
+void TfrmDept::aYearPayExecute(TAction *a) {
+    if (!fdsDepts->active() || fdsDepts->isEmpty())
+        return;
+    // Rows of applicants and numbered places are never charged.
+    if (NeverCharged(fdsDepts->fieldValue(QStringLiteral("F")).toString()))
+        return;
+    // A charge never turns an entry being edited (perhaps a payment) into a charge.
+    if (dsPays->state() == TpFIBDataSet::State::Edit) {
+        MessageDlg(QStringLiteral("Запись платежа изменяется: сохраните или отмените изменения, затем выпишите начисление."),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
+        return;
+    }
+    const QVariant student = fdsDepts->fieldValue(QStringLiteral("ID"));
+    const QVariant fee = StudentFee(student);
+    if (fee.isNull()) {
+        MessageDlg(QStringLiteral("Для группы %1 не задана плата за обучение: начисление не выписано.")
+                       .arg(fdsDepts->fieldValue(QStringLiteral("GROUP_CODE")).toString()),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
+        return;
+    }
+    const TCharge c = ChargeFor(a->Tag(), fee.toDouble(), ChargeYear());
+    if (dsPays->state() != TpFIBDataSet::State::Insert)
+        dsPays->append();
+    // Today (or the date the new entry was given), at the first second still free.
+    TFIBField &when = dsPays->fieldByName(QStringLiteral("PAY_DATE"));
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    if (when.isNull() || when.asDateTime() == today) {
+        TpFIBQuery taken;
+        taken.setDatabase(dmCommonData->pFIBDatabase1);
+        taken.setSQL(QString::fromLatin1(kTakenSQL));
+        when.setValue(freeMoment(taken, student, today));
+    }
+    dsPays->fieldByName(QStringLiteral("AMOUNT")).setValue(c.amount);
+    dsPays->fieldByName(QStringLiteral("DOC")).setValue(c.doc);
+    dsPays->fieldByName(QStringLiteral("TO_DATE")).setValue(c.toDate);
+    dsPays->post();
+}
+
+TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
+    TChargeAllResult res;
+    if (!fdsDepts->active())
+        return res;
+    // The students are collected first: rows that leave the filter while they are charged must
+    // not make the list skip others.
+    struct Row {
+        QVariant id;
+        QString name;
+    };
+    QList<Row> rows;
+    fdsDepts->fetchAll();
+    const int fId = fdsDepts->fieldByName(QStringLiteral("ID")).index();
+    const int fF = fdsDepts->fieldByName(QStringLiteral("F")).index();
+    const int fI = fdsDepts->fieldByName(QStringLiteral("I")).index();
+    const int fO = fdsDepts->fieldByName(QStringLiteral("O")).index();
+    const int fGroup = fdsDepts->fieldByName(QStringLiteral("GROUP_CODE")).index();
+    const int fState = fdsDepts->fieldByName(QStringLiteral("STATE")).index();
+    for (int r = 0; r < fdsDepts->recordCount(); ++r) {
+        const QString f = fdsDepts->value(r, fF).toString();
+        if (NeverCharged(f))
+            continue;
+        const QVariant state = fdsDepts->value(r, fState);
+        if (state.isNull() || !QList<int>{1, 2, 4, 5}.contains(state.toInt()))
+            continue;
+        rows.append({fdsDepts->value(r, fId), QStringLiteral("%1 %2 %3 (%4)")
+                                                  .arg(f, fdsDepts->value(r, fI).toString(), fdsDepts->value(r, fO).toString(),
+                                                       fdsDepts->value(r, fGroup).toString())
+                                                  .simplified()});
+    }
+    if (rows.isEmpty())
+        return res;
+
+    // One transaction: every charge of the list is written, or none.
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    TpFIBTransaction tr;
+    tr.setDefaultDatabase(db);
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                    QStringLiteral("read_committed")});
+    TpFIBQuery fee, same, taken, insert;
+    for (TpFIBQuery *q : {&fee, &same, &taken, &insert}) {
+        q->setDatabase(db);
+        q->setTransaction(&tr);
+    }
+    fee.setSQL(QString::fromLatin1(kPayCalcSQL));
+    same.setSQL(QStringLiteral("select count(*) from PAY where STUDENT_ID = :S and DOC = :DOC and AMOUNT = :A"));
+    taken.setSQL(QString::fromLatin1(kTakenSQL));
+    insert.setSQL(QStringLiteral("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC, TO_DATE, COMPUTER, KIND_ID) "
+                                 "values (:S, :P, :A, :DOC, :T, :C, 1)"));
+    const int year = ChargeYear();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QString computer = workstation();
+    tr.startTransaction();
+    TChargeAllResult done;
+    try {
+        for (const Row &row : rows) {
+            fee.setParamValue(QStringLiteral("ST_ID"), row.id);
+            fee.execQuery();
+            const QVariant pay = fee.eof() ? QVariant() : fee.field(0).value();
+            fee.close();
+            if (pay.isNull()) {
+                done.noFee << row.name;
+                continue;
+            }
+            const TCharge c = ChargeFor(semester, pay.toDouble(), year);
+            same.setParamValue(QStringLiteral("S"), row.id);
+            same.setParamValue(QStringLiteral("DOC"), c.doc);
+            same.setParamValue(QStringLiteral("A"), c.amount);
+            same.execQuery();
+            const bool already = same.field(0).asInteger() > 0;
+            same.close();
+            if (already) {
+                done.already << row.name;
+                continue;
+            }
+            insert.setParamValue(QStringLiteral("S"), row.id);
+            insert.setParamValue(QStringLiteral("P"), freeMoment(taken, row.id, today));
+            insert.setParamValue(QStringLiteral("A"), c.amount);
+            insert.setParamValue(QStringLiteral("DOC"), c.doc);
+            insert.setParamValue(QStringLiteral("T"), c.toDate);
+            insert.setParamValue(QStringLiteral("C"), computer);
+            insert.execQuery();
+            ++done.charged;
+            done.total += c.amount;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        tr.commit();
+    } catch (...) {
+        if (tr.inTransaction())
+            tr.rollback();
+        throw;
+    }
+    res = done;
+    // The balances and states follow.
+    fdsDepts->reopenLocate(QStringLiteral("ID"));
+    return res;
+}
+
+void TfrmDept::ВсемЗаСеместрExecute(TAction *a) {
+    TChargeAllResult r;
+    try {
+        r = ChargeAll(a->Tag());
+    } catch (const std::exception &e) {
+        ShowErrorText(QStringLiteral("Начисления не проведены, ни одно не записано:\n%1").arg(QString::fromUtf8(e.what())), this);
+        return;
+    }
+    QString text = QStringLiteral("Проведено начислений: %1 на сумму %2").arg(r.charged).arg(money(-r.total));
+    if (!r.noFee.isEmpty())
+        text += QStringLiteral("\n\nНе начислено: для группы не задана плата за обучение:\n") + r.noFee.join(QLatin1Char('\n'));
+    if (!r.already.isEmpty())
+        text += QStringLiteral("\n\nНе начислено: начисление уже выписано:\n") + r.already.join(QLatin1Char('\n'));
+    ShowMessage(text, this);
+}
+
+// ---- receipts ----------------------------------------------------------------------------------
+
+namespace {
+
+bool hasEntry(TpFIBDataSet *ds) { return ds->active() && !ds->isEmpty() && !ds->fieldByName(QStringLiteral("PAY_DATE")).isNull(); }
+
+// The student, the entry's moment to the second and its purpose.
+void receiptVariables(TfrxReport *r, TpFIBDataSet *students, TpFIBDataSet *pays) {
+    r->setVariable(QStringLiteral("Студент"), QVariant(students->fieldValue(QStringLiteral("ID")).toLongLong()));
+    r->setVariable(QStringLiteral("Дата"), QVariant(pays->fieldByName(QStringLiteral("PAY_DATE"))
+                                                         .asDateTime()
+                                                         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    r->setVariable(QStringLiteral("Назначение платежа"), QVariant(pays->fieldValue(QStringLiteral("DOC")).toString()));
+}
+
+void markHanded(TpFIBDataSet *pays) {
+    if (pays->isEditing())
+        pays->post();
+    pays->edit();
+    pays->fieldByName(QStringLiteral("HANDED")).setValue(1);
+    pays->post();
+}
+
+} // namespace
+
+void TfrmDept::aBillUpdate(TAction *a) {
+    a->setEnabled(hasEntry(dsPays) && isNegative(dsPays->fieldValue(QStringLiteral("AMOUNT"))) && fdsDepts->active() &&
+                  !fdsDepts->isEmpty() && fdsDepts->fieldValue(QStringLiteral("DROP_CANDIDAT")).toInt() == 0);
+}
+
+void TfrmDept::aBillExecute(TAction *a) {
+    if (!hasEntry(dsPays))
+        return;
+    if (dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0 &&
+        Confirm(QStringLiteral("Квитанция выдается на руки?"), this))
+        markHanded(dsPays);
+    TfrxReport *r = dmCommonData->frxReport1;
+    LoadCatalogueReport(a, dmCommonData->pFIBDatabase1, r, false);
+    receiptVariables(r, fdsDepts, dsPays);
+    if (r->PrepareReport())
+        r->ShowPreparedReport();
+}
+
+void TfrmDept::aPrintBillExecute(TAction *a) {
+    if (!hasEntry(dsPays))
+        return;
+    if (dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0)
+        markHanded(dsPays);
+    TfrxReport *r = dmCommonData->frxReport1;
+    LoadCatalogueReport(a == aPrintSB ? aSberbank : aBill, dmCommonData->pFIBDatabase1, r, false);
+    // Printed without the print dialog; the shared report keeps its own setting afterwards.
+    TfrxPrintOptions *o = r->printOptions();
+    const bool dialog = o->showDialog();
+    o->setShowDialog(false);
+    const auto restore = qScopeGuard([o, dialog] { o->setShowDialog(dialog); });
+    receiptVariables(r, fdsDepts, dsPays);
+    if (r->PrepareReport())
+        r->print();
+}
+
+// ---- register import ---------------------------------------------------------------------------
+
+void TfrmDept::POFileOpenExecute(TAction *) {
+    const QString path = ChooseRegister ? ChooseRegister() : [this] {
+        QFileDialog d(this, QStringLiteral("Ведомость"));
+        d.setFileMode(QFileDialog::ExistingFile);
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setOption(QFileDialog::DontUseNativeDialog, false);
+        d.setNameFilters({QStringLiteral("Файлы ведомостей (*.txt)"), QStringLiteral("Архив с ведомостью (*.zip)")});
+        d.selectNameFilter(QStringLiteral("Архив с ведомостью (*.zip)"));
+        d.setSizeGripEnabled(true);
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    }();
+    if (path.isEmpty())
+        return;
+    TfrmPlato dlg(this);
+    if (!dlg.LoadRegister(path))
+        return;
+    if (ExecPlato)
+        ExecPlato(dlg);
+    else
+        dlg.exec();
 }

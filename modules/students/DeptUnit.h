@@ -5,11 +5,19 @@
 // negative amounts are charges, positive ones payments) and the student's movements (the
 // orders that concern the student).
 //
+// The documents of the accounts office: charges for a year or a semester (one student or every
+// student of the list), receipts and cash orders printed from the catalogue (reports 10, 12 and
+// 505), and the import of a bank's payments register through the review dialog TfrmPlato.
+//
 // Settings: "Вид"/"Общий список" (the general list instead of the group list) and
 // "Настройки"/"Следующий год" (the box "следующий  " of the entries toolbar).
 #include "kwChildForm.h"
 
+#include <QDate>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QDateEdit;
@@ -23,6 +31,8 @@ class TAction;
 class TDBGridEh;
 class TDBNavigator;
 class TpFIBDataSet;
+class TpFIBQuery;
+class TfrmPlato;
 
 class TfrmDept : public TkwChildForm {
     Q_OBJECT
@@ -71,6 +81,23 @@ public:
     TAction *aBirthday;
     TAction *aGirlF;
 
+    // Charges, receipts and the register (payment documents).
+    TAction *aYearPay;      // "За год обучения"
+    TAction *aSemestr1Pay;  // "За 1-й семестр", Tag 1
+    TAction *aSemestr2Pay;  // "За 2-й семестр", Tag 2
+    TAction *ВсемЗаПервыйСеместр;
+    TAction *ВсемЗаВторойСеместр;
+    TAction *aBill;       // "Квитанция", report 10
+    TAction *aPKO;        // "ПКО", report 505
+    TAction *aPrintBill;  // report 10 printed at once
+    TAction *aPrintSB;    // report 12 printed at once
+    TAction *aSberbank;   // holds the id of report 12
+    TAction *POFileOpen;  // "&Ведомость платежей..."
+    QMenu *menuMvit;      // the drop-down of aPrintBill's button
+    QMenu *PopupMenu1;    // entries and movements grids
+    TpFIBQuery *fqPayCalc;  // the yearly fee of a student
+    TpFIBQuery *GetCY;      // the current academic year
+
     QMenuBar *MainMenu;
     QMenu *miOperations;  // "Операции"
     QMenu *miPayReports;  // "Оплата", catalogue folder 7
@@ -93,6 +120,42 @@ public:
     void DateTimePicker1Change();
     void dsGroupScroll();
     void ReportClick(QAction *item);
+    void aYearPayExecute(TAction *a);   // aYearPay, aSemestr1Pay, aSemestr2Pay
+    void ВсемЗаСеместрExecute(TAction *a);
+    void aBillExecute(TAction *a);       // aBill, aPKO
+    void aPrintBillExecute(TAction *a);  // aPrintBill, aPrintSB
+    void aBillUpdate(TAction *a);
+    void POFileOpenExecute(TAction *a);
+
+    // A charge: semester 0 for the year, 1 or 2 for a semester; year is the academic year b.
+    struct TCharge {
+        double amount = 0;
+        QString doc;
+        QDate toDate;
+    };
+    static TCharge ChargeFor(int semester, double fee, int year);
+    // The academic year of the charges: C_Y, plus 1 with the box "следующий  ".
+    int ChargeYear();
+    // The yearly fee of a student; a null value when the student's group has no fee row.
+    QVariant StudentFee(const QVariant &studentId);
+    // A surname that marks a row that is never charged ("№", "Аб.").
+    static bool NeverCharged(const QString &surname);
+
+    // The outcome of a charge of the whole list.
+    struct TChargeAllResult {
+        int charged = 0;
+        double total = 0;
+        QStringList noFee;    // students whose group has no fee row
+        QStringList already;  // students who have this charge already
+    };
+    // Charges every student of the list as filtered now whose state asks for it (1, 2, 4, 5),
+    // in one transaction committed before it returns.
+    TChargeAllResult ChargeAll(int semester);
+
+    // The file of a register to import (tests answer it); empty: nothing chosen.
+    std::function<QString()> ChooseRegister;
+    // Shows the review dialog modally (tests answer it); returns its result.
+    std::function<int(TfrmPlato &)> ExecPlato;
     // The order picker of a movement's ORDER_ID (drop-down button).
     void OrderPick(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
     // Leaving the entries or movements grid: the cashier's confirmation of an entry.

@@ -1,0 +1,707 @@
+// Payment documents on the payments window, on the run's demo database as the administrator:
+// charges for one student and for the whole list, the import of a bank register through the
+// review dialog, receipts printed to PDF and read back (amount in words, the QR code).
+#include "DBGridEh.h"
+#include "DeptUnit.h"
+#include "FIBAliasStore.h"
+#include "FIBCharset.h"
+#include "Main.h"
+#include "Plato.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "actions.h"
+#include "data.h"
+#include "frxclass.h"
+#include "frxpreview.h"
+#include "kwApplication.h"
+#include "kwReportCatalogue.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
+#include "studentmodules.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPointer<TfrmMain> g_main;
+
+// Letters of this process's number: the fixture's names are its own, whatever ran before.
+QString suffix() {
+    static const QString s = [] {
+        const QString letters = QStringLiteral("абвгдежзик");
+        QString out;
+        for (QChar d : QString::number(QCoreApplication::applicationPid()))
+            out += letters[d.digitValue()];
+        return out;
+    }();
+    return s;
+}
+
+struct Names {
+    QString g1, g2, g3;      // with a fee row; without one; the whole list's (with a fee row)
+    QMap<QString, int> ids;  // key → ID
+} g_n;
+
+struct Admin {
+    TpFIBDatabase db;
+    Admin() {
+        const auto c = kalmora::test::sysdba();
+        db.setDatabaseName(kalmora::test::database());
+        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+        db.open();
+    }
+    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
+};
+
+struct Student {
+    const char *key;
+    const char *f;  // the process's letters are added to the surname
+    const char *i, *o;
+    int group;      // 1 or 2
+    bool buget;
+    // Entries: amount, date, due date.
+    std::vector<std::tuple<double, const char *, const char *>> pays;
+};
+
+const Student kStudents[] = {
+    {"plain", "Платов", "Иван", "Иванович", 1, false, {}},
+    {"new2", "Новичков", "Олег", "Олегович", 1, false, {}},
+    {"debtor", "Должнов", "Павел", "Павлович", 1, false, {{-1000, "2026-09-05 10:00:00", "2026-10-01"}}},
+    {"over", "Переплатов", "Роман", "Романович", 1, false, {{-1000, "2026-09-05 10:00:00", "2027-02-10"}, {1500, "2026-09-10 12:00:00", ""}}},
+    {"budget", "Бюджетов", "Семён", "Семёнович", 1, true, {}},
+    {"number", "Место №", "Резерв", "", 1, false, {}},
+    {"applicant", "Аб. Абитуров", "Тимур", "", 1, false, {}},
+    {"twin1", "Двойнов", "Илья", "Андреевич", 1, false, {}},
+    {"twin2", "Двойнов", "Илья", "Андреевич", 1, false, {}},
+    {"yo", "Семёнова", "Алёна", "Петровна", 1, false, {}},
+    {"apos", "Д'Арсин", "Анна", "Викторовна", 1, false, {}},
+    {"nofee", "Филиалов", "Пётр", "Ильич", 2, false, {}},
+    // The whole list's group.
+    {"wnew", "Новиков", "Олег", "Олегович", 3, false, {}},
+    {"wnew2", "Новикова", "Ольга", "Олеговна", 3, false, {}},
+    {"wdebtor", "Долгов", "Павел", "Павлович", 3, false, {{-1000, "2026-09-05 10:00:00", "2026-10-01"}}},
+    {"wover", "Переплатин", "Роман", "Романович", 3, false, {{-1000, "2026-09-05 10:00:00", "2027-02-10"}, {1500, "2026-09-10 12:00:00", ""}}},
+    {"wbudget", "Бюджетин", "Семён", "Семёнович", 3, true, {}},
+    {"wnumber", "Место №", "Резерв", "", 3, false, {}},
+    {"wapplicant", "Аб. Абитурин", "Тимур", "", 3, false, {}},
+    {"nofee2", "Бесплатов", "Глеб", "Глебович", 2, false, {}},
+};
+
+QString surname(const char *key) {
+    for (const Student &s : kStudents)
+        if (QLatin1String(s.key) == QLatin1String(key))
+            return QString::fromUtf8(s.f) + suffix();
+    return {};
+}
+
+class Env : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fixture();
+        const auto c = kalmora::test::sysdba();
+        qputenv("ISC_USER", c.user.toUtf8());
+        qputenv("ISC_PASSWORD", c.password.toUtf8());
+        FIBAliasStore::save("KWPAYDOCS", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
+        InitializeUnits();
+        InstallKwDBGridEhCenter();
+        new TdmCommonData({"KWPAYDOCS"});
+        ASSERT_TRUE(dmCommonData->Connected());
+        if (!dmCommonData->frxReport1)
+            SetupReportComponents(*dmCommonData);
+        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
+        g_main->show();
+        g_main->resize(1600, 1000);
+        RegisterStudentModules();
+    }
+    void TearDown() override { delete g_main; }
+
+    static void fixture() {
+        Admin a;
+        for (int i = 1; g_n.g1.isEmpty(); ++i) {
+            const QString c1 = QString("ПД-%1а").arg(i), c2 = QString("ПД-%1б").arg(i), c3 = QString("ПД-%1в").arg(i);
+            if (a.value("select count(*) from STUDENT_GROUP where CODE in (:A, :B, :C)", {{"A", c1}, {"B", c2}, {"C", c3}})
+                    .toInt() == 0) {
+                g_n.g1 = c1;
+                g_n.g2 = c2;
+                g_n.g3 = c3;
+            }
+        }
+        // The branch ("Ф") has no fee row.
+        a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, 'ЭК', 'О', 2025, '_', ' ')",
+                     {{"C", g_n.g1}});
+        a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, 'ЭК', 'О', 2025, '_', 'Ф')",
+                     {{"C", g_n.g2}});
+        a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, 'ЭК', 'О', 2025, '_', ' ')",
+                     {{"C", g_n.g3}});
+        for (const Student &s : kStudents) {
+            const QVariant id = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
+            a.db.execute("insert into STUDENT (ID, GROUP_CODE, F, I, O, BUGET, INFOCHECK, DROP_CANDIDAT) "
+                         "values (:ID, :G, :F, :I, :O, :B, 1, 0)",
+                         {{"ID", id},
+                          {"G", s.group == 1 ? g_n.g1 : s.group == 2 ? g_n.g2 : g_n.g3},
+                          {"F", QString::fromUtf8(s.f) + suffix()},
+                          {"I", QString::fromUtf8(s.i)},
+                          {"O", *s.o ? QVariant(QString::fromUtf8(s.o)) : QVariant()},
+                          {"B", int(s.buget)}});
+            g_n.ids[QString::fromLatin1(s.key)] = id.toInt();
+            for (auto [amount, when, due] : s.pays)
+                a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, TO_DATE, DOC, HANDED) values (:S, :P, :A, :T, 'тест', 1)",
+                             {{"S", id},
+                              {"P", QDateTime::fromString(when, "yyyy-MM-dd HH:mm:ss")},
+                              {"A", amount},
+                              {"T", *due ? QVariant(QDate::fromString(due, "yyyy-MM-dd")) : QVariant()}});
+        }
+    }
+};
+const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
+
+struct Answers {
+    QStringList seen;
+    TMessageHook previous;
+    explicit Answers(QMessageBox::StandardButton b) {
+        previous = setMessageHook([this, b](const TMessageInfo &i) {
+            seen << i.text;
+            return b;
+        });
+    }
+    ~Answers() { setMessageHook(previous); }
+};
+
+int id(const char *key) { return g_n.ids.value(QString::fromLatin1(key)); }
+
+TfrmDept *openDept(const QString &group) {
+    TAction *a = g_main->moduleAction(3);
+    if (!a)
+        return nullptr;
+    a->Execute();
+    QApplication::processEvents();
+    auto *w = qobject_cast<TfrmDept *>(ModuleWindowInstance(3));
+    if (!w)
+        return nullptr;
+    if (w->aGroupFilter->Checked())
+        w->aGroupFilter->Execute();
+    EXPECT_TRUE(w->dsGroup->locate("CODE", group));
+    return w;
+}
+
+void closeModule(QWidget *w) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    sub ? sub->close() : w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+int entries(int student) {
+    Admin a;
+    return a.value("select count(*) from PAY where STUDENT_ID = :S", {{"S", student}}).toInt();
+}
+
+double fee(int student) {
+    Admin a;
+    return a.value("SELECT sfp.pay from\nstudent\njoin student_group sg on (sg.code=group_code)\n"
+                   "join start_year sy on (sy.year_no=sg.start_year and sy.duration=sg.duration)\n"
+                   "join spec_form_pay sfp on (sfp.spec=sg.spec and sfp.form=sg.form\n"
+                   "and sfp.duration=sg.duration and sfp.city=sg.city and sfp.shool_year=sy.school_year)\nwhere id=:st_id",
+                   {{"ST_ID", student}})
+        .toDouble();
+}
+
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(Charges, YearAndSemesterArithmetic) {
+    struct Case {
+        int semester, year;
+        double amount;
+        const char *doc;
+        QDate due;
+    };
+    // The examples: C_Y 2020 for the year, and 2020 with "следующий  " (b = 2021) for the first semester.
+    for (const Case &c : {Case{0, 2020, -147700, "За 2020-2021 год обучения", QDate(2021, 9, 10)},
+                          Case{1, 2021, -73850, "За 1-й семестр 2021-2022 года обучения", QDate(2022, 2, 10)},
+                          Case{2, 2021, -73850, "За 2-й семестр 2021-2022 года обучения", QDate(2022, 9, 10)}}) {
+        const TfrmDept::TCharge ch = TfrmDept::ChargeFor(c.semester, 147700, c.year);
+        EXPECT_DOUBLE_EQ(ch.amount, c.amount);
+        EXPECT_EQ(ch.doc, QString::fromUtf8(c.doc));
+        EXPECT_EQ(ch.toDate, c.due);
+    }
+    for (const char *f : {"Место №7", "Аб. Петров", "Петров (Аб.)"})
+        EXPECT_TRUE(TfrmDept::NeverCharged(QString::fromUtf8(f))) << f;
+    EXPECT_FALSE(TfrmDept::NeverCharged("Абрамов"));
+}
+
+TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    Admin a;
+    const int cy = a.value("select gen_id(c_y, 0) from rdb$database").toInt();
+    const int sid = id("plain");
+    ASSERT_TRUE(w->fdsDepts->locate("ID", sid));
+    const double yearly = fee(sid);
+    ASSERT_GT(yearly, 0);
+    w->cbNextYear->setChecked(true);
+    w->aSemestr1Pay->Execute();
+    w->aSemestr2Pay->Execute();
+    w->cbNextYear->setChecked(false);
+    w->aYearPay->Execute();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    struct Expect {
+        int second;
+        double amount;
+        QString doc;
+        QDate due;
+    };
+    const Expect expected[] = {
+        {0, -yearly / 2, QString("За 1-й семестр %1-%2 года обучения").arg(cy + 1).arg(cy + 2), QDate(cy + 2, 2, 10)},
+        {1, -yearly / 2, QString("За 2-й семестр %1-%2 года обучения").arg(cy + 1).arg(cy + 2), QDate(cy + 2, 9, 10)},
+        {2, -yearly, QString("За %1-%2 год обучения").arg(cy).arg(cy + 1), QDate(cy + 1, 9, 10)}};
+    ASSERT_EQ(entries(sid), 3);
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(e.doc.toStdString());
+        const QVariantMap p{{"S", sid}, {"P", today.addSecs(e.second)}};
+        EXPECT_DOUBLE_EQ(a.value("select AMOUNT from PAY where STUDENT_ID = :S and PAY_DATE = :P", p).toDouble(), e.amount);
+        EXPECT_EQ(a.value("select DOC from PAY where STUDENT_ID = :S and PAY_DATE = :P", p).toString(), e.doc);
+        EXPECT_EQ(a.value("select TO_DATE from PAY where STUDENT_ID = :S and PAY_DATE = :P", p).toDate(), e.due);
+    }
+    // The balance follows.
+    EXPECT_DOUBLE_EQ(w->fdsDepts->fieldByName("BALANS").asDouble(), -2 * yearly);
+
+    // An entry being edited is never turned into a charge.
+    w->dsPays->first();
+    w->dsPays->edit();
+    {
+        Answers ok(QMessageBox::Ok);
+        w->aYearPay->Execute();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("сохраните или отмените"));
+    }
+    w->dsPays->cancel();
+    EXPECT_EQ(entries(sid), 3);
+    // A new entry not yet posted is the one charged.
+    w->dsPays->append();
+    w->aSemestr1Pay->Execute();
+    EXPECT_FALSE(w->dsPays->isEditing());
+    EXPECT_EQ(entries(sid), 4);
+
+    // "№" and "Аб.": nothing at all; no fee row: nothing, and the group is named.
+    for (const char *key : {"number", "applicant"}) {
+        ASSERT_TRUE(w->fdsDepts->locate("ID", id(key)));
+        Answers ok(QMessageBox::Ok);
+        w->aYearPay->Execute();
+        w->aSemestr1Pay->Execute();
+        EXPECT_TRUE(ok.seen.isEmpty());
+        EXPECT_EQ(entries(id(key)), 0) << key;
+    }
+    closeModule(w);
+    w = openDept(g_n.g2);
+    ASSERT_TRUE(w->fdsDepts->locate("ID", id("nofee")));
+    {
+        Answers ok(QMessageBox::Ok);
+        w->aYearPay->Execute();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains(g_n.g2) && ok.seen[0].contains("не задана плата")) << ok.seen[0].toStdString();
+    }
+    EXPECT_EQ(entries(id("nofee")), 0);
+    closeModule(w);
+}
+
+TEST(Charges, WholeListCollectsTheStudentsFirstChargesOnceAndListsThoseWithoutAFee) {
+    auto *w = openDept(g_n.g3);
+    ASSERT_TRUE(w);
+    // Creditors only: the charged rows leave the filter while the list is being charged.
+    w->aKredit->Execute();
+    ASSERT_TRUE(w->aKredit->Checked());
+    ASSERT_GE(w->fdsDepts->findRow("ID", {id("wnew")}), 0);
+    ASSERT_EQ(w->fdsDepts->findRow("ID", {id("wdebtor")}), -1);
+    QString message;
+    {
+        Answers ok(QMessageBox::Ok);
+        w->ВсемЗаПервыйСеместр->Execute();
+        ASSERT_EQ(ok.seen.size(), 1);
+        message = ok.seen[0];
+    }
+    // State 4 ("нет платежей"): charged, each once, though every one left the filter.
+    for (const char *key : {"wnew", "wnew2"})
+        EXPECT_EQ(entries(id(key)), 1) << key;
+    // Overpaid (3) and budget (6) are passed over; so are "№" and "Аб.".
+    EXPECT_EQ(entries(id("wover")), 2);
+    for (const char *key : {"wbudget", "wnumber", "wapplicant"})
+        EXPECT_EQ(entries(id(key)), 0) << key;
+    EXPECT_TRUE(message.startsWith("Проведено начислений: 2 на сумму")) << message.toStdString();
+    EXPECT_EQ(w->fdsDepts->findRow("ID", {id("wnew")}), -1);
+
+    // Every row again: the debtor (state 1) is charged; the others are not charged twice.
+    w->aKredit->Execute();
+    {
+        Answers ok(QMessageBox::Ok);
+        w->ВсемЗаПервыйСеместр->Execute();
+        ASSERT_EQ(ok.seen.size(), 1);
+        message = ok.seen[0];
+    }
+    EXPECT_EQ(entries(id("wdebtor")), 2);
+    EXPECT_EQ(entries(id("wnew")), 1);
+    EXPECT_EQ(entries(id("wnew2")), 1);
+    EXPECT_TRUE(message.startsWith("Проведено начислений: 1 на сумму")) << message.toStdString();
+    closeModule(w);
+
+    // The group without a fee row: nothing posted, the students listed.
+    w = openDept(g_n.g2);
+    {
+        Answers ok(QMessageBox::Ok);
+        w->ВсемЗаВторойСеместр->Execute();
+        ASSERT_EQ(ok.seen.size(), 1);
+        message = ok.seen[0];
+    }
+    EXPECT_TRUE(message.startsWith("Проведено начислений: 0")) << message.toStdString();
+    EXPECT_TRUE(message.contains("не задана плата"));
+    EXPECT_TRUE(message.contains(surname("nofee")) && message.contains(surname("nofee2"))) << message.toStdString();
+    EXPECT_EQ(entries(id("nofee")) + entries(id("nofee2")), 0);
+    closeModule(w);
+}
+
+// ---- the register -----------------------------------------------------------------------------
+
+namespace {
+
+QString registerText() {
+    const QString s = suffix();
+    const QStringList lines{
+        "Реестр платежей ПАО Сбербанк за 10.12.2026",
+        // By number, the name agreeing (upper case, as banks write it).
+        QString("10-12-2026;09-15-30;1;2;3;%1;ПЛАТОВ%2 ИВАН ИВАНОВИЧ;1500,00").arg(id("plain")).arg(s.toUpper()),
+        // Not a number: the name, with "е" for "ё" and odd blanks.
+        QString("10-12-2026;09-16-00;;;;л/с ?;  семенова%1   алена петровна ;2000.50").arg(s),
+        // A namesake: no student.
+        QString("10-12-2026;09-17-00;;;;;ДВОЙНОВ%1 ИЛЬЯ АНДРЕЕВИЧ;700,00").arg(s.toUpper()),
+        // A number whose student has another name: doubtful.
+        QString("10-12-2026;09-18-00;;;;%1;ИВАНОВ ИВАН;300,00").arg(id("over")),
+        // Unknown.
+        "10-12-2026;09-19-00;;;;999999999;НЕИЗВЕСТНОВ НЕКТО;100,00",
+        // Apostrophe written typographically, no patronymic: doubtful.
+        QString("10-12-2026;09-20-00;;;;;Д’АРСИН%1 АННА;450,00").arg(s.toUpper()),
+        // Cut short.
+        QString("10-12-2026;09-21-00;;;;%1").arg(id("plain")),
+        "Итого;5050,50",
+    };
+    return lines.join("\r\n") + "\r\n";
+}
+
+QString writeRegister(const QTemporaryDir &dir, const QString &name, const QString &text) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fib::stringToWin1251(text));
+    return path;
+}
+
+} // namespace
+
+TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
+    QTemporaryDir dir;
+    const QString path = writeRegister(dir, "ved.txt", registerText());
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    w->ChooseRegister = [&] { return path; };
+    QString caption, footer, notes;
+    QList<TPlatoRow> rows;
+    QStringList boxes;
+    w->ExecPlato = [&](TfrmPlato &d) {
+        caption = d.windowTitle();
+        notes = d.lblNotes->text();
+        for (int r = 0; r < d.RowCount(); ++r)
+            rows << d.Row(r);
+        // The namesake's line goes to the second namesake; the apostrophe's line is accepted.
+        d.SetStudent(2, id("twin2"));
+        d.SetAccepted(5, true);
+        footer = d.lblFooter->text();
+        // Struck out: the rows without a student.
+        EXPECT_TRUE(d.DBGridEh1->model()->index(4, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+        EXPECT_FALSE(d.DBGridEh1->model()->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+        Answers ok(QMessageBox::Ok);
+        d.btnPost->click();
+        boxes = ok.seen;
+        return d.result();
+    };
+    w->POFileOpen->Execute();
+    EXPECT_EQ(caption, "Ведомость платежей ved.txt");
+    EXPECT_EQ(notes, "Строка 8 пропущена: в ней меньше восьми полей");
+    ASSERT_EQ(rows.size(), 6);
+    struct Row {
+        int student;
+        plato::TMatchQuality quality;
+        bool accepted;
+    };
+    const Row expected[] = {{id("plain"), plato::TMatchQuality::NumberAndName, true},
+                            {id("yo"), plato::TMatchQuality::Name, true},
+                            {0, plato::TMatchQuality::Ambiguous, false},
+                            {id("over"), plato::TMatchQuality::NumberOtherName, false},
+                            {0, plato::TMatchQuality::None, false},
+                            {id("apos"), plato::TMatchQuality::NameNoPatronymic, false}};
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rows[r].student_id, expected[r].student);
+        EXPECT_EQ(rows[r].quality, expected[r].quality);
+        EXPECT_EQ(rows[r].accepted, expected[r].accepted);
+    }
+    EXPECT_EQ(rows[0].stamp, QDateTime(QDate(2026, 12, 10), QTime(9, 15, 30)));
+    EXPECT_DOUBLE_EQ(rows[1].amount, 2000.5);
+    EXPECT_TRUE(footer.contains("Строк: 6") && footer.contains("К проведению: 4 на сумму 4")) << footer.toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    // 1500 + 2000.50 + 700 + 450 = 4 650,50; the doubtful number was not posted.
+    EXPECT_TRUE(boxes[0].startsWith("Проведено платежей на сумму 4")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("650,50"));
+    Admin a;
+    auto amountAt = [&](int student, QTime t) {
+        return a.value("select AMOUNT from PAY where STUDENT_ID = :S and PAY_DATE = :P",
+                       {{"S", student}, {"P", QDateTime(QDate(2026, 12, 10), t)}});
+    };
+    EXPECT_DOUBLE_EQ(amountAt(id("plain"), QTime(9, 15, 30)).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(amountAt(id("yo"), QTime(9, 16, 0)).toDouble(), 2000.5);
+    EXPECT_DOUBLE_EQ(amountAt(id("twin2"), QTime(9, 17, 0)).toDouble(), 700);
+    EXPECT_TRUE(amountAt(id("twin1"), QTime(9, 17, 0)).isNull());
+    EXPECT_TRUE(amountAt(id("over"), QTime(9, 18, 0)).isNull());
+    EXPECT_DOUBLE_EQ(amountAt(id("apos"), QTime(9, 20, 0)).toDouble(), 450);
+    EXPECT_EQ(a.value("select DOC from PAY where STUDENT_ID = :S and PAY_DATE = :P",
+                      {{"S", id("plain")}, {"P", QDateTime(QDate(2026, 12, 10), QTime(9, 15, 30))}})
+                  .toString(),
+              registerText().split("\r\n")[1]);
+
+    // The same register again, zipped under a name in capitals: booked once; one line changed
+    // at the same second is a conflict, not posted, and the total counts only what was written.
+    QString changed = registerText();
+    changed.replace(",00;ДВОЙНОВ", ",00;ДВОЙНОВ");  // unchanged
+    changed.replace("1500,00", "1600,00");
+    writeRegister(dir, "ved.txt", changed);
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start("zip", {"-q", "VED.ZIP", "ved.txt"});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    QFile::remove(path);
+    const QString zipped = dir.filePath("VED.ZIP");
+    w->ChooseRegister = [&] { return zipped; };
+    w->ExecPlato = [&](TfrmPlato &d) {
+        caption = d.windowTitle();
+        d.SetStudent(2, id("twin2"));
+        d.SetAccepted(5, true);
+        Answers ok(QMessageBox::Ok);
+        d.btnPost->click();
+        boxes = ok.seen;
+        return d.result();
+    };
+    const int total = a.value("select count(*) from PAY where PAY_DATE between '2026-12-10 09:00:00' and '2026-12-10 10:00:00' "
+                              "and STUDENT_ID in (:A, :B, :C, :D)",
+                              {{"A", id("plain")}, {"B", id("yo")}, {"C", id("twin2")}, {"D", id("apos")}})
+                          .toInt();
+    w->POFileOpen->Execute();
+    EXPECT_EQ(caption, "Ведомость платежей ved.txt");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Проведено платежей на сумму 0,00")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("Уже были проведены ранее (пропущены): 3"));
+    EXPECT_TRUE(boxes[0].contains("строка 2:") && boxes[0].contains("уже есть другая запись")) << boxes[0].toStdString();
+    EXPECT_EQ(a.value("select count(*) from PAY where PAY_DATE between '2026-12-10 09:00:00' and '2026-12-10 10:00:00' "
+                      "and STUDENT_ID in (:A, :B, :C, :D)",
+                      {{"A", id("plain")}, {"B", id("yo")}, {"C", id("twin2")}, {"D", id("apos")}})
+                  .toInt(),
+              total);
+    EXPECT_DOUBLE_EQ(amountAt(id("plain"), QTime(9, 15, 30)).toDouble(), 1500);
+    closeModule(w);
+}
+
+TEST(Register, AnErrorMidwayPostsNothingAndSaysSo) {
+    Admin a;
+    const QVariant gone = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
+    a.db.execute("insert into STUDENT (ID, GROUP_CODE, F, I) values (:ID, :G, :F, 'Ушедший')",
+                 {{"ID", gone}, {"G", g_n.g1}, {"F", "Ушедшев" + suffix()}});
+    QTemporaryDir dir;
+    const QString path = writeRegister(dir, "err.txt",
+                                       QString("11-12-2026;08-00-00;;;;%1;;10,00\r\n11-12-2026;08-00-01;;;;%2;;20,00\r\n"
+                                               "11-12-2026;08-00-02;;;;%3;;30,00\r\n")
+                                           .arg(id("new2"))
+                                           .arg(gone.toInt())
+                                           .arg(id("yo")));
+    TfrmPlato d(nullptr);
+    ASSERT_TRUE(d.LoadRegister(path));
+    ASSERT_EQ(d.RowCount(), 3);
+    EXPECT_TRUE(d.Row(1).accepted);
+    // The student goes away between reading and posting: his line cannot be written.
+    a.db.execute("delete from STUDENT where ID = :ID", {{"ID", gone}});
+    Answers ok(QMessageBox::Ok);
+    d.btnPost->click();
+    ASSERT_EQ(ok.seen.size(), 1);
+    EXPECT_TRUE(ok.seen[0].startsWith("Ведомость не проведена, ни один платеж не записан")) << ok.seen[0].toStdString();
+    EXPECT_EQ(a.value("select count(*) from PAY where PAY_DATE between '2026-12-11 08:00:00' and '2026-12-11 08:00:02'").toInt(), 0);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+TEST(Register, ABrokenArchiveIsReportedAndNoDialogOpens) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("broken.zip"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("PK\x03\x04", 4) + QByteArray(40, 'x'));
+    f.close();
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    w->ChooseRegister = [&] { return f.fileName(); };
+    bool shown = false;
+    w->ExecPlato = [&](TfrmPlato &) {
+        shown = true;
+        return 0;
+    };
+    Answers ok(QMessageBox::Ok);
+    w->POFileOpen->Execute();
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(ok.seen.size(), 1);
+    EXPECT_TRUE(ok.seen[0].contains("Архив broken.zip поврежден")) << ok.seen[0].toStdString();
+    closeModule(w);
+}
+
+// ---- receipts ---------------------------------------------------------------------------------
+
+TEST(Receipts, PrintedAtOnceWithTheAmountInWordsAndTheQRCodeAndPreviewed) {
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    Admin a;
+    const int sid = id("debtor");
+    const QDateTime when(QDate(2026, 12, 1), QTime(11, 22, 33));
+    a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, TO_DATE, DOC, HANDED) values "
+                 "(:S, :P, -12345.67, '2027-02-10', 'За 1-й семестр 2026-2027 года обучения', 0)",
+                 {{"S", sid}, {"P", when}});
+    a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC) values (:S, :P, 500, 'Оплата')",
+                 {{"S", sid}, {"P", when.addDays(1)}});
+    ASSERT_TRUE(w->fdsDepts->locate("ID", sid));
+    TpFIBDataSet *p = w->dsPays;
+    // On a payment the receipts are off; on the charge they are on.
+    ASSERT_TRUE(p->locate("PAY_DATE", when.addDays(1)));
+    for (TAction *x : {w->aBill, w->aPrintBill, w->aPrintSB}) {
+        x->Update();
+        EXPECT_FALSE(x->isEnabled()) << x->objectName().toStdString();
+    }
+    w->aPKO->Update();
+    EXPECT_TRUE(w->aPKO->isEnabled());
+    ASSERT_TRUE(p->locate("PAY_DATE", when));
+    w->aPrintSB->Update();
+    ASSERT_TRUE(w->aPrintSB->isEnabled());
+
+    QTemporaryDir dir;
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->printOptions()->setShowDialog(true);
+    r->printOptions()->setPrintToFile(dir.filePath("sb.pdf"));
+    w->aPrintSB->Execute();
+    // Printed without the dialog, which the shared report shows again afterwards.
+    EXPECT_TRUE(r->printOptions()->showDialog());
+    EXPECT_EQ(r->variable("Студент"), QString::number(sid));
+    EXPECT_EQ(r->variable("Дата"), "'01.12.2026 11:22:33'");
+    EXPECT_EQ(r->variable("Назначение платежа"), "'За 1-й семестр 2026-2027 года обучения'");
+    EXPECT_EQ(a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}}).toInt(), 1);
+    const QString text = run("pdftotext", {"-layout", dir.filePath("sb.pdf"), "-"});
+    EXPECT_TRUE(text.contains(surname("debtor"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Двенадцать тысяч триста сорок пять рублей 67 копеек", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains("За 1-й семестр 2026-2027 года обучения"));
+    run("pdftoppm", {"-r", "200", "-png", "-f", "1", "-l", "1", dir.filePath("sb.pdf"), dir.filePath("page")});
+    const QStringList pngs = QDir(dir.path()).entryList({"page*.png"});
+    ASSERT_FALSE(pngs.isEmpty());
+    const QString qr = run("zbarimg", {"--raw", "-q", dir.filePath(pngs.first())});
+    EXPECT_TRUE(qr.startsWith("ST00012|Name=")) << qr.toStdString();
+    EXPECT_TRUE(qr.contains("|Sum=1234567|")) << qr.toStdString();
+    EXPECT_TRUE(qr.contains("|Purpose=За 1-й семестр 2026-2027 года обучения|")) << qr.toStdString();
+    EXPECT_TRUE(qr.contains("|PersAcc=" + QString::number(sid))) << qr.toStdString();
+
+    // Report 10 printed at once.
+    r->printOptions()->setPrintToFile(dir.filePath("bill.pdf"));
+    w->aPrintBill->Execute();
+    EXPECT_TRUE(run("pdftotext", {"-layout", dir.filePath("bill.pdf"), "-"}).contains("КВИТАНЦИЯ"));
+    r->printOptions()->setPrintToFile(QString());
+
+    // The receipt with the question: No leaves HANDED alone; the preview shows the receipt.
+    a.db.execute("update PAY set HANDED = 0 where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}});
+    p->reopenLocate("PAY_DATE");
+    ASSERT_TRUE(p->locate("PAY_DATE", when));
+    r->previewOptions()->setModal(false);
+    {
+        Answers no(QMessageBox::No);
+        w->aBill->Execute();
+        EXPECT_EQ(no.seen, QStringList{"Квитанция выдается на руки?"});
+    }
+    EXPECT_EQ(a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}}).toInt(), 0);
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *pf = qobject_cast<TfrxPreviewForm *>(tw); pf && pf->isVisible())
+            preview = pf;
+    ASSERT_TRUE(preview);
+    preview->exportTo("Файл PDF", dir.filePath("preview.pdf"));
+    preview->close();
+    EXPECT_TRUE(run("pdftotext", {"-layout", dir.filePath("preview.pdf"), "-"}).contains("ИЗВЕЩЕНИЕ"));
+    // Yes marks it handed.
+    {
+        Answers yes(QMessageBox::Yes);
+        w->aPKO->Execute();
+    }
+    EXPECT_EQ(a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}}).toInt(), 1);
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *pf = qobject_cast<TfrxPreviewForm *>(tw); pf && pf->isVisible())
+            pf->close();
+    // A student marked for expulsion gets no receipt.
+    a.db.execute("update STUDENT set DROP_CANDIDAT = 1 where ID = :S", {{"S", sid}});
+    w->fdsDepts->refreshRecord();
+    w->aBill->Update();
+    EXPECT_FALSE(w->aBill->isEnabled());
+    a.db.execute("update STUDENT set DROP_CANDIDAT = 0 where ID = :S", {{"S", sid}});
+    r->previewOptions()->setModal(true);
+    closeModule(w);
+}
+
+// ---- the demo ---------------------------------------------------------------------------------
+
+TEST(Demo, SampleRegistersShowEveryKindOfMatchOnTheDemoStudents) {
+    const QString dir = kalmora::test::dbDir() + "/demo/registers/";
+    using Q = plato::TMatchQuality;
+    struct File {
+        const char *name;
+        QList<Q> qualities;
+    };
+    const File files[] = {
+        {"ved_10-12-2026.txt",
+         {Q::NumberAndName, Q::NumberAndName, Q::NumberOtherName, Q::Ambiguous, Q::Name, Q::NameNoPatronymic, Q::Name,
+          Q::NumberOtherName, Q::None, Q::NumberAndName}},
+        {"ved_11-12-2026.zip", {Q::NumberAndName, Q::NumberAndName, Q::NumberAndName, Q::Name}},
+    };
+    for (const File &f : files) {
+        SCOPED_TRACE(f.name);
+        TfrmPlato d(nullptr);
+        ASSERT_TRUE(d.LoadRegister(dir + f.name));
+        QList<Q> got;
+        for (int r = 0; r < d.RowCount(); ++r)
+            got << d.Row(r).quality;
+        EXPECT_EQ(got, f.qualities);
+    }
+    TfrmPlato d(nullptr);
+    ASSERT_TRUE(d.LoadRegister(dir + "ved_10-12-2026.txt"));
+    EXPECT_EQ(d.Notes(), QStringList{"Строка 12 пропущена: в ней меньше восьми полей"});
+    // The demo's own cases: namesakes, "ё", an apostrophe; "№" and "Аб." rows are in the group too.
+    Admin a;
+    EXPECT_EQ(a.value("select count(*) from STUDENT where F = 'Кузнецов' and I = 'Илья' and O = 'Андреевич' and GROUP_CODE = 'ЭК-262'").toInt(), 2);
+    EXPECT_EQ(a.value("select count(*) from STUDENT where GROUP_CODE = 'ЭК-262' and (F containing '№' or F containing 'Аб.')").toInt(), 2);
+    EXPECT_EQ(a.value("select count(*) from STUDENT where GROUP_CODE = 'ЭКФ-261'").toInt(), 3);
+    for (int rid : {10, 12, 505})
+        EXPECT_EQ(a.value("select IBE$REPORT_PARENT_ID from IBE$REPORTS where IBE$REPORT_ID = :R", {{"R", rid}}).toInt(), 504) << rid;
+}
