@@ -2,6 +2,7 @@
 
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
+#include "FotoForm.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
@@ -11,6 +12,7 @@
 #include "kwAccountsPage.h"
 #include "kwLayout.h"
 #include "kwModuleDef.h"
+#include "kwPhoto.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "launcher.h"
@@ -111,7 +113,7 @@ const GridDef kPersonGrid{
                 {.field = "BIRTHDAY", .width = 76, .tag = 1},
                 {.field = "BIRTH_PLACE", .width = 120, .button = kDropDown, .tag = 1, .OnEditButtonDown = &Autolist},
                 {.field = "OK$IN_10", .width = 110, .tag = 2},
-                {.field = "PHOTO", .width = 36, .button = TColumnButtonStyleEh::cbsEllipsis, .tag = 9,
+                {.field = "PHOTO", .width = 36, .button = TColumnButtonStyleEh::cbsEllipsis, .tag = 9, .blobImage = true,
                  .OnEditButtonClick = &TfrmPersonnel::DBGridEh1Columns8EditButtonClick},
                 {.field = "OK$IN_16", .width = 100, .tag = 3},
                 {.field = "OK$IN_17", .width = 100, .tag = 3},
@@ -189,6 +191,7 @@ TfrmPersonnel::TfrmPersonnel() {
     dsPerson->autoUpdateOptions().WhenGetGenID = TWhenGetGenID::wgOnNewRecord;
     dsPerson->setUseFieldsRepository(true);
     dsPerson->AfterOpen = [this](TpFIBDataSet &ds) { dsPersonAfterOpen(ds); };
+    SetupPhotoField(dsPerson, QStringLiteral("PHOTO"));
     // Edit masks; the literal characters are stored with the value.
     for (auto [field, mask] : {std::pair{"PHONE_HOME", "00-00-00;1;_"}, {"PHONE_CELL", "0-000-000-00-00;1;_"},
                                {"PHONE_WORK", "00-00-00;1;_"}, {"PASSPORT_NUMBER", "00 00 000000;1;_"},
@@ -429,22 +432,34 @@ void TfrmPersonnel::DBGridPersonGetCellParams(TDBGridEh &grid, TColumnEh *column
 
 // ---- photos ------------------------------------------------------------------------------------
 
-void TfrmPersonnel::N12Click() {}
+void TfrmPersonnel::N12Click() {
+    if (dsPerson->active() && !dsPerson->isEmpty())
+        TfrmFoto::ViewPhoto(dsPerson, QStringLiteral("PHOTO"), PersonName(), this);
+}
 
 void TfrmPersonnel::DBGridEh1Columns8EditButtonClick(TDBGridEh &, TColumnEh *, QWidget *, bool &handled) {
     handled = true;
     N12->trigger();
 }
 
-void TfrmPersonnel::OpenPicture3Execute() {}
+void TfrmPersonnel::OpenPicture3Execute() {
+    if (dsPerson->active() && !dsPerson->isEmpty())
+        OpenPhoto(dsPerson, QStringLiteral("PHOTO"), this);
+}
 
-void TfrmPersonnel::SavePicture3Execute() {}
+void TfrmPersonnel::SavePicture3Execute() {
+    if (dsPerson->active() && !dsPerson->isEmpty())
+        SavePhoto(dsPerson, QStringLiteral("PHOTO"), m_savePictureName, this);
+}
 
 void TfrmPersonnel::SavePicture3Update() {
     m_savePictureName = PersonName();
 }
 
-void TfrmPersonnel::aPhotoClearExecute() {}
+void TfrmPersonnel::aPhotoClearExecute() {
+    if (dsPerson->active() && !dsPerson->isEmpty())
+        ClearPhoto(dsPerson, QStringLiteral("PHOTO"), this);
+}
 
 // ---- accounts ----------------------------------------------------------------------------------
 

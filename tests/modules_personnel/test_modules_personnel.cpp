@@ -5,6 +5,7 @@
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
+#include "FotoForm.h"
 #include "Main.h"
 #include "PersonnelUnit.h"
 #include "TpFIBDataSet.h"
@@ -14,6 +15,7 @@
 #include "frxclass.h"
 #include "kwAccounts.h"
 #include "kwApplication.h"
+#include "kwPhoto.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "kwUtilsEh.h"
@@ -29,6 +31,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QPainter>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -249,6 +254,38 @@ QString footerShown(TDBGridEh *g, const QString &field) {
 
 #define ADMIN_ONLY \
     if (!role().isEmpty()) GTEST_SKIP() << "run as the administrator only"
+
+} // namespace
+
+namespace {
+
+QByteArray jpegOf(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+QByteArray storedPhoto(int pid) {
+    Admin a;
+    return a.value("select PHOTO from PERSON where ID = :I", {{"I", pid}}).toByteArray();
+}
+
+// Accepts the next file dialog of that name with the file, and notes the file it proposed.
+void acceptDialog(const QString &name, const QString &file, QString *proposed = nullptr) {
+    QTimer::singleShot(0, [=] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<QFileDialog *>(t); dlg && dlg->objectName() == name && dlg->isVisible()) {
+                if (proposed)
+                    *proposed = dlg->selectedFiles().value(0);
+                dlg->selectFile(file);
+                QMetaObject::invokeMethod(dlg, "accept");
+            }
+    });
+}
 
 } // namespace
 
@@ -723,6 +760,7 @@ TEST(Personnel, ClerkSessionNewPersonWithRecordsAndTheCard) {
     ds->fieldByName("FLUORO").setValue(QDate(2026, 5, 20));
     ds->post();
     const int pid = ds->fieldByName("ID").asInteger();
+    // The photo from a file, by "Загрузить фотографию...".
     QImage face(120, 160, QImage::Format_RGB32);
     face.fill(QColor(196, 214, 232));
     {
@@ -733,13 +771,27 @@ TEST(Personnel, ClerkSessionNewPersonWithRecordsAndTheCard) {
         p.setBrush(QColor(236, 200, 176));
         p.drawEllipse(QPoint(60, 65), 28, 36);
     }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(face.save(&buffer, "JPG"));
-    ds->edit();
-    ds->fieldByName("PHOTO").setAsBytes(jpeg);
-    ds->post();
+    const QString photoFile = kalmora::test::privateDir() + "/klerkov.jpg";
+    ASSERT_TRUE(face.save(photoFile, "JPG"));
+    acceptDialog("OpenPictureDialog1", photoFile);
+    w->OpenPicture3->Execute();
+    EXPECT_EQ(storedPhoto(pid), [&] {
+        QFile f(photoFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+
+    // The photo window, as "Посмотреть фотографию" shows it.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *foto = qobject_cast<TfrmFoto *>(t); foto && foto->isVisible()) {
+                shown = foto->grab().save(out + "/personnel-photo.png");
+                foto->close();
+            }
+    });
+    w->N12->trigger();
+    EXPECT_TRUE(shown);
 
     w->fdsEducation->append();
     w->fdsEducation->fieldByName("VUZ_NAME").setValue("Калморский государственный университет");
@@ -811,4 +863,93 @@ TEST(Personnel, ClerkSessionNewPersonWithRecordsAndTheCard) {
     images.start("pdfimages", {"-list", pdf});
     images.waitForFinished(60000);
     EXPECT_GE(QString::fromUtf8(images.readAllStandardOutput()).count('\n'), 3) << "the photo is printed";
+}
+
+// Photos of the person grid: loaded from a file by "Загрузить фотографию...", its text "Фото", a
+// thumbnail that keeps the picture's proportions, the photo window with the person's name, the
+// name proposed for saving, a stored file that is no picture reported, "Удалить фотографию?".
+TEST(Personnel, PhotosLoadedViewedSavedAndCleared) {
+    ADMIN_ONLY;
+    Window w;
+    ASSERT_TRUE(w);
+    goTo(w.w, "Военнов");
+    const int pid = id("Военнов");
+    TpFIBDataSet *ds = w->dsPerson;
+    TColumnEh *photo = w->DBGridPerson->Columns().ColumnByName("PHOTO");
+    EXPECT_TRUE(photo->BlobImage);
+    EXPECT_EQ(photo->Width(), 36);
+    EXPECT_EQ(photo->PopupMenu, w->PopupMenuFoto);
+    EXPECT_EQ(w->DBGridPerson->Columns().ColumnByName("LOGIN")->PopupMenu, w->PopupMenu1);
+
+    const QByteArray picture = jpegOf({60, 80}, Qt::darkCyan);
+    const QString file = kalmora::test::privateDir() + "/portrait.jpg";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(picture);
+    }
+    acceptDialog("OpenPictureDialog1", file);
+    w->OpenPicture3->Execute();
+    EXPECT_EQ(storedPhoto(pid), picture);
+    EXPECT_EQ(ds->fieldByName("PHOTO").displayText(), "Фото");
+    // The thumbnail: k = max(W / w, H / h); the picture from the cell's top-left corner.
+    const QRect cell(10, 20, 36, 24);
+    const QRect thumb = TColumnEh::BlobImageRect(QSize(60, 80), cell);
+    EXPECT_EQ(thumb.topLeft(), cell.topLeft());
+    EXPECT_EQ(thumb.size(), QSize(qRound(60 / (80.0 / 24)), 24));
+
+    // The photo window: the person's name, the picture's size.
+    QString caption;
+    QSize client;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *foto = qobject_cast<TfrmFoto *>(t); foto && foto->isVisible()) {
+                caption = foto->windowTitle();
+                client = foto->size();
+                foto->close();
+            }
+    });
+    w->N12->trigger();
+    EXPECT_EQ(caption, "Военнов Иван Сергеевич");
+    EXPECT_EQ(client, QSize(60, 80));
+
+    // Saving proposes the person's name and writes the bytes unchanged.
+    w->SavePicture3->Update();
+    EXPECT_EQ(w->SavePictureFileName(), "Военнов Иван Сергеевич");
+    QString proposed;
+    const QString saved = kalmora::test::privateDir() + "/saved.jpg";
+    acceptDialog("SavePictureDialog1", saved, &proposed);
+    w->SavePicture3->Execute();
+    EXPECT_EQ(QFileInfo(proposed).completeBaseName(), "Военнов Иван Сергеевич");
+    QFile back(saved);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), picture);
+
+    // "Удалить фотографию?": No keeps it, Yes clears it.
+    {
+        Answers no(QMessageBox::No);
+        w->aPhotoClear->Execute();
+        EXPECT_EQ(no.seen, QStringList({"Удалить фотографию?"}));
+    }
+    EXPECT_EQ(storedPhoto(pid), picture);
+    {
+        Answers yes(QMessageBox::Yes);
+        w->aPhotoClear->Execute();
+    }
+    EXPECT_TRUE(storedPhoto(pid).isEmpty());
+    EXPECT_EQ(ds->fieldByName("PHOTO").displayText(), "");
+
+    // Bytes that are no picture (written by another program): viewing reports it, shows no window.
+    Admin a;
+    a.db.execute("update PERSON set PHOTO = :B where ID = :I", {{"B", QByteArray("not a picture")}, {"I", pid}});
+    ds->refreshRecord();
+    {
+        Answers answers;
+        w->N12->trigger();
+        EXPECT_EQ(answers.seen.size(), 1);
+    }
+    for (QWidget *t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfrmFoto *>(t) && t->isVisible());
+    EXPECT_TRUE(kw::PhotoImage(ds, "PHOTO").isNull());
+    a.db.execute("update PERSON set PHOTO = null where ID = :I", {{"I", pid}});
 }
