@@ -252,6 +252,13 @@ QString footerShown(TDBGridEh *g, const QString &field) {
     return p.Text;
 }
 
+// Where the pictures of the window go: KALMORA_PERSONNEL_SHOTS (run under Xvfb to see them as drawn)
+// or the test's own folder.
+QString shots() {
+    const QString out = qEnvironmentVariable("KALMORA_PERSONNEL_SHOTS");
+    return out.isEmpty() ? kalmora::test::privateDir() : out;
+}
+
 #define ADMIN_ONLY \
     if (!role().isEmpty()) GTEST_SKIP() << "run as the administrator only"
 
@@ -712,6 +719,8 @@ TEST(Personnel, AccountsListMarkersLinkingAndNewAccount) {
     ASSERT_FALSE(dn.isEmpty());
     EXPECT_TRUE(kalmora::test::canBind(dn, m.captured(1)));
     EXPECT_TRUE(w->ListBox1->containsLogin(login));
+    QApplication::processEvents();
+    EXPECT_TRUE(g_main->grab().save(shots() + "/personnel-accounts.png"));
     ASSERT_TRUE(ds->locate("ID", id("Стажев")));
     EXPECT_EQ(ds->fieldByName("isUser").asInteger(), 8);
     ResetNetApiSettings();
@@ -731,6 +740,8 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(idsShown(w.w).contains(id("Военнов")));
+    QApplication::processEvents();
+    EXPECT_TRUE(g_main->grab().save(shots() + "/personnel-medic.png"));
 }
 
 // A personnel officer's session: a new person with a photo, education, family and work periods, the
@@ -738,9 +749,7 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
 // go to KALMORA_PERSONNEL_SHOTS (run under Xvfb to see them as drawn) or to the test's own folder.
 TEST(Personnel, ClerkSessionNewPersonWithRecordsAndTheCard) {
     ADMIN_ONLY;
-    QString out = qEnvironmentVariable("KALMORA_PERSONNEL_SHOTS");
-    if (out.isEmpty())
-        out = kalmora::test::privateDir();
+    const QString out = shots();
     Window w;
     ASSERT_TRUE(w);
     g_main->showNormal();
