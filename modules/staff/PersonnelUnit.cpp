@@ -10,13 +10,13 @@
 #include "frxclass.h"
 #include "kwAccounts.h"
 #include "kwAccountsPage.h"
+#include "kwColumnGroups.h"
 #include "kwLayout.h"
 #include "kwModuleDef.h"
 #include "kwPhoto.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "launcher.h"
-#include "regini.h"
 #include "tag.h"
 
 #include <QApplication>
@@ -380,10 +380,8 @@ void TfrmPersonnel::ViewExecute(TAction *a) {
     a->SetChecked(!a->Checked());
     const int tag = a->Tag();
     const bool on = a->Checked();
-    // 1. The group's columns.
-    for (TColumnEh *c : DBGridPerson->Columns().toList())
-        if (Tag(c) == tag)
-            c->SetVisible(on);
+    // 1. The group's columns; the states go to the section "Поля", where the student window reads them.
+    ToggleColumnGroup(DBGridPerson, a, text(kFieldsSection));
     // 2. The group's pages; the panel stays active while any page shows (a medical officer has none).
     DBGridPerson->SetRowDetailPanelActive(false);
     bool active = false;
@@ -394,8 +392,6 @@ void TfrmPersonnel::ViewExecute(TAction *a) {
         active = active || PageControl1->isTabVisible(i);
     }
     DBGridPerson->SetRowDetailPanelActive(active && !m_medic);
-    // 3. The group's state for the student window.
-    programSettings().WriteBool(text(kFieldsSection), a->text(), on);
 }
 
 void TfrmPersonnel::aBithUpdate(TAction *a) {
