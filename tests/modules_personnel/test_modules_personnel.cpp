@@ -346,6 +346,10 @@ TEST(Personnel, OpenedByItsActionWithColumnsGroupsPagesAndMenus) {
               QStringList({"VUZ_NAME", "DOC_NAME", "DOC_SER", "DOC_NUMBER", "EXIT_YEAR", "QUALIFICATION", "PROFESSION",
                            "DOC_DATE", "DOC_ORIGINAL", "EduTypeName", "Level"}));
     EXPECT_EQ(fieldsOf(w->DBGridEh3), QStringList({"START_DATE", "STOP_DATE", "S", "Стаж", "BYSPEC"}));
+    // Foreign languages: every field of the page's dataset, with the classifiers' lists.
+    EXPECT_EQ(fieldsOf(w->DBGridEhFL), QStringList({"OK$IN_04", "OK$IN_05"}));
+    EXPECT_FALSE(w->DBGridEhFL->Columns().ColumnByName("OK$IN_04")->PickList().isEmpty());
+    EXPECT_EQ(w->DBGridEhFL->Columns().ColumnByName("OK$IN_05")->TitleCaption(), "Уровень знания");
 
     // Commands.
     QStringList groupCommands;
