@@ -58,7 +58,6 @@ const DataSetDef kPerson{
     .refreshWhere = "PERSON.ID = :OLD_ID",
     .table = "PERSON",
     .keys = "ID",
-    .onlyModified = false,
     .insertSQL = "INSERT INTO PERSON(ID, " PERSON_COLUMNS ")\nVALUES(:ID, :F, :I, :O, :OK$IN_01, :OK$IN_02, :BIRTHDAY, "
                  ":BIRTH_PLACE, :OK$IN_10, :OK$IN_16, :OK$IN_30, :OK$IN_35, :SPHERE, :OK$IN_36, :REG_ZIP, :REG_ADRESS, "
                  ":REG_DATE, :REEL_ZIP, :REEL_ADRESS, :PHONE_HOME, :PHONE_CELL, :PHONE_WORK, :PASSPORT_NUMBER, "
