@@ -6,6 +6,7 @@
 #include "kwAbout.h"
 #include "launcher.h"
 #include "messages.h"
+#include "programdirs.h"
 #include "regini.h"
 #include "shell.h"
 #include "tag.h"
@@ -451,7 +452,7 @@ void TfrmMain::customizeToolBar() {
 }
 
 void TfrmMain::openHelp() {
-    const QString help = QApplication::applicationDirPath() + QStringLiteral("/../share/kalmora/help/kalmora.html");
+    const QString help = installedDataDir() + QStringLiteral("/help/kalmora.html");
     const QString built = QStringLiteral(KALMORA_HELP_FILE);
     const QString file = QFileInfo::exists(help) ? help : built;
     if (!ShellOpen(file))

@@ -1,5 +1,6 @@
 #include "demodatabase.h"
 
+#include "programdirs.h"
 #include "termsignals.h"
 
 #include <QCoreApplication>
@@ -47,10 +48,11 @@ QString databaseFilesDir() {
     const QString env = qEnvironmentVariable("KALMORA_DB_DIR");
     if (!env.isEmpty())
         return env;
-    const QString built = QStringLiteral(KALMORA_DB_DIR_DEFAULT);
-    if (QFileInfo::exists(built + QStringLiteral("/kalmora-db")))
-        return built;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kalmora/db");
+    // An installed program uses its own files, wherever its sources may be.
+    if (const QString installed = installedDataDir(); !installed.isEmpty()
+        && QFileInfo::exists(installed + QStringLiteral("/db/kalmora-db")))
+        return installed + QStringLiteral("/db");
+    return QStringLiteral(KALMORA_DB_DIR_DEFAULT);
 }
 
 QString demoDatabaseWorkName(const QString &path) {

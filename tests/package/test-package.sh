@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The Debian package as an administrator and a user meet it: made by cpack from the finished
+# build, checked by lintian (no errors), installed with apt-get, the installed program started
+# on a virtual display with a fresh home folder (it creates the embedded demo database and shows
+# its main window), then removed. Needs root (apt-get); skipped (77) otherwise.
+#   test-package.sh BUILD_DIR SOURCE_DIR
+# KALMORA_PACKAGE_SHOT=FILE.png keeps a picture of the screen with the main window.
+set -euo pipefail
+build=$1 src=$2
+skip() { echo "skipped: $*"; exit 77; }
+fail() { echo "test-package: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+for tool in apt-get dpkg-deb cpack xvfb-run xwininfo; do
+  command -v "$tool" >/dev/null || skip "$tool is missing"
+done
+
+work=$(mktemp -d /tmp/kalmora-package.XXXXXX)
+installed=0
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  if [ $installed -eq 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q -o DPkg::Lock::Timeout=300 kalmora >"$work/remove.log" 2>&1 \
+      || { cat "$work/remove.log" >&2; echo "test-package: removing the package failed" >&2; }
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The package, from the build as it is.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/out/kalmora_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no kalmora_*.deb"
+deb=${debs[0]}
+echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
+for path in /usr/bin/kalmora /usr/bin/kalmora-db /usr/lib/kalmora/kalmora /usr/lib/kalmora/libpadeg.so \
+            /usr/lib/kalmora/plugins/ /usr/share/kalmora/db/kalmora-db /usr/share/kalmora/db/demo/generate \
+            /usr/share/kalmora/help/kalmora.html /usr/share/kalmora/history.txt \
+            /usr/share/applications/example.ferrand.Kalmora.desktop /usr/share/metainfo/example.ferrand.Kalmora.metainfo.xml \
+            /usr/share/icons/hicolor/48x48/apps/kalmora.png /usr/share/icons/hicolor/256x256/apps/kalmora.png \
+            /usr/share/icons/hicolor/scalable/apps/kalmora.svg /usr/share/man/man1/kalmora.1.gz \
+            /usr/share/doc/kalmora/copyright /usr/share/doc/kalmora/changelog.gz; do
+  grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in libqt6widgets6 libfbclient2 libqrencode4 libzip4 libldap firebird3.0-server-core firebird3.0-utils qt6-qpa-plugins; do
+  grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
+done
+
+# lintian: errors fail, warnings are listed.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log" >&2; fail "lintian found errors"; }
+  grep -E '^[EW]:' "$work/lintian.log" || echo "lintian: nothing to say"
+else
+  echo "lintian is not installed: not run"
+fi
+
+# The update descriptor for the package names it and its digest.
+"$src/packaging/make-descriptor.sh" "$deb" >/dev/null
+grep -qF "<setup>$(basename "$deb")</setup>" "$work/out/version.xml" || fail "version.xml does not name the package"
+grep -qF "<sha256>$(sha256sum "$deb" | cut -d' ' -f1)</sha256>" "$work/out/version.xml" || fail "version.xml has another digest"
+
+# Installed with apt-get, which brings what it depends on.
+(cd "$work/out" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "./$(basename "$deb")") \
+  >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
+installed=1
+[ "$(readlink -f /usr/bin/kalmora)" = /usr/lib/kalmora/kalmora ] || fail "/usr/bin/kalmora does not lead to the program"
+/usr/bin/kalmora --version | grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" \
+  || fail "the installed program tells another version: $(/usr/bin/kalmora --version | head -1)"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate /usr/share/applications/example.ferrand.Kalmora.desktop
+fi
+
+# The installed program, as a new user starts it from the menu: nothing of the build or the
+# sources in its environment, a fresh home, the default (embedded demo) database.
+home="$work/home"
+mkdir -p "$home"
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+home=$1 shot=$2
+env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
+  /usr/bin/kalmora >"$home/kalmora.log" 2>&1 &
+pid=$!
+echo "$pid" >"$home/kalmora.pid"
+# The main window's title is the program's name, the alias and the user: wait for it (creating
+# the demo database comes first).
+for _ in $(seq 1 1200); do
+  if xwininfo -root -tree 2>/dev/null | grep -q '"Velmont Kalmora (KALMORA): '; then
+    found=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || { echo "the program ended: $(cat "$home/kalmora.log")" >&2; exit 1; }
+  sleep 0.25
+done
+[ "${found:-0}" = 1 ] || { echo "no main window came up" >&2; kill "$pid"; exit 1; }
+xwininfo -root -tree | grep '"Velmont Kalmora (KALMORA): ' | head -1
+if [ -n "$shot" ] && command -v import >/dev/null; then
+  # The window is mapped; let it finish painting before the picture.
+  sleep 2
+  import -window root "$shot"
+fi
+# SIGTERM ends the program as its "Выход" does.
+kill -TERM "$pid"
+for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.25; done
+echo "the program did not end on SIGTERM" >&2
+kill -KILL "$pid"
+exit 1
+SESSION
+chmod +x "$work/session.sh"
+xvfb-run -a -s "-screen 0 1600x1000x24" "$work/session.sh" "$home" "${KALMORA_PACKAGE_SHOT:-}" \
+  || fail "the installed program did not show its main window"
+[ -s "$home/.local/share/Ferrand/kalmora/kalmora.fdb" ] || fail "no demo database in the fresh home"
+echo "installed, started, removed"
