@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   xvfb xauth zbar-tools poppler-utils zip
+  lintian x11-utils desktop-file-utils
   fonts-liberation fonts-dejavu-core
   libreoffice-writer-nogui libreoffice-calc-nogui
 )

@@ -72,7 +72,11 @@ installed=1
 /usr/bin/kalmora --version | grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" \
   || fail "the installed program tells another version: $(/usr/bin/kalmora --version | head -1)"
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate /usr/share/applications/example.ferrand.Kalmora.desktop
+  desktop-file-validate /usr/share/applications/example.ferrand.Kalmora.desktop || fail "the desktop entry is not valid"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net /usr/share/metainfo/example.ferrand.Kalmora.metainfo.xml >"$work/appstream.log" 2>&1 \
+    || { cat "$work/appstream.log" >&2; fail "the AppStream data is not valid"; }
 fi
 
 # The installed program, as a new user starts it from the menu: nothing of the build or the
@@ -87,18 +91,32 @@ env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORI
   /usr/bin/kalmora >"$home/kalmora.log" 2>&1 &
 pid=$!
 echo "$pid" >"$home/kalmora.pid"
-# The main window's title is the program's name, the alias and the user: wait for it (creating
-# the demo database comes first).
+# The main window's title is the program's name, the alias and the user ("Velmont Kalmora
+# (kalmora): SYSDBA в роли ..."): wait for it (creating the demo database comes first). An error
+# box on the way ends the wait at once.
+title='^ *0x[0-9a-f]+ "Velmont Kalmora \([^)]*\): '
 for _ in $(seq 1 1200); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Velmont Kalmora (KALMORA): '; then
+  windows=$(xwininfo -root -tree 2>/dev/null || true)
+  if grep -qE "$title" <<<"$windows"; then
     found=1
     break
   fi
-  kill -0 "$pid" 2>/dev/null || { echo "the program ended: $(cat "$home/kalmora.log")" >&2; exit 1; }
+  if grep -q '"Ошибка — ' <<<"$windows"; then
+    echo "the program shows an error" >&2
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || { echo "the program ended" >&2; break; }
   sleep 0.25
 done
-[ "${found:-0}" = 1 ] || { echo "no main window came up" >&2; kill "$pid"; exit 1; }
-xwininfo -root -tree | grep '"Velmont Kalmora (KALMORA): ' | head -1
+if [ "${found:-0}" != 1 ]; then
+  [ -n "$shot" ] && command -v import >/dev/null && import -window root "$shot"
+  xwininfo -root -tree | grep '"' >&2 || true
+  cat "$home/kalmora.log" >&2
+  kill -KILL "$pid" 2>/dev/null
+  echo "no main window came up" >&2
+  exit 1
+fi
+grep -E "$title" <<<"$windows" | head -1
 if [ -n "$shot" ] && command -v import >/dev/null; then
   # The window is mapped; let it finish painting before the picture.
   sleep 2
