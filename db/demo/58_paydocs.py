@@ -133,9 +133,9 @@ def receipt_part(prefix, top, heading, qr=False):
              WordWrap=True),
         memo(f"{prefix}Payee", left, top + 4, width - left, 36, PAYEE["Name"], Font__Bold=True, WordWrap=True),
         memo(f"{prefix}Acc", left, top + 42, width - left, 20,
-             f"ИНН {PAYEE['PayeeINN']}  КПП {PAYEE['KPP']}  р/с {PAYEE['PersonalAcc']}", Font__Size=9),
+             f"ИНН {PAYEE['PayeeINN']}  КПП {PAYEE['KPP']}  р/с {PAYEE['PersonalAcc']}", Font__Size=8 if qr else 9),
         memo(f"{prefix}Bank", left, top + 62, width - left, 20,
-             f"{PAYEE['BankName']}, БИК {PAYEE['BIC']}, к/с {PAYEE['CorrespAcc']}", Font__Size=9),
+             f"{PAYEE['BankName']}, БИК {PAYEE['BIC']}, к/с {PAYEE['CorrespAcc']}", Font__Size=8 if qr else 9),
         memo(f"{prefix}Payer", left, top + 88, width - left, 20, "Плательщик: " + FIO),
         memo(f"{prefix}Account", left, top + 108, width - left, 20,
              'Лицевой счет студента: [Entry."ID"], группа [Entry."GROUP_CODE"]'),
@@ -146,7 +146,8 @@ def receipt_part(prefix, top, heading, qr=False):
         memo(f"{prefix}Words", left, top + 186, width - left, 36, '([MoneyToStr(<Entry."SUMMA">)])', WordWrap=True),
         memo(f"{prefix}Due", left, top + 224, 300, 20, 'Оплатить до: [Entry."TO_DATE"]',
              DisplayFormat__Kind="fkDateTime", DisplayFormat__FormatStr="dd.mm.yyyy"),
-        memo(f"{prefix}Sign", left + 300, top + 224, width - left - 300, 20, "Подпись плательщика ________",
+        # Below the QR code the line has the page's whole width.
+        memo(f"{prefix}Sign", left + 300, top + 224, WIDTH - left - 300, 20, "Подпись плательщика ________",
              HAlign="haRight"),
     ]
     if qr:

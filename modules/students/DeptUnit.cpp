@@ -445,6 +445,10 @@ TfrmDept::TfrmDept() {
     }
     state->KeyList() = keys;
     state->PickList() = texts;
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addAction(ВсемЗаПервыйСеместр);
+    state->PopupMenu = PopupMenu2;
     for (const char *f : {"F", "I", "O"})
         DBGridEh1->Columns().ColumnByName(QString::fromLatin1(f))->Title().SortMarker = TSortMarkerEh::smDownEh;
     DBGridEh1->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridEh1GetCellParams(g, c, p); };

@@ -95,6 +95,7 @@ public:
     TAction *POFileOpen;  // "&Ведомость платежей..."
     QMenu *menuMvit;      // the drop-down of aPrintBill's button
     QMenu *PopupMenu1;    // entries and movements grids
+    QMenu *PopupMenu2;    // the STATE column: "Всем за первый семестр"
     TpFIBQuery *fqPayCalc;  // the yearly fee of a student
     TpFIBQuery *GetCY;      // the current academic year
 

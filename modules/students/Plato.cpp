@@ -224,6 +224,7 @@ public:
         c->setCaseSensitivity(Qt::CaseInsensitive);
         c->setFilterMode(Qt::MatchContains);
         c->setMaxVisibleItems(15);
+        c->popup()->setMinimumWidth(460);
         e->setCompleter(c);
         return e;
     }
@@ -268,7 +269,7 @@ TfrmPlato::TfrmPlato(QWidget *parent, TpFIBDatabase *database)
     DBGridEh1->verticalHeader()->setDefaultSectionSize(DBGridEh1->fontMetrics().height() + 6);
     DBGridEh1->verticalHeader()->setVisible(false);
     DBGridEh1->horizontalHeader()->setStretchLastSection(false);
-    const int widths[colCount] = {130, 60, 189, 85, 211, 230, 150, 70};
+    const int widths[colCount] = {150, 60, 189, 85, 211, 250, 170, 70};
     for (int c = 0; c < colCount; ++c)
         DBGridEh1->setColumnWidth(c, widths[c]);
     auto *search = new TStudentSearchDelegate(

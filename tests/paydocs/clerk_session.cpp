@@ -1,7 +1,7 @@
 // An accounts clerk's session with the payment documents, driven through the widgets on a real
 // display (run it under Xvfb), leaving screenshots and the printed receipt behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24"
 //       build/bin/paydocs_clerk_session localhost:/path/kalmora.fdb OUTDIR REGISTER
 //
 // Steps: open "Оплата", choose the group ЭК-262, charge the whole list for the first semester,
@@ -158,7 +158,8 @@ int main(int argc, char **argv) {
             d.DBGridEh1->edit(cell);
             settle(200);
             if (auto *e = d.DBGridEh1->findChild<QLineEdit *>(QStringLiteral("StudentSearch"))) {
-                QTest::keyClicks(e, QStringLiteral("Кузнецов Илья"));
+                for (const QChar ch : QStringLiteral("Кузнецов Илья"))
+                    QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
                 settle(400);
                 shot(&d, QStringLiteral("register-search"));
                 if (QCompleter *c = e->completer(); c && c->completionCount() > 1) {

@@ -253,6 +253,18 @@ TEST(Charges, YearAndSemesterArithmetic) {
 TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
     auto *w = openDept(g_n.g1);
     ASSERT_TRUE(w);
+    // The charges and the two receipts printed at once on the entries' and movements' menu.
+    QStringList menu;
+    for (QAction *x : w->PopupMenu1->actions())
+        menu << (x->isSeparator() ? QString("-") : x->objectName());
+    EXPECT_EQ(menu, QStringList({"aYearPay", "aSemestr1Pay", "aSemestr2Pay", "-", "aPrintBill", "aPrintSB"}));
+    EXPECT_EQ(w->DBGridEhPay->PopupMenu, w->PopupMenu1);
+    EXPECT_EQ(w->DBGridEh4->PopupMenu, w->PopupMenu1);
+    EXPECT_TRUE(w->miOperations->actions().contains(w->POFileOpen));
+    EXPECT_EQ(w->POFileOpen->text(), "&Ведомость платежей...");
+    EXPECT_EQ(w->aSberbank->Tag(), 12);
+    EXPECT_EQ(w->aBill->Tag(), 10);
+    EXPECT_EQ(w->aPKO->Tag(), 505);
     Admin a;
     const int cy = a.value("select gen_id(c_y, 0) from rdb$database").toInt();
     const int sid = id("plain");
@@ -328,6 +340,8 @@ TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
 TEST(Charges, WholeListCollectsTheStudentsFirstChargesOnceAndListsThoseWithoutAFee) {
     auto *w = openDept(g_n.g3);
     ASSERT_TRUE(w);
+    // Placed on the students' toolbar; the first also on the STATE column's pop-up menu.
+    EXPECT_EQ(w->DBGridEh1->Columns().ColumnByName("STATE")->PopupMenu->actions(), QList<QAction *>{w->ВсемЗаПервыйСеместр});
     // Creditors only: the charged rows leave the filter while the list is being charged.
     w->aKredit->Execute();
     ASSERT_TRUE(w->aKredit->Checked());
