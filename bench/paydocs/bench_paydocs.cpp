@@ -83,6 +83,10 @@ int main(int argc, char **argv) {
     fb.setDatabaseName(db);
     fb.setConnectParams({QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
                          QStringLiteral("lc_ctype=WIN1251")});
+    TpFIBTransaction common;
+    common.setDefaultDatabase(&fb);
+    common.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                        QStringLiteral("read_committed")});
     fb.open();
     const auto cleanup = [&] {
         fb.execute(QStringLiteral("delete from PAY where PAY_DATE >= :F"), {{QStringLiteral("F"), kFirst}});
