@@ -33,8 +33,11 @@ namespace {
 using namespace kw;
 
 // A stream is the rows of one year with the same TAG that carry hours; its groups, size and
-// largest hours are counted over those rows only.
-#define SAME_STREAM(a) " where " a ".tag=load.tag and " a ".year_=load.year_ and " a ".h1+" a ".h2>0"
+// largest hours are counted over those rows only. A row without a stream looks nothing up (an
+// equality with an empty TAG would walk every empty entry of the TAG index), and the year is
+// compared without an index ("+0"), so that the stream is found through the TAG index alone and
+// not by intersecting it with the whole year's rows of the key.
+#define SAME_STREAM(a) " where " a ".tag=load.tag and " a ".year_+0=load.year_ and " a ".h1+" a ".h2>0"
 
 const DataSetDef kKafList{.name = "fdsKafList",
                           .source = "DataSource2",
@@ -49,10 +52,10 @@ const DataSetDef kLoad{
     .source = "DataSource1",
     .select = "select\ndis_code,\nlesson_form,\ncity, course, s,\ndiscipline.name dis_name,\n"
               "dic$lesson_form.name lesson_name,\ndic$city.name city_name,\nload.*,\nst_count,\n"
-              "(select list(audience,'+') from load l2" SAME_STREAM("l2") ") AUD,\n"
-              "(select cast( count(*) as integer) from load l_c" SAME_STREAM("l_c") ") Tags,\n"
-              "(select max(h1) from load l_h1" SAME_STREAM("l_h1") ") TH1,\n"
-              "(select max(h2) from load l_h2" SAME_STREAM("l_h2") ") TH2\n"
+              "iif(load.tag is null, null, (select list(audience,'+') from load l2" SAME_STREAM("l2") ")) AUD,\n"
+              "iif(load.tag is null, 0, (select cast( count(*) as integer) from load l_c" SAME_STREAM("l_c") ")) Tags,\n"
+              "iif(load.tag is null, null, (select max(h1) from load l_h1" SAME_STREAM("l_h1") ")) TH1,\n"
+              "iif(load.tag is null, null, (select max(h2) from load l_h2" SAME_STREAM("l_h2") ")) TH2\n"
               "from load\njoin discipline on (load.dis_code = discipline.code)\n"
               "join dic$lesson_form on (load.lesson_form = dic$lesson_form.id)\n"
               "join dic$city on (load.city = dic$city.code)\nwhere h1+h2>0\n"

@@ -1159,10 +1159,10 @@ dic$lesson_form.name lesson_name,
 dic$city.name city_name,
 load.*,
 st_count,
-(select list(audience,'+') from load l2 where l2.tag=load.tag and l2.year_=load.year_ and l2.h1+l2.h2>0) AUD,
-(select cast( count(*) as integer) from load l_c where l_c.tag=load.tag and l_c.year_=load.year_ and l_c.h1+l_c.h2>0) Tags,
-(select max(h1) from load l_h1 where l_h1.tag=load.tag and l_h1.year_=load.year_ and l_h1.h1+l_h1.h2>0) TH1,
-(select max(h2) from load l_h2 where l_h2.tag=load.tag and l_h2.year_=load.year_ and l_h2.h1+l_h2.h2>0) TH2
+iif(load.tag is null, null, (select list(audience,'+') from load l2 where l2.tag=load.tag and l2.year_+0=load.year_ and l2.h1+l2.h2>0)) AUD,
+iif(load.tag is null, 0, (select cast( count(*) as integer) from load l_c where l_c.tag=load.tag and l_c.year_+0=load.year_ and l_c.h1+l_c.h2>0)) Tags,
+iif(load.tag is null, null, (select max(h1) from load l_h1 where l_h1.tag=load.tag and l_h1.year_+0=load.year_ and l_h1.h1+l_h1.h2>0)) TH1,
+iif(load.tag is null, null, (select max(h2) from load l_h2 where l_h2.tag=load.tag and l_h2.year_+0=load.year_ and l_h2.h1+l_h2.h2>0)) TH2
 from load
 join discipline on (load.dis_code = discipline.code)
 join dic$lesson_form on (load.lesson_form = dic$lesson_form.id)

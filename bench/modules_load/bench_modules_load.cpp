@@ -1,0 +1,280 @@
+// The curriculum office's "Пересчитать" and the departments' load window on the scaled benchmark
+// database, each beside isql-fb doing the same database work in the same run:
+//
+//  * "Пересчитать" for the current academic year (UPDATE_LOAD2 and the commit, from the click on
+//    the command) beside isql-fb running "execute procedure UPDATE_LOAD2(y); commit;";
+//  * opening the load window on the largest department of that year (from the click on the
+//    module's button, as the user of that department, to both grids painted), and re-reading it by
+//    choosing the year again, beside isql-fb running the window's selects with every row fetched.
+//
+//   bench_modules_load DATABASE [runs]
+//
+// DATABASE: the scaled benchmark database ("localhost:/path/big.fdb", made by kalmora-bigdata;
+// its 50,000 students in about 2,000 groups study by the demo's plans). ISC_USER / ISC_PASSWORD,
+// else the local SYSDBA password file. Runs: 5. The load of the year is rebuilt by the benchmark.
+#include "DBCtrlsEh.h"
+#include "DBGridEh.h"
+#include "FIBAliasStore.h"
+#include "LoadUnit.h"
+#include "Main.h"
+#include "PlanUnit.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "actions.h"
+#include "benchutil.h"
+#include "data.h"
+#include "kwApplication.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
+#include "staffmodules.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class PaintWatch : public QObject {
+public:
+    int painted = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++painted;
+        return false;
+    }
+};
+
+// Runs `step`, then waits until the grids that `grids` returns have painted; milliseconds.
+double timedUntilPainted(const std::function<void()> &step, const std::function<QList<TDBGridEh *>()> &grids) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    PaintWatch watch;
+    const QList<TDBGridEh *> shown = grids();
+    for (TDBGridEh *g : shown) {
+        g->viewport()->installEventFilter(&watch);
+        g->viewport()->update();
+    }
+    while (watch.painted < int(shown.size()) && t.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    for (TDBGridEh *g : shown)
+        g->viewport()->removeEventFilter(&watch);
+    return ms;
+}
+
+void closeWindow(QWidget *w) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    sub ? sub->close() : w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// The selects of the datasets as they run now, their (number) parameters written in.
+QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
+    QByteArray s = "set list off;\nset heading off;\n";
+    for (TpFIBDataSet *ds : datasets) {
+        if (!ds->active())
+            continue;
+        QString sql = ds->effectiveSelectSQL();
+        for (const QString &p : ds->paramNames()) {
+            const QVariant v = ds->paramValue(p);
+            sql.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(p), QRegularExpression::CaseInsensitiveOption),
+                        v.isNull() ? QStringLiteral("null") : v.toString());
+        }
+        s += sql.toUtf8() + ";\n";
+    }
+    return s;
+}
+
+double isqlMs(const QString &db, const QString &file) {
+    const benchdb::RunResult r = benchdb::runIsql(db, file);
+    if (r.exitCode != 0)
+        std::fprintf(stderr, "isql-fb exit code %d on %s\n", r.exitCode, qPrintable(file));
+    return r.seconds * 1000;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The program started on the database by a user.
+struct Program {
+    std::unique_ptr<TdmCommonData> data;
+    std::unique_ptr<TfrmMain> main;
+    Program(const QString &db, const QString &user, const QString &password, const QString &role) {
+        QStringList params{QStringLiteral("user_name=") + user, QStringLiteral("lc_ctype=WIN1251")};
+        if (!role.isEmpty())
+            params << QStringLiteral("sql_role_name=") + role;
+        FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{db, params});
+        qputenv("ISC_USER", user.toUtf8());
+        qputenv("ISC_PASSWORD", password.toUtf8());
+        data = std::make_unique<TdmCommonData>(QStringList{QStringLiteral("KWBENCH")});
+        if (!data->Connected())
+            return;
+        main = std::make_unique<TfrmMain>(data.get(), QStringList{QStringLiteral("/silent")});
+        main->resize(1600, 1000);
+        main->show();
+        QTest::qWaitForWindowExposed(main.get(), 30000);
+    }
+    ~Program() {
+        main.reset();
+        data.reset();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QTemporaryDir home(QStringLiteral("/tmp/kalmora-bench.XXXXXX"));
+    const QByteArray h = home.path().toLocal8Bit();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    TkwApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_modules_load DATABASE [runs]\n");
+        return 2;
+    }
+    const QString db = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const benchdb::Credentials c = benchdb::sysdba();
+    InitializeUnits();
+    InstallKwDBGridEhCenter();
+    RegisterStaffModules();
+    setMessageHook([](const TMessageInfo &i) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
+        return QMessageBox::Ok;
+    });
+
+    // ---- "Пересчитать" ---------------------------------------------------------------------
+    int year = 0, chair = 0, chairRows = 0;
+    QString chairUser;
+    const QString chairPassword = QString::number(QCoreApplication::applicationPid()) + QStringLiteral("Kw");
+    {
+        Program p(db, c.user, c.password, QString());
+        if (!p.main)
+            return 1;
+        TpFIBDatabase *fb = p.data->pFIBDatabase1;
+        year = p.data->CurrentYear();
+        std::printf("database: %s, %d groups, %d students, year %d\n", qPrintable(db),
+                    fb->queryValue(QStringLiteral("select count(*) from STUDENT_GROUP")).toInt(),
+                    fb->queryValue(QStringLiteral("select count(*) from STUDENT")).toInt(), year);
+        p.main->moduleAction(5)->Execute();
+        auto *plan = qobject_cast<TfrmPlan *>(ModuleWindowInstance(5));
+        if (!plan)
+            return 1;
+        plan->SpinEdit1->setValue(year);
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("update_load2.sql"));
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("execute procedure UPDATE_LOAD2(%1);\ncommit;\n").arg(year).toUtf8());
+        f.close();
+        // A first rebuild, not timed, so that every timed run merges into the same load.
+        plan->aUpdate->Execute();
+        std::vector<double> ours, base;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            plan->aUpdate->Execute();
+            ours.push_back(double(t.nsecsElapsed()) / 1e6);
+            base.push_back(isqlMs(db, script));
+        }
+        std::printf("load of %d: %d rows\n", year,
+                    fb->queryValue(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y"), {{QStringLiteral("Y"), year}})
+                        .toInt());
+        benchdb::printRow("Пересчитать (UPDATE_LOAD2), median", median(ours), median(base), "ms", false);
+        closeWindow(plan);
+
+        // The largest department of the year, and a user of it (its number in characters 5 to 7).
+        chair = fb->queryValue(QStringLiteral("select first 1 CHAIR from LOAD where YEAR_ = :Y and H1 + H2 > 0 "
+                                              "group by CHAIR order by count(*) desc"),
+                               {{QStringLiteral("Y"), year}})
+                    .toInt();
+        chairRows = fb->queryValue(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and CHAIR = :C and H1 + H2 > 0"),
+                                   {{QStringLiteral("Y"), year}, {QStringLiteral("C"), chair}})
+                        .toInt();
+        chairUser = QStringLiteral("KWB_%1").arg(chair, 3, 10, QLatin1Char('0'));
+        fb->execute(QStringLiteral("create or alter user %1 password '%2'").arg(chairUser, chairPassword));
+        fb->execute(QStringLiteral("grant KAFEDRA to %1").arg(chairUser));
+    }
+
+    // ---- The load window of the largest department -------------------------------------------
+    {
+        Program p(db, chairUser, chairPassword, QStringLiteral("KAFEDRA"));
+        if (!p.main)
+            return 1;
+        // isql-fb runs as SYSDBA.
+        qputenv("ISC_USER", c.user.toUtf8());
+        qputenv("ISC_PASSWORD", c.password.toUtf8());
+        std::printf("department %d: %d load rows in %d\n", chair, chairRows, year);
+        std::vector<double> open, reread, openBase, rereadBase;
+        QByteArray openScript, rereadScript;
+        for (int r = 0; r < runs + 1; ++r) {
+            TfrmLoad *w = nullptr;
+            const double ms = timedUntilPainted([&] { p.main->moduleAction(11)->Execute(); },
+                                                [&] {
+                                                    w = qobject_cast<TfrmLoad *>(ModuleWindowInstance(11));
+                                                    return w ? QList<TDBGridEh *>{w->DBGridEh1} : QList<TDBGridEh *>{};
+                                                });
+            if (!w)
+                return 1;
+            if (w->fdsKafList->fieldValue(QStringLiteral("ID")).toInt() != chair || w->fdsLoad->recordCount() != chairRows) {
+                std::fprintf(stderr, "the window shows department %d with %d rows\n",
+                             w->fdsKafList->fieldValue(QStringLiteral("ID")).toInt(), w->fdsLoad->recordCount());
+                return 1;
+            }
+            // Re-reading: the year chosen again (load, other work and graduating students).
+            const double again = timedUntilPainted(
+                [&] {
+                    w->SpinEdit1->setValue(year - 1);
+                    w->SpinEdit1->setValue(year);
+                },
+                [&] { return QList<TDBGridEh *>{w->DBGridEh1}; });
+            if (r == 0) {
+                openScript = scriptOf({w->fdsKafList, w->fdsLoad, w->fdsPR, w->fdsStudentsList1});
+                rereadScript = scriptOf({w->fdsLoad, w->fdsPR, w->fdsStudentsList1});
+            } else {  // the first opening warms the caches of both sides
+                open.push_back(ms);
+                reread.push_back(again);
+            }
+            closeWindow(w);
+        }
+        QTemporaryDir dir;
+        auto write = [&](const QString &name, const QByteArray &s) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(s);
+            return f.fileName();
+        };
+        const QString openFile = write(QStringLiteral("open.sql"), openScript);
+        const QString rereadFile = write(QStringLiteral("reread.sql"), rereadScript);
+        for (int r = 0; r < runs; ++r) {
+            openBase.push_back(isqlMs(db, openFile));
+            rereadBase.push_back(isqlMs(db, rereadFile));
+        }
+        benchdb::printRow("Нагрузка: opening, median", median(open), median(openBase), "ms", false);
+        benchdb::printRow("Нагрузка: year re-read, median", median(reread), median(rereadBase), "ms", false);
+    }
+    {
+        TpFIBDatabase admin;
+        admin.setDatabaseName(db);
+        admin.setConnectParams({QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
+                                QStringLiteral("lc_ctype=WIN1251")});
+        admin.open();
+        admin.execute(QStringLiteral("drop user %1").arg(chairUser));
+    }
+    return 0;
+}
