@@ -511,9 +511,22 @@ TEST(Load, StreamEditorJoinsARowIntoTheStream) {
     EXPECT_DOUBLE_EQ(ds->fieldByName("TH_TAG1").asDouble(), 18);
     // A stream's row: the rows outside the stream are offered, with hours in either half.
     ds->setCurrentRow(s.rowOf(kDisA, 1, "ГР-3"));
-    TfrmTagEditor other(*ds, w);
-    other.fdsTags->fetchAll();
-    EXPECT_EQ(other.fdsTags->recordCount(), 0);  // ГР-3 has second-half hours only; the others have none
+    {
+        TfrmTagEditor other(*ds, w);
+        other.fdsTags->fetchAll();
+        EXPECT_EQ(other.fdsTags->recordCount(), 0);  // ГР-3 has second-half hours only; the others have none
+    }
+    // The stream number typed in the grid: the stream's other rows are read again with their new shares.
+    const int tag = loadValue("TAG", kEditorYear, kDisA, 1, "ГР-1").toInt();
+    ds->edit();
+    ds->fieldByName("TAG").setValue(tag);
+    ds->post();
+    EXPECT_EQ(loadValue("TAG", kEditorYear, kDisA, 1, "ГР-3").toInt(), tag);
+    EXPECT_EQ(ds->fieldValue("AUDIENCE").toString(), "ГР-3");
+    EXPECT_DOUBLE_EQ(ds->fieldByName("TH_TAG2").asDouble(), 6);
+    ds->setCurrentRow(s.rowOf(kDisA, 1, "ГР-1"));
+    EXPECT_EQ(ds->fieldByName("TAGS").asInteger(), 3);
+    EXPECT_DOUBLE_EQ(ds->fieldByName("TH_TAG1").asDouble(), 12);
 }
 
 TEST(Load, DepartmentReportSumsTheSharesByTeacher) {
