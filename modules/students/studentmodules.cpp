@@ -1,5 +1,6 @@
 #include "studentmodules.h"
 
+#include "ContingentUnit.h"
 #include "DeptUnit.h"
 #include "Group.h"
 #include "Order.h"
@@ -8,6 +9,7 @@
 void RegisterStudentModules() {
     kw::RegisterModules({
         {.tag = 3, .action = "aDept", .window = kw::Window<TfrmDept>(frmDept)},
+        {.tag = 6, .action = "aFakultet", .window = kw::Window<TfrmContingent>(frmContingent)},
         {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
         {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
     });

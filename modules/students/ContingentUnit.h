@@ -1,0 +1,198 @@
+#pragma once
+// TfrmContingent ("Студенты", module 6): the registrar's window of the student body. The study
+// groups on the left (group mode, "По группам"), the students of the chosen group (or of every
+// group) on the right with their personal card in 41 columns shown by column groups, and under
+// each student a row-detail panel with entrance exams, additional applications, family,
+// education, languages, the certificates for the military commissariat and the network accounts.
+//
+// The applicants window derives from it: it gives its own tables (TContingentTables) to the
+// protected constructor, may replace the show step (FormShow) and adds datasets to the faculty
+// restriction and the group mode (FacultyDataSets, GroupModeDataSets). A condition that a derived
+// window's tables lack is skipped, never an error. The marks sheets page (tsSheet) and the
+// progress tab (tsProgress) are the places of the marks sheets; they stay hidden until filled.
+#include "kwChildForm.h"
+
+#include <QDate>
+#include <QPointer>
+
+class QDateEdit;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class TAction;
+class TDBGridEh;
+class TkwAccountListBox;
+class TkwAccountsPage;
+class TpFIBDataSet;
+
+namespace kw {
+struct DataSetDef;
+struct GridDef;
+} // namespace kw
+
+// The tables a student window is made of: its datasets and its two main grids.
+struct TContingentTables {
+    const kw::DataSetDef *groups;     // fdsStGroup
+    const kw::DataSetDef *students;   // fdsStudent
+    const kw::GridDef *groupGrid;     // DBGridGroups
+    const kw::GridDef *studentGrid;   // DBGridStudents
+};
+
+class TfrmContingent : public TkwChildForm {
+    Q_OBJECT
+public:
+    TfrmContingent();
+    ~TfrmContingent() override;
+
+    // The tables of the student window.
+    static const TContingentTables &DefaultTables();
+
+    // Datasets.
+    TpFIBDataSet *fdsStGroup;    // groups (read-only), source dsStGroup
+    TpFIBDataSet *fdsStudent;    // students of the group, source DataSource1
+    TpFIBDataSet *fdsEGE;        // entrance exams
+    TpFIBDataSet *fdsAG;         // additional applications (tab hidden)
+    TpFIBDataSet *pFIBDataSet1;  // family
+    TpFIBDataSet *pFIBDataSet3;  // education
+    TpFIBDataSet *pFIBDataSet2;  // foreign languages
+    TpFIBDataSet *fdsMilBill;    // certificates for the military commissariat
+
+    // Layout.
+    QGroupBox *gbUnits_;         // "Группы", 121 pixels wide: the group mode
+    QSplitter *Splitter1;
+    TDBGridEh *DBGridGroups;
+    QTabWidget *PageControl2;    // "Студенты", "Ведомости"
+    QWidget *tsStudent;
+    QWidget *tsSheet;            // the marks sheets' page (hidden until it has content)
+    QGroupBox *GroupBox1;        // "Основные сведения"
+    QToolBar *ToolBar1;
+    QDateEdit *DateTimePicker1;  // "Дата расчета долга"
+    TDBGridEh *DBGridStudents;
+    QTabWidget *PageControl1;    // the row-detail tabs
+    QWidget *tsProgress;         // "Успеваемость" (hidden until it has content)
+    QWidget *tsEGE;              // "Результаты ЕГЭ"
+    QWidget *tsAG;               // "Доп. заявления" (hidden)
+    QWidget *tsFamily;           // "Состав семьи"
+    QWidget *tsEducation;        // "Образование"
+    QWidget *tsLanguages;        // "Иностранные языки"
+    QWidget *tsMilBill;          // "Справки в военкомат"
+    TDBGridEh *DBGridEGE;
+    TDBGridEh *DBGridAG;
+    TDBGridEh *DBGridFamily;
+    TDBGridEh *DBGridEducation;
+    TDBGridEh *DBGridLanguages;
+    TDBGridEh *DBGridMilBill;
+    QToolBar *ToolBarMilBill;
+    TkwAccountsPage *tsAccounts;  // "Учетные записи"
+    TkwAccountListBox *ListBox1;
+
+    // Column groups (category "Колонки", kept in the settings section "Поля").
+    TAction *aBith;
+    TAction *aFam;
+    TAction *aCallUp;
+    TAction *aEducation;
+    TAction *aAdress;
+    TAction *aTelefon;
+    TAction *aPassport;
+    TAction *aNumbers;
+    TAction *aFoto;
+    TAction *aPays;
+    TAction *aAccounts;
+    QList<TAction *> ColumnActions;
+
+    TAction *aTOC;           // "По группам"
+    TAction *aBill;          // "Справка" (Tag 41)
+    TAction *OpenPicture3;   // "&Загрузить фотографию..."
+    TAction *SavePicture3;   // "&Сохранить фотографию как..."
+    TAction *aPhotoClear;    // "Удалить фотографию"
+    TAction *aGetAccounts;   // "Получить список"
+    TAction *aNewAccount;    // "Новая запись" (Tag 43)
+    TAction *aGenName;       // "Генерировать"
+
+    // Menus.
+    QMenuBar *MainMenu;
+    QMenu *miLists;          // "Группа", catalogue folder 1
+    QMenu *miStudentReport;  // "Студент", catalogue folder 26
+    QMenu *PopupMenuFoto;    // the PHOTO column's menu
+    QAction *N12;            // "Посмотреть фотографию", its default item
+    QMenu *PopupMenu2;       // aTOC: the indicator title menu of the student grid
+    QMenu *PopupMenu1;       // the USER_NAME column's menu
+
+    // The window's image list: index 8 is the account image of the isUser column.
+    static QList<QIcon> ImageList();
+
+    // Handlers.
+    void fdsStudentCalcFields(TpFIBDataSet &ds);
+    void fdsStudentAfterOpen();
+    void pFIBDataSet1NewRecord(TpFIBDataSet &ds);
+    void fdsMilBillNewRecord(TpFIBDataSet &ds);
+    void aColumnsExecute(TAction *a);
+    void aTOCExecute();
+    void aBillExecute();
+    void aBillUpdate();
+    void N12Click();
+    void OpenPicture3Execute();
+    void SavePicture3Execute();
+    void aPhotoClearExecute();
+    void aGetAccountsExecute();
+    void aNewAccountExecute();
+    void aGenNameExecute();
+    void DateTimePicker1Change(const QDate &date);
+    void DBGridStudentsGetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
+    void DBGridGroupsGetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
+    void DBGridAGEditButtonDown(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
+    void miListsClick(QAction *item);
+    void miStudentReportClick(QAction *item);
+
+    // The faculty number of a database user: characters 5 to 7 read as a whole number, 0 when
+    // they are not one ("DEAN100" → 100, "SYSDBA" → 0).
+    static int FacultyOfUser(const QString &userName);
+    int Faculty() const { return m_fak; }
+    // The group of the "Группа" reports: the group chosen in the group list while it is shown,
+    // otherwise the group of the current row.
+    QString ReportGroup() const;
+    // The group mode: the group list is shown and the students are those of its current group.
+    bool GroupMode() const;
+    // The debt date of BALANS (PAYS2).
+    QDate DebtDate() const { return m_debtDate; }
+    // The caption of the photo window and the proposed file name: "F I O" of the current student.
+    QString StudentName() const;
+    // Switches a named condition of a dataset; a dataset without it is left alone. Returns
+    // whether the dataset has the condition.
+    static bool SetCondition(TpFIBDataSet *ds, const QString &name, bool on);
+
+protected:
+    // For derived windows: the window made of other tables.
+    explicit TfrmContingent(const TContingentTables &tables);
+    void FormCreate() override;
+    void FormClose() override;
+    void showEvent(QShowEvent *e) override;
+    // The show step: the condition "Военкомат" for the role OK_STUDENT.
+    virtual void FormShow();
+    // The datasets restricted to the user's faculty ("$Факультет", parameter fak) and those that
+    // follow the group mode ("$По группам"); a derived window adds its own.
+    virtual QList<TpFIBDataSet *> FacultyDataSets() const;
+    virtual QList<TpFIBDataSet *> GroupModeDataSets() const;
+    // The window's launcher action (Tag 6 here); a stand-in of that Tag when none is bound.
+    TAction *ModuleAction() const;
+
+private:
+    void build(const TContingentTables &tables);
+    void buildActions();
+    void buildMenus();
+    void buildDetail();
+    void applyMilitaryCondition();
+    void reopenStudents();
+    bool hasStudent() const;
+
+    int m_fak = 0;
+    QDate m_debtDate;
+    bool m_shown = false;
+    TAction *m_moduleStandIn = nullptr;
+};
+
+// The window last created for module 6 (nullptr when none is open).
+extern QPointer<TfrmContingent> frmContingent;

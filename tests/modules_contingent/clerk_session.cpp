@@ -1,0 +1,255 @@
+// A registrar's session with the student window, driven through the widgets on a real display
+// (run it under Xvfb), leaving screenshots and the printed documents as PDF behind:
+//
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
+//       build/bin/modules_contingent_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
+//
+// Steps: open "Студенты" from its toolbar button, choose a group, find a student with the search
+// panel, edit the mobile phone in the grid, open the student's row detail, add a family member,
+// look at the photo, show the payment columns, print a certificate for the military commissariat
+// and the student's card, and switch the group list off. Each step writes a PNG into OUTDIR.
+#include "ContingentUnit.h"
+#include "DBGridEh.h"
+#include "FIBAliasStore.h"
+#include "FotoForm.h"
+#include "Main.h"
+#include "TpFIBDataSet.h"
+#include "actions.h"
+#include "data.h"
+#include "frxclass.h"
+#include "frxpreview.h"
+#include "kwApplication.h"
+#include "kwReportCatalogue.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
+#include "studentmodules.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+int g_shot = 0;
+
+void settle(int ms = 150) {
+    QTest::qWait(ms);
+    QApplication::processEvents();
+}
+
+void say(const QString &text) {
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void shot(QWidget *w, const QString &name) {
+    settle();
+    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
+    pm.save(file);
+    say(QStringLiteral("screenshot ") + file);
+}
+
+void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
+    g->SetSelectedColumn(g->Columns().ColumnByName(field));
+    g->setFocus();
+    settle(50);
+    QTest::keyClick(g, Qt::Key_F2);
+    settle(50);
+    QWidget *ed = g->InplaceEditor();
+    if (!ed) {
+        say(QStringLiteral("no editor for ") + field);
+        return;
+    }
+    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(ed, Qt::Key_Return);
+    settle(50);
+}
+
+void clickAction(QWidget *w, QAction *a) {
+    for (QToolBar *t : w->findChildren<QToolBar *>())
+        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a)); b && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            return;
+        }
+    a->trigger();
+    settle();
+}
+
+TfrxPreviewForm *preview() {
+    settle(800);
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+bool printToPdf(const QString &name) {
+    TfrxPreviewForm *p = preview();
+    if (!p) {
+        say(QStringLiteral("no preview for ") + name);
+        return false;
+    }
+    p->resize(1000, 900);
+    shot(p, name);
+    const QString pdf = QDir(g_out).filePath(name + QStringLiteral(".pdf"));
+    p->exportTo(QStringLiteral("Файл PDF"), pdf);
+    say(QStringLiteral("exported ") + pdf);
+    p->close();
+    settle();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    TkwApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s DATABASE OUTDIR [ROLE]\n", argv[0]);
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(g_out);
+    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
+    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
+    InitializeUnits();
+    InstallKwDBGridEhCenter();
+    QStringList params{QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"), QStringLiteral("lc_ctype=WIN1251")};
+    if (argc > 3)
+        params << QStringLiteral("sql_role_name=") + QString::fromLocal8Bit(argv[3]);
+    FIBAliasStore::save(QStringLiteral("KWREGISTRAR"), TFIBAlias{QString::fromLocal8Bit(argv[1]), params});
+    setMessageHook([](const TMessageInfo &i) {
+        say(QStringLiteral("box: ") + i.text);
+        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    TdmCommonData data({QStringLiteral("KWREGISTRAR")});
+    if (!data.Connected())
+        return 1;
+    if (!data.frxReport1)
+        SetupReportComponents(data);
+    RegisterStudentModules();
+    TfrmMain main(&data, {QStringLiteral("/silent")});
+    main.show();
+    main.resize(1580, 960);
+    settle(500);
+    say(QStringLiteral("user %1, role %2").arg(CurrentDbUser(), CurrentRoleName()));
+
+    // 1. The module's button.
+    QElapsedTimer opening;
+    opening.start();
+    auto *button = qobject_cast<QToolButton *>(main.ActionToolBar1->widgetForAction(main.moduleAction(6)));
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        main.moduleAction(6)->trigger();
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    if (!w) {
+        say(QStringLiteral("the student window did not open"));
+        return 1;
+    }
+    say(QStringLiteral("opened in %1 ms").arg(opening.elapsed()));
+    shot(&main, QStringLiteral("opened"));
+
+    // 2. A group.
+    const QString group = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("ИВТ-231");
+    w->fdsStGroup->locate(QStringLiteral("CODE"), group);
+    settle(300);
+    say(QStringLiteral("group %1: %2 students").arg(group).arg(w->fdsStudent->recordCount()));
+    shot(&main, QStringLiteral("group"));
+
+    // 3. A student with a photo, found with the search panel.
+    QString surname;
+    const int photo = w->fdsStudent->fieldByName(QStringLiteral("PHOTO")).index();
+    for (int r = 0; r < w->fdsStudent->recordCount() && surname.isEmpty(); ++r)
+        if (!w->fdsStudent->isNull(r, photo))
+            surname = w->fdsStudent->value(r, w->fdsStudent->fieldByName(QStringLiteral("F")).index()).toString();
+    w->DBGridStudents->SetSearchPanelEnabled(true);
+    w->DBGridStudents->SetSearchText(surname);
+    settle(300);
+    say(QStringLiteral("found %1").arg(w->StudentName()));
+    shot(&main, QStringLiteral("student-found"));
+
+    // 4. The mobile phone edited in the grid.
+    typeInto(w->DBGridStudents, QStringLiteral("PHONE_CELL"), QStringLiteral("89215551122"));
+    w->fdsStudent->checkBrowseMode();
+    say(QStringLiteral("phone now %1").arg(w->fdsStudent->fieldByName(QStringLiteral("PHONE_CELL")).asString()));
+    shot(&main, QStringLiteral("phone-edited"));
+
+    // 5. The row detail: a family member added.
+    w->DBGridStudents->OpenRowDetailPanel();
+    settle(300);
+    w->PageControl1->setCurrentWidget(w->tsFamily);
+    settle(200);
+    w->pFIBDataSet1->append();
+    w->pFIBDataSet1->fieldByName(QStringLiteral("OK$IN_11")).setValue(8);
+    w->pFIBDataSet1->fieldByName(QStringLiteral("I")).setValue(QStringLiteral("Анна"));
+    w->pFIBDataSet1->fieldByName(QStringLiteral("BIRTH_YEAR")).setValue(2012);
+    w->pFIBDataSet1->post();
+    say(QStringLiteral("family members: %1").arg(w->pFIBDataSet1->recordCount()));
+    shot(&main, QStringLiteral("family-added"));
+
+    // 6. The photo window.
+    QTimer::singleShot(600, [&] {
+        for (QWidget *tw : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TfrmFoto *>(tw); f && f->isVisible()) {
+                shot(f, QStringLiteral("photo"));
+                f->close();
+            }
+    });
+    w->N12->trigger();
+    settle();
+
+    // 7. A certificate for the military commissariat: a new one, printed.
+    w->PageControl1->setCurrentWidget(w->tsMilBill);
+    settle(200);
+    w->fdsMilBill->append();
+    w->fdsMilBill->post();
+    w->aBill->Update();
+    say(QStringLiteral("certificate %1 of %2, print enabled: %3")
+            .arg(w->fdsMilBill->fieldByName(QStringLiteral("ID")).asString(),
+                 w->fdsMilBill->fieldByName(QStringLiteral("DATE_")).asString(),
+                 w->aBill->isEnabled() ? QStringLiteral("yes") : QStringLiteral("no")));
+    shot(&main, QStringLiteral("certificate-row"));
+    data.frxReport1->previewOptions()->setModal(false);
+    clickAction(w, w->aBill);
+    printToPdf(QStringLiteral("certificate"));
+
+    // 8. The student's card.
+    for (QAction *item : w->miStudentReport->actions())
+        if (item->text() == QStringLiteral("Личная карточка студента"))
+            item->trigger();
+    printToPdf(QStringLiteral("student-card"));
+    w->DBGridStudents->CloseRowDetailPanel();
+
+    // 9. The payment columns, then all the students without the group list.
+    clickAction(w, w->aPays);
+    w->DBGridStudents->SetSearchPanelEnabled(false);
+    shot(&main, QStringLiteral("payments-shown"));
+    QElapsedTimer all;
+    all.start();
+    clickAction(w, w->aTOC);
+    say(QStringLiteral("every student: %1 rows in %2 ms").arg(w->fdsStudent->recordCount()).arg(all.elapsed()));
+    shot(&main, QStringLiteral("all-students"));
+
+    // 10. The group list of the second group.
+    clickAction(w, w->aTOC);
+    for (QAction *item : w->miLists->actions())
+        if (item->text() == QStringLiteral("Список группы"))
+            item->trigger();
+    printToPdf(QStringLiteral("group-list"));
+    return 0;
+}
