@@ -148,8 +148,8 @@ def certificate():
            "from STUDENT s\njoin STUDENT_GROUP g on g.CODE = s.GROUP_CODE\n"
            "left join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC\nwhere s.ID = :S")
     text = ('Дана [Student."FIO"], [Student."BIRTH_TEXT"] года рождения, в том, что он (она) действительно '
-            'является студентом (студенткой) [Student."COURSE"] курса, [Student."FORM_NAME"] формы обучения, '
-            'группы [Student."GROUP_CODE"], по направлению подготовки [Student."OKSO"] '
+            'является студентом (студенткой) [Student."COURSE"] курса группы [Student."GROUP_CODE"] '
+            '(форма обучения: [Student."FORM_NAME"]), по направлению подготовки [Student."OKSO"] '
             '«[Student."SPEC_NAME"]». Срок окончания обучения [Student."STOP_TEXT"].')
     bands = [
         band("TfrxMasterData", "MasterData1", 0, 420, [
