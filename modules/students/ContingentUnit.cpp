@@ -73,7 +73,7 @@ const DataSetDef kStudents{
     .source = "DataSource1",
     .select = kStudentSelect,
     // One row of a student listed under two groups is the row of that group.
-    .refreshWhere = "STUDENT.ID = :OLD_ID and sg.code = :OLD_CODE",
+    .refreshWhere = "STUDENT.ID = :OLD_ID and sg.code = coalesce(:OLD_CODE, STUDENT.GROUP_CODE)",
     .table = "STUDENT",
     .keys = "ID",
     .onlyModified = true,
@@ -164,6 +164,7 @@ const DataSetDef kStudents{
                {.name = "EMAIL", .hidden = true},
                {.name = "CONSENT", .hidden = true}},
     .calculated = {{.name = "isUser", .label = "Пользователь|AD", .type = TFieldType::ftSmallint}},
+    .OnNewRecord = &TfrmContingent::fdsStudentNewRecord,
     .OnCalcFields = &TfrmContingent::fdsStudentCalcFields};
 
 const LookupList kSubjects{.name = "fdsSubject",
@@ -445,8 +446,6 @@ void TfrmContingent::build(const TContingentTables &tables) {
     connect(DateTimePicker1, &QDateEdit::userDateChanged, this, [this](const QDate &d) { DateTimePicker1Change(d); });
 
     DBGridStudents = AddGrid(GroupBox1, *tables.studentGrid);
-    DBGridStudents->AllowInsert = false;
-    DBGridStudents->AllowDelete = false;
     DBGridStudents->DrawMemoText = true;
     DBGridStudents->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridStudentsGetCellParams(g, c, p); };
     if (TColumnEh *c = DBGridStudents->Columns().FindColumnByName(QStringLiteral("isUser")))
@@ -737,6 +736,12 @@ void TfrmContingent::reopenStudents() {
 void TfrmContingent::fdsStudentCalcFields(TpFIBDataSet &ds) {
     ds.fieldByName(QStringLiteral("isUser"))
         .setValue(isUser(ds.fieldByName(QStringLiteral("USER_NAME")).asString(), ListBox1));
+}
+
+void TfrmContingent::fdsStudentNewRecord(TpFIBDataSet &ds) {
+    // A new student of the group chosen in the group list.
+    if (GroupMode() && fdsStGroup->active() && !fdsStGroup->isEmpty())
+        ds.fieldByName(QStringLiteral("GROUP_CODE")).setValue(fdsStGroup->fieldByName(QStringLiteral("CODE")).value());
 }
 
 void TfrmContingent::fdsStudentAfterOpen() {

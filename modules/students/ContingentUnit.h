@@ -125,6 +125,7 @@ public:
     static QList<QIcon> ImageList();
 
     // Handlers.
+    void fdsStudentNewRecord(TpFIBDataSet &ds);
     void fdsStudentCalcFields(TpFIBDataSet &ds);
     void fdsStudentAfterOpen();
     void pFIBDataSet1NewRecord(TpFIBDataSet &ds);

@@ -445,6 +445,33 @@ TEST(Contingent, StudentOfTwoGroupsIsListedUnderBothAndEditingKeepsEachRowsGroup
     closeModule(w);
 }
 
+TEST(Contingent, NewStudentJoinsTheChosenGroupAndIsDeletedByItsKey) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(toGroup(w, g_n.g2));
+    TpFIBDataSet *ds = w->fdsStudent;
+    w->DBGridStudents->setFocus();
+    w->DatasetInsert1->Update();
+    EXPECT_TRUE(w->DatasetInsert1->isEnabled());
+    ds->append();
+    EXPECT_EQ(ds->fieldByName("GROUP_CODE").asString(), g_n.g2);
+    EXPECT_EQ(ds->fieldByName("INFOCHECK").asInteger(), 1);
+    EXPECT_EQ(ds->fieldByName("BUGET").asInteger(), 1);
+    ds->fieldByName("F").setValue("Новиков");
+    ds->fieldByName("I").setValue("Олег");
+    ds->post();
+    const int id = ds->fieldByName("ID").asInteger();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(ds->fieldByName("CODE").asString(), g_n.g2);
+    Admin a;
+    EXPECT_EQ(a.value("select GROUP_CODE from STUDENT where ID = :I", {{"I", id}}).toString(), g_n.g2);
+    ds->deleteRecord();
+    EXPECT_EQ(a.value("select count(*) from STUDENT where ID = :I", {{"I", id}}).toInt(), 0);
+    EXPECT_TRUE(toStudent(w, "Безэкзаменов"));
+    closeModule(w);
+}
+
 TEST(Contingent, ColoursFollowTheirPrecedence) {
     ADMIN_ONLY();
     auto *w = openWindow();

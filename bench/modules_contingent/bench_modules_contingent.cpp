@@ -1,0 +1,245 @@
+// The student window "Студенты" on the scaled benchmark database: the time from the click on the
+// module's button to its grids painted, and from the choice of another group in the group list to
+// its students (with their balances from PAYS2, their exam sums and the current student's details)
+// re-read and painted; each beside isql-fb running the same selects (every row fetched) on the same
+// database in the same run.
+//
+//   bench_modules_contingent DATABASE [runs]
+//
+// DATABASE: the scaled benchmark database ("localhost:/path/big.fdb", 50,000 students and
+// 2,000,000 entries, made by kalmora-bigdata). ISC_USER / ISC_PASSWORD, else the local SYSDBA
+// password file. Runs: 5.
+#include "DBGridEh.h"
+#include "ContingentUnit.h"
+#include "FIBAliasStore.h"
+#include "Main.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "actions.h"
+#include "data.h"
+#include "kwApplication.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
+#include "studentmodules.h"
+
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Credentials {
+    QString user, password;
+};
+
+Credentials credentials() {
+    Credentials c{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
+    if (c.password.isEmpty()) {
+        // The server's password file, read as data.
+        QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                auto value = [&](const char *name) {
+                    return QString::fromLocal8Bit(line.mid(int(qstrlen(name)) + 1)).remove(QLatin1Char('"')).trimmed();
+                };
+                if (line.startsWith("ISC_USER="))
+                    c.user = value("ISC_USER");
+                else if (line.startsWith("ISC_PASSWORD="))
+                    c.password = value("ISC_PASSWORD");
+            }
+    }
+    if (c.user.isEmpty())
+        c.user = QStringLiteral("SYSDBA");
+    return c;
+}
+
+class PaintWatch : public QObject {
+public:
+    int painted = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++painted;
+        return false;
+    }
+};
+
+// Runs `step` and waits until each of the grids has painted.
+double timedUntilPainted(const QList<TDBGridEh *> &grids, const std::function<void()> &step) {
+    PaintWatch watch;
+    QElapsedTimer t;
+    t.start();
+    step();
+    for (TDBGridEh *g : grids) {
+        g->viewport()->installEventFilter(&watch);
+        g->viewport()->update();
+    }
+    while (watch.painted < int(grids.size()) && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    for (TDBGridEh *g : grids)
+        g->viewport()->removeEventFilter(&watch);
+    return ms;
+}
+
+void closeWindow(QWidget *w) {
+    w->parentWidget() ? w->parentWidget()->close() : w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+double isqlOnce(const QString &db, const Credentials &c, const QByteArray &script) {
+    QElapsedTimer t;
+    t.start();
+    QProcess isql;
+    isql.setStandardOutputFile(QProcess::nullDevice());
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1251"), QStringLiteral("-user"), c.user,
+                QStringLiteral("-password"), c.password, db});
+    isql.write(script);
+    isql.closeWriteChannel();
+    isql.waitForFinished(600000);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QString literal(const QVariant &v) {
+    if (v.isNull())
+        return QStringLiteral("null");
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return QLatin1Char('\'') + v.toDate().toString(Qt::ISODate) + QLatin1Char('\'');
+    case QMetaType::QDateTime:
+        return QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\'');
+    case QMetaType::QString:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    default:
+        return v.toString();
+    }
+}
+
+// The selects of the given datasets as they run now, their parameters written in.
+QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
+    QByteArray s = "set list off;\nset heading off;\n";
+    for (TpFIBDataSet *ds : datasets) {
+        if (!ds->active())
+            continue;
+        QString sql = ds->effectiveSelectSQL();
+        for (const QString &p : ds->paramNames())
+            sql.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(p), QRegularExpression::CaseInsensitiveOption),
+                        literal(ds->paramValue(p)));
+        s += sql.toLocal8Bit() + ";\n";
+    }
+    return s;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void report(const char *what, int runs, const std::vector<double> &ours, const std::vector<double> &base) {
+    const double o = median(ours), b = median(base);
+    std::printf("%s, median of %d: %.0f ms\n", what, runs, o);
+    std::printf("%s: baseline isql-fb connect + the same selects fetched, median of %d: %.0f ms\n", what, runs, b);
+    std::printf("%s: ratio ours / baseline: %.2f\n", what, o / b);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QTemporaryDir home(QStringLiteral("/tmp/kalmora-bench.XXXXXX"));
+    const QByteArray h = home.path().toLocal8Bit();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    TkwApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_modules_contingent DATABASE [runs]\n");
+        return 2;
+    }
+    const QString db = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const Credentials c = credentials();
+    qputenv("ISC_USER", c.user.toLocal8Bit());
+    qputenv("ISC_PASSWORD", c.password.toLocal8Bit());
+    InitializeUnits();
+    InstallKwDBGridEhCenter();
+    FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{db, {QStringLiteral("user_name=") + c.user,
+                                                                  QStringLiteral("lc_ctype=WIN1251")}});
+    TdmCommonData data({QStringLiteral("KWBENCH")});
+    if (!data.Connected())
+        return 1;
+    setMessageHook([](const TMessageInfo &i) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
+        return QMessageBox::Ok;
+    });
+    RegisterStudentModules();
+    TfrmMain main(&data, {QStringLiteral("/silent")});
+    main.show();
+    QTest::qWaitForWindowExposed(&main, 30000);
+    TpFIBDatabase *fb = data.pFIBDatabase1;
+    std::printf("database: %s, %d students, %d entries\n", qPrintable(db),
+                fb->queryValue(QStringLiteral("select count(*) from STUDENT")).toInt(),
+                fb->queryValue(QStringLiteral("select count(*) from PAY")).toInt());
+
+    // Opening: the script of the window's opening selects from a first opening (not timed).
+    main.moduleAction(6)->Execute();
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    if (!w)
+        return 1;
+    std::printf("first group %s: %d students\n", qPrintable(w->fdsStGroup->fieldValue(QStringLiteral("CODE")).toString()),
+                w->fdsStudent->recordCount());
+    const QByteArray openScript = scriptOf(w->findChildren<TpFIBDataSet *>());
+    closeWindow(w);
+    std::vector<double> ours, base;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(timedUntilPainted({}, [&] {
+            main.moduleAction(6)->Execute();
+            QWidget *win = ModuleWindowInstance(6);
+            // Until its two main grids have painted.
+            auto *cw = qobject_cast<TfrmContingent *>(win);
+            timedUntilPainted({cw->DBGridGroups, cw->DBGridStudents}, [] {});
+        }));
+        closeWindow(ModuleWindowInstance(6));
+        base.push_back(isqlOnce(db, c, openScript));
+    }
+    report("\"Студенты\": click to grids painted", runs, ours, base);
+
+    // Group mode: the groups with the most students in turn.
+    main.moduleAction(6)->Execute();
+    w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    QStringList groups;
+    w->fdsStGroup->fetchAll();
+    const int ci = w->fdsStGroup->fieldByName(QStringLiteral("CODE")).index();
+    const int ni = w->fdsStGroup->fieldByName(QStringLiteral("ST_COUNT")).index();
+    QList<QPair<int, QString>> bySize;
+    for (int r = 0; r < w->fdsStGroup->recordCount(); ++r)
+        bySize << qMakePair(w->fdsStGroup->value(r, ni).toInt(), w->fdsStGroup->value(r, ci).toString());
+    std::sort(bySize.begin(), bySize.end(), [](auto &a, auto &b) { return a.first > b.first; });
+    for (int i = 0; i < runs + 1 && i < bySize.size(); ++i)
+        groups << bySize[i].second;
+    std::printf("groups: %d, the largest %s with %d students\n", int(w->fdsStGroup->recordCount()),
+                qPrintable(groups.value(0)), bySize.value(0).first);
+    ours.clear();
+    base.clear();
+    const QList<TDBGridEh *> grids{w->DBGridGroups, w->DBGridStudents};
+    w->fdsStGroup->locate(QStringLiteral("CODE"), groups.value(0));
+    QApplication::processEvents();
+    for (int i = 1; i < groups.size(); ++i) {
+        ours.push_back(timedUntilPainted(grids, [&] { w->fdsStGroup->locate(QStringLiteral("CODE"), groups[i]); }));
+        base.push_back(isqlOnce(db, c, scriptOf({w->fdsStudent, w->fdsEGE, w->pFIBDataSet1, w->pFIBDataSet2,
+                                                 w->pFIBDataSet3, w->fdsMilBill, w->fdsAG})));
+    }
+    report("\"Студенты\": another group chosen to its students re-read and painted", int(ours.size()), ours, base);
+    closeWindow(w);
+    return 0;
+}
