@@ -2,8 +2,11 @@
 #include "clock.h"
 #include "keyboardlayout.h"
 #include "regini.h"
+#include "shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -74,4 +77,31 @@ TEST(Clock, FixedMomentUntilReleasedThenTheSystemClock) {
     const QDateTime now = kalmora::clock::now();
     EXPECT_LE(before, now);
     EXPECT_LE(now, QDateTime::currentDateTime());
+}
+
+TEST(ShellFiles, RelativeNamesFallBackToTheProgramsOwnFiles) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString name = QStringLiteral("kalmora-shell-test-%1.txt").arg(QCoreApplication::applicationPid());
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+
+    // Nowhere: the name in the working folder, as before.
+    EXPECT_EQ(ProgramFilePath(name), QDir(work.path()).filePath(name));
+    // Beside the program.
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(ProgramFilePath(name), beside);
+    // The working folder's own file comes first.
+    QFile local(QDir(work.path()).filePath(name));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.close();
+    EXPECT_EQ(ProgramFilePath(name), QDir(work.path()).filePath(name));
+    // An absolute name is left alone.
+    EXPECT_EQ(ProgramFilePath(QStringLiteral("/nonexistent/history.txt")), QStringLiteral("/nonexistent/history.txt"));
+
+    QFile::remove(beside);
+    QDir::setCurrent(previous);
 }
