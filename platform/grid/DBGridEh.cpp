@@ -309,14 +309,22 @@ void TDBGridEh::onDataReset() {
     m_footersDirty = true;
     TpFIBDataSet *ds = DataSet();
     // Row heights were reset with the model: give the detail row its room again.
-    if (m_detailRow >= 0) {
-        if (!ds || !ds->active() || ds->currentRow() < 0 || !m_rowDetail.m_visible) {
+    // A panel open while the data is read again (a detail grid whose master moved) stays open
+    // under the new current row; while there is no row it waits hidden and opens again with
+    // the first rows, so that panels nested in panels survive their masters' moves.
+    if (m_detailRow >= 0 || m_rowDetail.m_reopen) {
+        const bool wanted = m_rowDetail.Active && (m_rowDetail.m_visible || m_rowDetail.m_reopen);
+        if (!ds || !ds->active() || ds->currentRow() < 0 || !wanted) {
             m_detailRow = -1;
             m_rowDetail.m_visible = false;
             m_rowDetail.m_control->hide();
+            m_rowDetail.m_reopen = wanted;
         } else {
             m_detailRow = ds->currentRow();
+            m_rowDetail.m_visible = true;
+            m_rowDetail.m_reopen = false;
             verticalHeader()->resizeSection(m_detailRow, defaultRowHeight() + m_rowDetail.Height);
+            updateFrozenView();
         }
     }
     if (ds && ds->active() && ds->currentRow() >= 0)

@@ -330,6 +330,7 @@ private:
     friend class TDBGridEh;
     QWidget *m_control = nullptr;
     bool m_visible = false;
+    bool m_reopen = false;  // open when the data was read again without a row: opens with the next rows
 };
 
 // The search panel above the grid.

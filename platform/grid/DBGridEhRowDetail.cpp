@@ -32,6 +32,7 @@ bool TDBGridEh::OpenRowDetailPanel() {
         return false;
     if (m_detailRow >= 0)
         return true;
+    m_rowDetail.m_reopen = false;
     bool canShow = true;
     if (OnRowDetailPanelShow) {
         try {
@@ -56,13 +57,16 @@ bool TDBGridEh::OpenRowDetailPanel() {
 }
 
 void TDBGridEh::CloseRowDetailPanel() {
-    if (m_detailRow < 0)
+    if (m_detailRow < 0) {
+        m_rowDetail.m_reopen = false;
         return;
+    }
     bool canHide = true;
     if (OnRowDetailPanelHide)
         OnRowDetailPanelHide(*this, canHide);
     if (!canHide)
         return;
+    m_rowDetail.m_reopen = false;
     if (m_detailRow < m_model->rowCount())
         verticalHeader()->resizeSection(m_detailRow, defaultRowHeight());
     m_detailRow = -1;
