@@ -49,6 +49,11 @@ const char *const kColumnsCategory = "Колонки";
 
 QString str(const char *s) { return QString::fromUtf8(s); }
 
+// The details of the student are left closed by the base preparation and opened by the window
+// once the student list has its conditions, so that they are read once, not at every re-opening
+// of the list during the preparation.
+constexpr int kDetailTag = 1;
+
 const char *const kStudentSelect =
     "SELECT\n    student.*,\n      (select sum(score) from ege where student_id=student.id) score,\n"
     "  (select balans from pays2(student.ID,:date)) balans, sg.code\nFROM\n    STUDENT\n"
@@ -179,6 +184,7 @@ const DataSetDef kEGE{.name = "fdsEGE",
                       .keys = "STUDENT_ID;SUBJECT_ID",
                       .master = "fdsStudent",
                       .masterLinks = "STUDENT_ID=ID",
+                      .tag = kDetailTag,
                       .fields = {{.name = "STUDENT_ID", .hidden = true},
                                  {.name = "SUBJECT_ID", .required = true, .hidden = true},
                                  {.name = "SCORE", .label = "Балл"}},
@@ -192,6 +198,7 @@ const DataSetDef kAG{.name = "fdsAG",
                      .keys = "STUDENT_ID;N;GROUP_CODE",
                      .master = "fdsStudent",
                      .masterLinks = "STUDENT_ID=ID",
+                     .tag = kDetailTag,
                      .fields = {{.name = "STUDENT_ID", .hidden = true}}};
 
 const DataSetDef kFamily{.name = "pFIBDataSet1",
@@ -205,6 +212,7 @@ const DataSetDef kFamily{.name = "pFIBDataSet1",
                          .generator = "GEN_FAMILY_ID",
                          .master = "fdsStudent",
                          .masterLinks = "HUMAN_ID=ID",
+                         .tag = kDetailTag,
                          .fields = {{.name = "FID", .hidden = true},
                                     {.name = "HUMAN_ID", .hidden = true},
                                     {.name = "OK$IN_11", .label = "Родство"},
@@ -222,6 +230,7 @@ const DataSetDef kEducation{.name = "pFIBDataSet3",
                             .keys = "PERSON_ID;VUZ_NAME;EXIT_YEAR",
                             .master = "fdsStudent",
                             .masterLinks = "PERSON_ID=ID",
+                            .tag = kDetailTag,
                             .fields = {{.name = "PERSON_ID", .hidden = true}, {.name = "L", .hidden = true}}};
 
 const DataSetDef kLanguages{.name = "pFIBDataSet2",
@@ -231,6 +240,7 @@ const DataSetDef kLanguages{.name = "pFIBDataSet2",
                             .keys = "PERSON_ID;OK$IN_04;OK$IN_05",
                             .master = "fdsStudent",
                             .masterLinks = "PERSON_ID=ID",
+                            .tag = kDetailTag,
                             .fields = {{.name = "PERSON_ID", .hidden = true},
                                        {.name = "OK$IN_04", .label = "Иностранный язык"},
                                        {.name = "OK$IN_05", .label = "Уровень знания"},
@@ -246,6 +256,7 @@ const DataSetDef kMilBill{.name = "fdsMilBill",
                           .generator = "GEN_MILBILL_ID",
                           .master = "fdsStudent",
                           .masterLinks = "STUDENT_ID=ID",
+                          .tag = kDetailTag,
                           .fields = {{.name = "ID", .label = "№", .readOnly = true},
                                      {.name = "DATE_", .label = "Дата", .format = "dd.mm.yyyy"},
                                      {.name = "STUDENT_ID", .hidden = true}},
@@ -669,8 +680,10 @@ void TfrmContingent::FormCreate() {
         for (TpFIBDataSet *ds : FacultyDataSets())
             if (SetCondition(ds, QStringLiteral("$Факультет"), true))
                 ds->applyConditions(true);
-    // 2. The students' conditions applied again.
-    fdsStudent->applyConditions(true);
+    // 2. The students' conditions applied again (the base preparation has applied them already
+    // unless the faculty restriction changed them above).
+    if (m_fak > 0)
+        fdsStudent->applyConditions(true);
     // 3. The report menus.
     BuildReportMenu(miLists, 1, dmCommonData->pFIBDatabase1, [this](QAction *i) { miListsClick(i); }, this);
     BuildReportMenu(miStudentReport, 26, dmCommonData->pFIBDatabase1, [this](QAction *i) { miStudentReportClick(i); },
@@ -697,6 +710,13 @@ void TfrmContingent::FormCreate() {
     for (TDBGridEh *g : {DBGridEducation, DBGridLanguages, DBGridMilBill, DBGridEGE, DBGridFamily})
         FillOkinColumns(g);
     DBGridStudents->LayoutColumns();
+    // The details follow the current student from now on.
+    for (TpFIBDataSet *ds : {fdsEGE, fdsAG, pFIBDataSet1, pFIBDataSet3, pFIBDataSet2, fdsMilBill})
+        try {
+            ds->open();
+        } catch (const std::exception &) {
+        }
+    m_ready = true;
 }
 
 void TfrmContingent::FormClose() {
@@ -748,7 +768,7 @@ void TfrmContingent::fdsStudentAfterOpen() {
     // The details follow the student list (their datasets open with it); the classifier lists
     // are filled once they have fields.
     for (TpFIBDataSet *ds : {pFIBDataSet1, pFIBDataSet2, pFIBDataSet3})
-        if (!ds->active())
+        if (m_ready && !ds->active())
             try {
                 ds->open();
             } catch (const std::exception &) {

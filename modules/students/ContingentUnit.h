@@ -192,6 +192,7 @@ private:
     int m_fak = 0;
     QDate m_debtDate;
     bool m_shown = false;
+    bool m_ready = false;  // the creation handler has run
     TAction *m_moduleStandIn = nullptr;
 };
 
