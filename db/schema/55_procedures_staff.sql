@@ -232,7 +232,11 @@ begin
   using LOAD_NEW n
      on l.YEAR_ = n.YEAR_ and l.DIS_CODE = n.DIS_CODE and l.LESSON_FORM = n.LESSON_FORM
     and l.AUDIENCE = n.AUDIENCE and l.S = n.S
-  when matched then update set
+  /* Only rows that changed are written: a rebuild of an unchanged year leaves no record versions behind. */
+  when matched and (l.CITY is distinct from n.CITY or l.COURSE is distinct from n.COURSE
+                    or l.PLAN_CODE is distinct from n.PLAN_CODE or l.ST_COUNT is distinct from n.ST_COUNT
+                    or l.H1 is distinct from n.H1 or l.H2 is distinct from n.H2
+                    or l.CHAIR is distinct from n.CHAIR or l.FO is distinct from n.FO) then update set
     CITY = n.CITY, COURSE = n.COURSE, PLAN_CODE = n.PLAN_CODE, ST_COUNT = n.ST_COUNT,
     H1 = n.H1, H2 = n.H2, CHAIR = n.CHAIR, FO = n.FO
   when not matched then insert (YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S, CITY, COURSE, PLAN_CODE,
