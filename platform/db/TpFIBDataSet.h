@@ -198,7 +198,10 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     int currentRow() const;          // -1 when empty
     void setCurrentRow(int row);     // like a scroll: posts a pending edit first
-    int recNo() const { return currentRow() + 1; }
+    // The number of the current record; inside OnCalcFields, of the record being calculated
+    // (0 for a record that is not in view). Calculated values follow a record's number when
+    // rows are sorted, filtered, inserted or deleted.
+    int recNo() const;
     void setRecNo(int recNo) { setCurrentRow(recNo - 1); }
     void first();
     void last();

@@ -167,6 +167,7 @@ void DataSetPrivate::rebuildView() {
         sortRows(view);
         rows = std::move(view);
     }
+    calcCache.clear();  // rows changed places: calculations may read their numbers
     int newCur = rows.empty() ? -1 : 0;
     if (current)
         for (size_t i = 0; i < rows.size(); ++i)
@@ -206,6 +207,8 @@ void DataSetPrivate::removeRowAt(int row) {
         base.erase(std::remove(base.begin(), base.end(), raw), base.end());
         calcCache.erase(raw);
     }
+    if (row < int(rows.size()))
+        calcCache.clear();  // the rows after it moved up
     if (!quiet())
         emit q->recordsRemoved(row, row);
 }
@@ -214,6 +217,8 @@ void DataSetPrivate::insertRowAt(int row, const uint8_t *raw) {
     if (!quiet())
         emit q->recordsAboutToBeInserted(row, row);
     rows.insert(rows.begin() + row, raw);
+    if (row + 1 < int(rows.size()))
+        calcCache.clear();  // the rows after it moved down
     if (!quiet())
         emit q->recordsInserted(row, row);
 }
@@ -279,6 +284,18 @@ int TpFIBDataSet::recordCount() const {
 
 int TpFIBDataSet::currentRow() const {
     return d->cur;
+}
+
+int TpFIBDataSet::recNo() const {
+    // While a calculation runs, the record it calculates is the active one.
+    if (d->calcTarget && !d->activeStack.empty()) {
+        const DataSetPrivate::Active &a = d->activeStack.back();
+        if (!a.useRaw)
+            return a.row + 1;
+        const auto it = std::find(d->rows.begin(), d->rows.end(), a.raw);
+        return it == d->rows.end() ? 0 : int(it - d->rows.begin()) + 1;
+    }
+    return d->cur + 1;
 }
 
 void TpFIBDataSet::setCurrentRow(int row) {

@@ -477,6 +477,50 @@ TEST_F(DataSetTest, CalculatedAndLookupFields) {
     EXPECT_THROW(ds.fieldByName(QStringLiteral("Twice")).setValue(1), EDatabaseError);
 }
 
+// A calculation that numbers the rows reads the number of the row it calculates, wherever the
+// current record is, and the numbers follow the rows when they are sorted, filtered, inserted
+// or deleted.
+TEST_F(DataSetTest, RecNoInCalculationIsTheRowBeingCalculated) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.addCalculatedField(QStringLiteral("RecNo"), TFieldType::ftInteger);
+    ds.OnCalcFields = [](TpFIBDataSet &d) { d.fieldByName(QStringLiteral("RecNo")).setValue(d.recNo()); };
+    ds.open();
+    ds.fetchAll();
+    const int recNo = ds.fieldByName(QStringLiteral("RecNo")).index();
+    const int f = ds.fieldByName(QStringLiteral("F")).index();
+    auto numbers = [&] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.value(r, f).toString() + "=" + ds.value(r, recNo).toString();
+        return out.join(' ');
+    };
+    ds.setCurrentRow(2);
+    EXPECT_EQ(numbers(), "Иванов=1 Петров=2 Сидоров=3 Козлов=4 Смирнов=5");
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("RecNo")).asInteger(), 3);  // the current record's own
+    EXPECT_EQ(ds.recNo(), 3);
+    // Sorted in memory: numbered in the new order.
+    ds.sortBy({{QStringLiteral("F"), true}});
+    EXPECT_EQ(numbers(), "Иванов=1 Козлов=2 Петров=3 Сидоров=4 Смирнов=5");
+    // Filtered: the rows shown are numbered without gaps.
+    ds.OnFilterRecord = [](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("F")).asString() != "Козлов"; };
+    ds.setFiltered(true);
+    EXPECT_EQ(numbers(), "Иванов=1 Петров=2 Сидоров=3 Смирнов=4");
+    ds.setFiltered(false);
+    ds.sortBy({});
+    // A row inserted in the middle, then deleted: the rows after it move and are renumbered.
+    ds.setCurrentRow(1);
+    ds.insert();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Новиков"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("RecNo")).asInteger(), 2);
+    EXPECT_EQ(numbers(), "Иванов=1 Новиков=2 Петров=3 Сидоров=4 Козлов=5 Смирнов=6");
+    ds.cancel();
+    EXPECT_EQ(numbers(), "Иванов=1 Петров=2 Сидоров=3 Козлов=4 Смирнов=5");
+    ds.setCurrentRow(0);
+    ds.deleteRecord();
+    EXPECT_EQ(numbers(), "Петров=1 Сидоров=2 Козлов=3 Смирнов=4");
+}
+
 TEST_F(DataSetTest, LocateAndReopenLocateAfterAnotherConnectionDeletedTheRow) {
     TpFIBDataSet ds;
     setupPerson(ds);
