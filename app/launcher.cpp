@@ -24,7 +24,9 @@ QMap<int, ModuleClass> &registry() {
     return r;
 }
 
-void bringToFront(QWidget *window) {
+} // namespace
+
+void BringModuleWindowToFront(QWidget *window) {
     if (!window)
         return;
     QWidget *frame = window;
@@ -38,8 +40,6 @@ void bringToFront(QWidget *window) {
     frame->raise();
     frame->activateWindow();
 }
-
-} // namespace
 
 void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory, const QString &actionName) {
     ModuleClass &m = registry()[tag];
@@ -88,7 +88,7 @@ QWidget *ShowOrCreateModuleWindow(TAction *action) {
         QObject::connect(window, &QObject::destroyed, action, [action] { action->SetChecked(false); });
         programSettings().WriteBool(action->Category(), action->text(), true);
     }
-    bringToFront(it->instance);
+    BringModuleWindowToFront(it->instance);
     return it->instance;
 }
 

@@ -30,6 +30,9 @@ QWidget *ModuleWindowInstance(int tag);
 // throws, the action is left unchecked and the exception passes on.
 QWidget *ShowOrCreateModuleWindow(TAction *action);
 
+// Shows a module window and makes it the active one of the main window.
+void BringModuleWindowToFront(QWidget *window);
+
 // The window ↔ launcher action binding; the window takes the action's caption and hint.
 void BindWindowToAction(QWidget *window, TAction *action);
 TAction *BoundAction(const QWidget *window);

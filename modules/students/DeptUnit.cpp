@@ -17,6 +17,7 @@
 #include "kwLookupLists.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
+#include "launcher.h"
 #include "messages.h"
 #include "regini.h"
 #include "shell.h"
@@ -629,6 +630,23 @@ void TfrmDept::fdsDeptsNewRecord(TpFIBDataSet &ds) {
 
 void TfrmDept::reopenStudents() {
     fdsDepts->reopenLocate(QStringLiteral("ID"));
+}
+
+bool TfrmDept::LocateStudent(const QVariant &id) {
+    BringModuleWindowToFront(this);
+    if (!fdsDepts->active() || id.isNull())
+        return false;
+    bool found = fdsDepts->locate(QStringLiteral("ID"), id);
+    if (!found && !aGroupFilter->Checked()) {
+        const QVariant code = fdsDepts->database()->queryValue(QStringLiteral("select GROUP_CODE from STUDENT where ID = :ID"),
+                                                               {{QStringLiteral("ID"), id}});
+        // Moving to the group reads its students.
+        if (!code.isNull() && dsGroup->active() && dsGroup->locate(QStringLiteral("CODE"), code))
+            found = fdsDepts->locate(QStringLiteral("ID"), id);
+    }
+    if (found)
+        fdsDepts->refreshRecord();
+    return found;
 }
 
 void TfrmDept::dsGroupScroll() {

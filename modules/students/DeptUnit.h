@@ -43,6 +43,11 @@ public:
     // The state texts of the account (STATE 0 to 6).
     static QString StateText(int state);
 
+    // Brings the window to the front and makes the student of that ID the current one of the
+    // students list (choosing the student's group first when the list shows one group), with
+    // the balance and state read again. False when the list cannot show the student.
+    bool LocateStudent(const QVariant &id);
+
     TpFIBDataSet *dsGroup;      // groups (read-only), source DataSource3
     TpFIBDataSet *fdsDepts;     // students with balance and state, source DataSource1
     TpFIBDataSet *dsPays;       // entries of the current student, source DataSource2
