@@ -118,6 +118,8 @@ TpFIBDataSet *AddDataSet(QObject *form, const DataSetDef &def) {
         TFIBField &f = ds->addCalculatedField(text(c.name), c.type, c.size);
         if (c.label)
             f.setDisplayLabel(text(c.label));
+        if (c.format)
+            f.setDisplayFormat(text(c.format));
     }
     ds->OnNewRecord = def.OnNewRecord.bind(form);
     ds->BeforeInsert = def.BeforeInsert.bind(form);

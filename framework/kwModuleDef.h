@@ -140,6 +140,7 @@ struct CalcFieldDef {
     const char *label = nullptr;
     TFieldType type = TFieldType::ftInteger;
     int size = 0;
+    const char *format = nullptr;          // display format: "### ###.00"
 };
 
 struct DataSetDef {
