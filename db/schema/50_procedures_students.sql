@@ -73,19 +73,20 @@ begin
   suspend;
 end^
 
-/* FLAT_DAYS(FLAT_ID, Y, M) -> STUDENT_ID, DAYS, Y_, M_
-   The days each tenancy of a room covers in a month.
+/* FLAT_DAYS(FLAT_ID, Y, M) -> STUDENT_ID, DAYS, Y_, M_, ENTER_
+   The days each tenant of a room lived in it in a month.
    Inputs:  FLAT_ID, the room; Y and M, the year and the month.
-   Outputs: one row per tenancy of the room (TENANT row) that overlaps the month:
-            STUDENT_ID, the tenant; DAYS, the days of the month inside [ENTER, MOVE], both
-            ends counted, MOVE empty meaning still living; Y_ and M_, the month itself. */
+   Outputs: one row per tenant of the room who lived in it during the month: STUDENT_ID, the
+            tenant; DAYS, the days of the month inside the tenant's stays [ENTER, MOVE], both
+            ends counted, MOVE empty meaning still living, added up over the stays (a tenant who
+            moved out and back in within the month has one row); Y_ and M_, the month itself;
+            ENTER_, the ENTER of the tenant's last stay in the month (the TENANT row that carries
+            the month). */
 create procedure FLAT_DAYS (FLAT_ID integer, Y smallint, M smallint)
-returns (STUDENT_ID integer, DAYS integer, Y_ smallint, M_ smallint)
+returns (STUDENT_ID integer, DAYS integer, Y_ smallint, M_ smallint, ENTER_ date)
 as
 declare variable first_day date;
 declare variable last_day date;
-declare variable enter_ date;
-declare variable move_ date;
 begin
   if (flat_id is null or y is null or m is null or m < 1 or m > 12) then
     exit;
@@ -93,19 +94,18 @@ begin
   last_day = dateadd(-1 day to dateadd(1 month to first_day));
   y_ = y;
   m_ = m;
-  for select t.student_id, t.enter, t.move
+  for select t.student_id,
+             sum(datediff(day from maxvalue(t.enter, :first_day)
+                              to minvalue(coalesce(t.move, :last_day), :last_day)) + 1),
+             max(t.enter)
       from tenant t
       where t.flat_id = :flat_id and t.enter <= :last_day
         and (t.move is null or t.move >= :first_day)
-      order by t.enter, t.student_id
-      into :student_id, :enter_, :move_
+      group by t.student_id
+      order by min(t.enter), t.student_id
+      into :student_id, :days, :enter_
   do
-  begin
-    days = datediff(day from maxvalue(enter_, first_day)
-                        to minvalue(coalesce(move_, last_day), last_day)) + 1;
-    if (days > 0) then
-      suspend;
-  end
+    suspend;
 end^
 
 /* SUM_BILL(Y, M, LS) -> S
