@@ -2,6 +2,7 @@
 
 #include "ContingentUnit.h"
 #include "DeptUnit.h"
+#include "FlatUnit.h"
 #include "Group.h"
 #include "Order.h"
 #include "kwModules.h"
@@ -12,5 +13,6 @@ void RegisterStudentModules() {
         {.tag = 6, .action = "aFakultet", .window = kw::Window<TfrmContingent>(frmContingent)},
         {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
         {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
+        {.tag = 14, .action = "Action5", .window = kw::Window<TfrmFlat>(frmFlat)},
     });
 }
