@@ -199,8 +199,8 @@ public:
     int currentRow() const;          // -1 when empty
     void setCurrentRow(int row);     // like a scroll: posts a pending edit first
     // The number of the current record; inside OnCalcFields, of the record being calculated
-    // (0 for a record that is not in view). Calculated values follow a record's number when
-    // rows are sorted, filtered, inserted or deleted.
+    // (0 while the rows are being sorted or filtered). Calculated values follow a record's
+    // number when rows are sorted, filtered, inserted or deleted.
     int recNo() const;
     void setRecNo(int recNo) { setCurrentRow(recNo - 1); }
     void first();

@@ -290,10 +290,7 @@ int TpFIBDataSet::recNo() const {
     // While a calculation runs, the record it calculates is the active one.
     if (d->calcTarget && !d->activeStack.empty()) {
         const DataSetPrivate::Active &a = d->activeStack.back();
-        if (!a.useRaw)
-            return a.row + 1;
-        const auto it = std::find(d->rows.begin(), d->rows.end(), a.raw);
-        return it == d->rows.end() ? 0 : int(it - d->rows.begin()) + 1;
+        return a.useRaw ? 0 : a.row + 1;
     }
     return d->cur + 1;
 }

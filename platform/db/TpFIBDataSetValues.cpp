@@ -266,11 +266,13 @@ std::vector<QVariant> &DataSetPrivate::calcValuesFor(const Rec &rec) {
     auto it = calcCache.find(rec.raw);
     if (it != calcCache.end())
         return it->second;
-    int row = -1;
-    if (!activeStack.empty() && !activeStack.back().useRaw)
-        row = activeStack.back().row;
-    else if (activeStack.empty())
-        row = cur;
+    // A record read while rows are being sorted or filtered has no place in the view yet: its
+    // values are computed for the moment and not kept, since a calculation may read its number.
+    if (!activeStack.empty() && activeStack.back().useRaw) {
+        scratchCalc = computeCalc(rec, -1);
+        return scratchCalc;
+    }
+    const int row = activeStack.empty() ? cur : activeStack.back().row;
     std::vector<QVariant> v = computeCalc(rec, row);
     return calcCache.emplace(rec.raw, std::move(v)).first->second;
 }

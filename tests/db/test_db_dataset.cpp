@@ -502,11 +502,19 @@ TEST_F(DataSetTest, RecNoInCalculationIsTheRowBeingCalculated) {
     // Sorted in memory: numbered in the new order.
     ds.sortBy({{QStringLiteral("F"), true}});
     EXPECT_EQ(numbers(), "Иванов=1 Козлов=2 Петров=3 Сидоров=4 Смирнов=5");
-    // Filtered: the rows shown are numbered without gaps.
-    ds.OnFilterRecord = [](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("F")).asString() != "Козлов"; };
+    // Filtered by a rule that reads the calculated values too: the rows shown are numbered
+    // without gaps.
+    ds.OnFilterRecord = [](TpFIBDataSet &d) {
+        return d.fieldByName(QStringLiteral("RecNo")).asInteger() >= 0 && d.fieldByName(QStringLiteral("F")).asString() != "Козлов";
+    };
     ds.setFiltered(true);
     EXPECT_EQ(numbers(), "Иванов=1 Петров=2 Сидоров=3 Смирнов=4");
     ds.setFiltered(false);
+    ds.sortBy({});
+    // Read again while sorted: numbered in the sorted order.
+    ds.sortBy({{QStringLiteral("F"), false}});
+    ds.reopen();
+    EXPECT_EQ(numbers(), "Смирнов=1 Сидоров=2 Петров=3 Козлов=4 Иванов=5");
     ds.sortBy({});
     // A row inserted in the middle, then deleted: the rows after it move and are renumbered.
     ds.setCurrentRow(1);

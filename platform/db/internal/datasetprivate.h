@@ -87,6 +87,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     // Calculated values being computed.
     std::vector<QVariant> *calcTarget = nullptr;
     std::unordered_map<const uint8_t *, std::vector<QVariant>> calcCache;
+    std::vector<QVariant> scratchCalc;  // of a record read while sorting or filtering
 
     // Blobs: contents by the 8 bytes of their id; blobs written by this dataset and not re-read
     // from the server have local ids.
