@@ -8,8 +8,8 @@
   * room 325 with the sums of the dormitory office's usual case: in November 2026 bills of
     3 000.00, one tenant who lived all 30 days and one who lived 10 days in two stays (moved
     out on the 4th, back on the 25th), rent 1 000 each - 3 250.00 and 1 750.00 due;
-  * folder 504 ("Касса"): "Приходный кассовый ордер" - the receipt of the tenant's payment with
-    the amount in words.
+  * folder 504 ("Касса"): "Приходный кассовый ордер за проживание" - the receipt of the tenant's
+    payment with the amount in words (the payments window's receipts share the folder).
 
 The window sets "Сумма" (a number), "Сумма прописью", "Клиент", "Дата" and "Номер" (texts);
 the template declares them with sample values. The rooms and the students come from
@@ -87,7 +87,7 @@ def cash_order():
             line("Stamp", 290, "М. П.", HAlign="haRight"),
         ]),
     ]
-    return template("Приходный кассовый ордер", CASH_VARIABLES, "", bands)
+    return template("Приходный кассовый ордер за проживание", CASH_VARIABLES, "", bands)
 
 
 def main():
@@ -101,7 +101,7 @@ def main():
     assert len(xml) < 6000
     out.append("insert into IBE$REPORTS (IBE$REPORT_PARENT_ID, IBE$REPORT_NAME, IBE$REPORT_SOURCE, "
                "IBE$REPORT_DESCRIPTION)\n"
-               f"  values ({CASH_FOLDER}, {q('Приходный кассовый ордер')}, {q(xml)}, "
+               f"  values ({CASH_FOLDER}, {q('Приходный кассовый ордер за проживание')}, {q(xml)}, "
                f"{q('Квитанция об оплате проживания жильцом, сумма прописью')});")
     print("\n".join(out))
 

@@ -197,7 +197,7 @@ int main(int argc, char **argv) {
     // 6. The cash receipt of that tenant, previewed and exported to PDF.
     data.frxReport1->previewOptions()->setModal(false);
     for (QAction *item : w->miCassa->actions())
-        if (item->text() == QStringLiteral("Приходный кассовый ордер"))
+        if (item->text() == QStringLiteral("Приходный кассовый ордер за проживание"))
             item->trigger();
     settle(800);
     TfrxPreviewForm *preview = nullptr;

@@ -351,7 +351,7 @@ TEST(Flat, OpenedByItsModuleActionOnTodaysMonthWithItsPagesGridsAndCashMenu) {
         menus << m->text();
     EXPECT_EQ(menus, QStringList({"Касса"}));
     EXPECT_EQ(Tag(w->miCassa->menuAction()), 504);
-    EXPECT_TRUE(cashItem(w, "Приходный кассовый ордер"));
+    EXPECT_TRUE(cashItem(w, "Приходный кассовый ордер за проживание"));
 
     EXPECT_TRUE(closeModule(w));
     EXPECT_FALSE(a->Checked());
@@ -611,7 +611,7 @@ TEST(Flat, CashReceiptPrintsTheTenantsAmountInWords) {
     auto *w = openFlat(kMarch);
     ASSERT_TRUE(w);
     ASSERT_TRUE(toTenant(w, "Тридцатов"));
-    QAction *item = cashItem(w, "Приходный кассовый ордер");
+    QAction *item = cashItem(w, "Приходный кассовый ордер за проживание");
     ASSERT_TRUE(item);
     TfrxReport *r = dmCommonData->frxReport1;
     r->previewOptions()->setModal(false);
