@@ -58,7 +58,7 @@ def staff_schedule():
     bands = [
         band("TfrxReportTitle", "ReportTitle1", 0, 64, [
             memo("Title", 0, 0, WIDTH, 30, "Штатное расписание", Font__Bold=True, Font__Size=14, HAlign="haCenter"),
-            memo("TitleKind", 0, 32, WIDTH, 22, "[IIF(<Бюджет> = 1, 'бюджетные должности', 'внебюджетные должности')]",
+            memo("TitleKind", 0, 32, WIDTH, 22, "[IIF(<Бюджет> == 1, 'бюджетные должности', 'внебюджетные должности')]",
                  HAlign="haCenter"),
         ]),
         band("TfrxHeader", "Header1", 90, 24, row("Head", 24, head, frame=True, Font__Bold=True, HAlign="haCenter"),
@@ -90,8 +90,9 @@ def contract_draft():
            "  join UNIT u on u.ID = p.UNIT_ID\nwhere p.ID = :R")
     text = ("Федеральное государственное учреждение «Калморский государственный университет» в лице ректора "
             "заключает настоящий трудовой договор с [FIOPadeg(<Doc.\"FIO\">, 5)] о нижеследующем.\n\n"
-            "1. [FIOPadeg(<Doc.\"FIO\">, 1)] принимается на должность [PostPadeg(<Doc.\"POST_NAME\">, 2)] "
-            "[OfficePadeg(<Doc.\"UNIT_NAME\">, 2)] на [Doc.\"RATE\"] ставки.\n\n"
+            "1. [FIOPadeg(<Doc.\"FIO\">, 1)] принимается на должность [LowerCase(PostPadeg(<Doc.\"POST_NAME\">, 2))] "
+            "[LowerCase(Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 1, 1)) + Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 2, 200)] "
+            "на [Doc.\"RATE\"] ставки.\n\n"
             "2. Срок договора: с [Doc.\"BEGIN_TEXT\"] [Doc.\"END_TEXT\"].\n\n"
             "3. Работнику устанавливается оплата труда в размере [Doc.\"TOTAL_SALARY\"] руб. "
             "([MoneyToStr(<Doc.\"TOTAL_SALARY\">)]) в месяц.")

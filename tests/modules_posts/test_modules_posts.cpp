@@ -41,6 +41,7 @@ QPointer<TfrmMain> g_main;
 struct Names {
     int unit = 0, privateUnit = 0;
     QMap<QString, int> posts;
+    int postless = 0;  // a person whose post a test adds and deletes
 } g_n;
 
 const kalmora::test::Credentials &sysdba() {
@@ -134,6 +135,8 @@ public:
                           {"BU", int(p.buget)}});
             g_n.posts[QString::fromUtf8(p.f)] = id.toInt();
         }
+        g_n.postless = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database").toInt();
+        a.db.execute("insert into PERSON (ID, F, I, O) values (:ID, 'Удаляемов', 'Иван', 'Сергеевич')", {{"ID", g_n.postless}});
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
@@ -365,6 +368,110 @@ TEST(Posts, ColumnGroupsAreKeptInTheSettings) {
 }
 
 
+
+// The "№ п/п" column numbers the rows as shown; a local sort of the grid stays after the list is
+// read again following a delete, and the numbers follow it.
+TEST(Posts, RowNumbersFollowTheLocalSortWhichIsKeptAfterADelete) {
+    Admin a;
+    const QVariant person = g_n.postless;
+    const QVariant post = a.value("select gen_id(GEN_POST_REC_NO, 1) from rdb$database");
+    a.db.execute("insert into POST (ID, UNIT_ID, POST, PERSON_ID, STAFF, RATE, SALARY, BUGET) "
+                 "values (:ID, :U, 4, :PE, 0, 0.1, 10000, 0)",
+                 {{"ID", post}, {"U", g_n.unit}, {"PE", person}});
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    TDBGridEh *g = w->DBGridEh1;
+    TColumnEh *recNo = g->Columns().ColumnByName("RecNo");
+    auto numbers = [&] {
+        QStringList out;
+        for (int r = 0; r < w->fdsPPSPost->recordCount(); ++r)
+            out << recNo->DisplayText(r);
+        return out;
+    };
+    // The select's order: by rate, the largest first.
+    EXPECT_EQ(surnamesShown(w), QStringList({"Кузнецов", "Завтрашнев", "Внебюджетов", "Удаляемов"}));
+    EXPECT_EQ(numbers(), QStringList({"1", "2", "3", "4"}));
+    // Sorted by the total, the smallest first.
+    g->ClearSortMarks();
+    g->Columns().ColumnByName("TOTAL_SALARY")->Title().SortMarker = TSortMarkerEh::smDownEh;
+    g->ApplySorting();
+    EXPECT_EQ(surnamesShown(w), QStringList({"Удаляемов", "Внебюджетов", "Завтрашнев", "Кузнецов"}));
+    EXPECT_EQ(numbers(), QStringList({"1", "2", "3", "4"}));
+    // The first row deleted: the list read again keeps the order.
+    w->fdsPPSPost->setCurrentRow(w->fdsPPSPost->findRow("ID", {post}));
+    ASSERT_EQ(w->fdsPPSPost->fieldByName("ID").asInteger(), post.toInt());
+    w->fdsPPSPost->deleteRecord();
+    EXPECT_EQ(a.value("select count(*) from POST where ID = :ID", {{"ID", post}}).toInt(), 0);
+    EXPECT_EQ(surnamesShown(w), QStringList({"Внебюджетов", "Завтрашнев", "Кузнецов"}));
+    EXPECT_EQ(numbers(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(g->Columns().ColumnByName("TOTAL_SALARY")->Title().SortMarker, TSortMarkerEh::smDownEh);
+    g->ClearSortMarks();
+    w->fdsPPSPost->sortBy({});
+    closeModule(w);
+}
+
+// A document of a catalogue menu printed for the current post and read back from its PDF.
+QString printed(TfrmPosts *w, QMenu *menu, const QString &name) {
+    QAction *item = nullptr;
+    for (QAction *i : menu->actions())
+        if (i->text() == name)
+            item = i;
+    EXPECT_TRUE(item) << name.toStdString();
+    if (!item)
+        return {};
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->previewOptions()->setModal(false);
+    // An error would show a box: it is answered and reported.
+    QStringList boxes;
+    const TMessageHook previous = setMessageHook([&boxes](const TMessageInfo &i) {
+        boxes << i.text;
+        return QMessageBox::Ok;
+    });
+    item->trigger();
+    QApplication::processEvents();
+    setMessageHook(previous);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+            preview = p;
+    EXPECT_TRUE(preview);
+    if (!preview)
+        return {};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("document.pdf");
+    preview->exportTo("Файл PDF", pdf);
+    preview->close();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(60000));
+    Q_UNUSED(w);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+TEST(Posts, StaffScheduleAndContractDraftArePrinted) {
+    auto *w = openOnFixtureUnit();
+    ASSERT_TRUE(w);
+    ASSERT_GE(rowOf(w, "Кузнецов"), 0);
+    w->fdsPPSPost->setCurrentRow(rowOf(w, "Кузнецов"));
+    // Folder 15: the budget posts with a current contract, by unit, with the unit's sums.
+    const QString schedule = printed(w, w->miCommonReports, "Штатное расписание");
+    EXPECT_EQ(dmCommonData->frxReport1->variable("Бюджет"), "1");
+    EXPECT_TRUE(schedule.contains("Штатное расписание")) << schedule.toStdString();
+    EXPECT_TRUE(schedule.contains("бюджетные должности")) << schedule.toStdString();
+    EXPECT_TRUE(schedule.contains("Кафедра высшей математики")) << schedule.toStdString();
+    EXPECT_TRUE(schedule.contains("Кузнецов Иван Сергеевич")) << schedule.toStdString();
+    EXPECT_TRUE(schedule.contains("Завтрашнев Иван Сергеевич")) << schedule.toStdString();
+    EXPECT_FALSE(schedule.contains("Внебюджетов")) << schedule.toStdString();
+    // Folder 13: the contract draft with the holder, the post and the unit declined and the pay in words.
+    const QString draft = printed(w, w->miPrivateReports, "Трудовой договор (проект)");
+    EXPECT_EQ(dmCommonData->frxReport1->variable("REC_ID"), QString::number(g_n.posts.value("Кузнецов")));
+    EXPECT_TRUE(draft.contains("Трудовой договор № 77")) << draft.toStdString();
+    EXPECT_TRUE(draft.contains("Кузнецовым Иваном Сергеевичем")) << draft.toStdString();
+    EXPECT_TRUE(draft.contains("принимается на должность доцента кафедры высшей математики")) << draft.toStdString();
+    EXPECT_TRUE(draft.contains("Сорок три тысячи пятьсот рублей 00 копеек")) << draft.toStdString();
+    closeModule(w);
+}
 
 // A look at the window as a clerk sees it: the main window with the posts of the fixture's unit and
 // of all units, saved to KALMORA_POSTS_SHOTS (run under Xvfb) or else to the test's private folder.
