@@ -74,8 +74,8 @@ def cash_order():
         return memo(name, 0, top, WIDTH, 24, text, **kw)
     bands = [
         band("TfrxReportTitle", "ReportTitle1", 0, 330, [
-            memo("Institution", 0, 0, WIDTH, 20, "Колледж «Калмора», студенческое общежитие", HAlign="haCenter",
-                 Font__Size=9),
+            memo("Institution", 0, 0, WIDTH, 20, "Калморский государственный университет, студенческое общежитие",
+                 HAlign="haCenter", Font__Size=9),
             line("Title", 30, "ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР № [Номер]", Font__Bold=True, Font__Size=14, HAlign="haCenter"),
             line("OrderDate", 60, "от [Дата]", HAlign="haCenter"),
             line("Client", 100, "Принято от: [Клиент]"),

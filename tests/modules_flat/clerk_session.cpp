@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -142,6 +143,9 @@ int main(int argc, char **argv) {
     settle(200);
     w->DBGridEh1->OpenRowDetailPanel();
     settle(300);
+    // The last room's panel is below the visible rows: scrolled into view as the user would.
+    w->DBGridEh1->verticalScrollBar()->setValue(w->DBGridEh1->verticalScrollBar()->maximum());
+    settle(200);
     say(QStringLiteral("room 325: %1 for the month, %2 person-days")
             .arg(w->fdsFlat->fieldByName(QStringLiteral("S")).displayText(), w->fdsFlat->fieldByName(QStringLiteral("DAYS")).asString()));
     shot(&main, QStringLiteral("room-bills"));
