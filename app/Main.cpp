@@ -191,6 +191,16 @@ void TfrmMain::createActions() {
     reportEdit->OnUpdate = [this](TAction *a) { a->setEnabled(m_data && static_cast<bool>(m_data->EditReport)); };
     reportEdit->OnExecute = [this](TAction *) { m_data->EditReport(this); };
 
+    // The whole change history is the administration's: SYSDBA and the role RECTOR.
+    TAction *changes = addAction(QStringLiteral("aChangeHistory"), QStringLiteral("История изменений"));
+    changes->OnUpdate = [this](TAction *a) {
+        const bool admin = m_data && static_cast<bool>(m_data->ShowChangeHistory)
+                           && (m_data->IsAdministrator() || m_data->CurrentRoleName() == QLatin1String("RECTOR"));
+        a->setEnabled(admin);
+        a->setVisible(admin);
+    };
+    changes->OnExecute = [this](TAction *) { m_data->ShowChangeHistory(this); };
+
     TAction *customize = addAction(QStringLiteral("CustomizeActionBars2"), QStringLiteral("&Настройка панелей"));
     customize->OnUpdate = [this](TAction *a) { a->setEnabled(m_data && m_data->IsAdministrator()); };
     customize->OnExecute = [this](TAction *) { customizeToolBar(); };
@@ -267,7 +277,7 @@ void TfrmMain::createMenus() {
 
     serviceMenu = bar->addMenu(QStringLiteral("&Сервис"));
     serviceMenu->setObjectName(QStringLiteral("miService"));
-    for (const char *n : {"N26", "FontEdit1", "aReportEdit", "CustomizeActionBars2", "aSQLMonitor"})
+    for (const char *n : {"N26", "FontEdit1", "aReportEdit", "CustomizeActionBars2", "aSQLMonitor", "aChangeHistory"})
         serviceMenu->addAction(action(QString::fromLatin1(n)));
 
     miPlugins = bar->addMenu(QStringLiteral("Модули"));

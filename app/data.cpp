@@ -236,6 +236,16 @@ void TdmCommonData::afterConnect() {
         pFIBSecurityService2->setActive(false);
     }
 
+    // The computer's name for the change history that the server keeps (the server itself knows
+    // only the client's address).
+    try {
+        pFIBDatabase1->queryValue(QStringLiteral("select rdb$set_context('USER_SESSION', 'KW_HOST', cast(:H as varchar(100)))"
+                                                 " from rdb$database"),
+                                  {{QStringLiteral("H"), ComputerName().left(100)}});
+    } catch (const std::exception &) {
+        // The history then names the client's host as the server sees it.
+    }
+
     if (m_arguments.value(0).toUpper() == QLatin1String("H"))
         ShellOpen(QStringLiteral("history.txt"));
 

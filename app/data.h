@@ -96,6 +96,7 @@ public:
     std::function<void()> RefreshChatUsers;  // only when the chat window exists
     std::function<void(bool supressEqualMessage)> CheckUpdate;
     std::function<void(QWidget *parent)> EditReport;
+    std::function<void(QWidget *parent)> ShowChangeHistory;  // "История изменений", for administrators
     std::function<void(QMenu *menu, int parentId)> BuildReportMenu;
 
 signals:

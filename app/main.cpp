@@ -14,6 +14,7 @@
 #include "kwSplash.h"
 #include "programinfo.h"
 #include "kwStdAction.h"
+#include "kwHistory.h"
 #include "kwUtilsEh.h"
 #include "staffmodules.h"
 #include "studentmodules.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
     data.frxDesigner1->OnSaveReport = frxDesigner1SaveReport;
     data.EditReport = [&data](QWidget *parent) { DesignReport(data.frxReport1, parent); };
     InstallChat(&data);
+    InstallChangeHistory(&data);
     InstallUpdater(&data);
 
     TfrmMain main(&data, arguments);

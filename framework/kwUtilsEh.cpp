@@ -3,6 +3,7 @@
 #include "DBCtrlsEh.h"
 #include "DBGridEhExport.h"
 #include "DataSource.h"
+#include "kwHistory.h"
 #include "PrintDBGridEh.h"
 #include "TpFIBDataSet.h"
 #include "kwChildForm.h"
@@ -223,6 +224,7 @@ void TkwDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TDBGridEh *AGrid, QMenu *
     if (!AGrid || !PopupMenu)
         return;
     QMenu *menu = PopupMenu;
+    QString table, key;  // of the current record, for its history
     using Handler = void (TkwDBGridEhCenter::*)(QObject *);
     auto add = [&](const QString &caption, const QString &glyph, Handler handler, int tick) {
         auto *item = new TDBGridEhMenuItem(caption, menu);
@@ -241,6 +243,8 @@ void TkwDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TDBGridEh *AGrid, QMenu *
     add(QStringLiteral("Экспорт..."), QStringLiteral("EXPORT"), &TkwDBGridEhCenter::ExportClick, -1);
     add(QStringLiteral("Перечитать данные"), QStringLiteral("REOPEN"), &TkwDBGridEhCenter::ReopenClick, -1);
     add(QStringLiteral("Редактировать в диалоге..."), QStringLiteral("EDITDLG"), &TkwDBGridEhCenter::DialogEdit, -1);
+    add(QStringLiteral("История записи"), {}, &TkwDBGridEhCenter::RecordHistoryClick, -1)
+        ->setEnabled(kw::history::RecordOf(AGrid->DataSet(), table, key));
     add(QStringLiteral("-"), {}, nullptr, -1);
     add(QStringLiteral("Автоширина колонок"), {}, &TkwDBGridEhCenter::AutoWidthClick, AGrid->AutoFitColWidths());
     add(QStringLiteral("Итоги"), {}, &TkwDBGridEhCenter::FooterClick, AGrid->SumList().Active);
@@ -446,6 +450,11 @@ void TkwDBGridEhCenter::PreviewClick(QObject *Sender) {
 void TkwDBGridEhCenter::DialogEdit(QObject *Sender) {
     if (TDBGridEh *grid = gridOf(Sender))
         TkwEditDialog::EditGridRecord(grid);
+}
+
+void TkwDBGridEhCenter::RecordHistoryClick(QObject *Sender) {
+    if (TDBGridEh *grid = gridOf(Sender))
+        TfrmRecordHistory::ShowFor(grid);
 }
 
 void TkwDBGridEhCenter::FilterClick(QObject *Sender) {

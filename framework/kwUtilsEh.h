@@ -73,6 +73,7 @@ public:
     virtual void ConditionClick(QObject *Sender);
     virtual void PreviewClick(QObject *Sender);
     virtual void DialogEdit(QObject *Sender);
+    virtual void RecordHistoryClick(QObject *Sender);  // "История записи": the current record's changes
     virtual void FilterClick(QObject *Sender);
     virtual void ExportClick(QObject *Sender);
     virtual void AutoWidthClick(QObject *Sender);

@@ -1,0 +1,273 @@
+#include "kwHistory.h"
+
+#include "DBGridEh.h"
+#include "DataSource.h"
+#include "FIBGlobal.h"
+#include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
+#include "data.h"
+#include "messages.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kw::history {
+
+namespace {
+
+// The history's rows with the readable label of each column; the procedure gives them newest
+// first, and the join keeps them so by ordering again on the same keys.
+const char *const kSelect =
+    "select h.STAMP, h.USER_NAME, h.ROLE_NAME, h.HOST, h.ADDRESS,"
+    " case h.OPERATION when 'I' then 'Добавление' when 'U' then 'Изменение' else 'Удаление' end as OPERATION_TEXT,"
+    " h.TABLE_NAME, h.KEY_TEXT,"
+    " coalesce(replace(i.DISPLAY_LABEL, '|', ': '), h.FIELD_NAME) as FIELD_LABEL,"
+    " h.OLD_VALUE, h.NEW_VALUE, h.ID, h.OPERATION, h.FIELD_NAME"
+    " from HISTORY_LIST(:A_TABLE, :A_KEY, :A_FROM, :A_TO, :A_USER, :A_TEXT) h"
+    " left join FIB$FIELDS_INFO i on i.TABLE_NAME = h.TABLE_NAME and i.FIELD_NAME = h.FIELD_NAME"
+    " order by h.STAMP desc, h.ID desc, h.FIELD_NAME";
+
+struct ColumnText {
+    const char *field;
+    const char *title;
+    int width;
+};
+
+void addColumns(TDBGridEh *grid, std::initializer_list<ColumnText> columns) {
+    for (const ColumnText &c : columns) {
+        TColumnEh *col = grid->Columns().Add(QString::fromLatin1(c.field));
+        col->Title().Caption = QString::fromUtf8(c.title);
+        col->SetWidth(c.width);
+    }
+}
+
+TpFIBDataSet *makeDataSet(TpFIBDatabase *db, const QString &name, QObject *owner) {
+    auto *ds = new TpFIBDataSet(owner);
+    ds->setObjectName(name);
+    ds->setDatabase(db);
+    ds->setSelectSQL(QString::fromUtf8(kSelect));
+    return ds;
+}
+
+TDBGridEh *makeGrid(TDataSource *source, const QString &name, QWidget *parent) {
+    auto *grid = new TDBGridEh(parent);
+    grid->setObjectName(name);
+    grid->SetDataSource(source);
+    grid->SetReadOnly(true);
+    grid->AllowInsert = grid->AllowEdit = grid->AllowDelete = false;
+    return grid;
+}
+
+void labelFields(TpFIBDataSet *ds) {
+    static const std::pair<const char *, const char *> labels[] = {
+        {"STAMP", "Время"}, {"USER_NAME", "Пользователь"}, {"ROLE_NAME", "Роль"}, {"HOST", "Компьютер"},
+        {"ADDRESS", "Адрес"}, {"OPERATION_TEXT", "Действие"}, {"TABLE_NAME", "Таблица"}, {"KEY_TEXT", "Ключ"},
+        {"FIELD_LABEL", "Поле"}, {"OLD_VALUE", "Было"}, {"NEW_VALUE", "Стало"},
+    };
+    for (const auto &[field, label] : labels)
+        if (TFIBField *f = ds->findField(QString::fromLatin1(field)))
+            f->setDisplayLabel(QString::fromUtf8(label));
+    if (TFIBField *f = ds->findField(QStringLiteral("STAMP")))
+        f->setDisplayFormat(QStringLiteral("dd.mm.yyyy hh:nn:ss"));
+}
+
+} // namespace
+
+QString KeyValueText(const QVariant &value) {
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz0"));
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return value.toString();
+    }
+}
+
+bool RecordOf(TpFIBDataSet *ds, QString &table, QString &key) {
+    if (!ds || !ds->active() || ds->isEmpty())
+        return false;
+    table = ds->autoUpdateOptions().UpdateTableName.trimmed().toUpper();
+    const QStringList keys = fib::splitFieldNames(ds->autoUpdateOptions().KeyFields);
+    if (table.isEmpty() || keys.isEmpty())
+        return false;
+    QStringList parts;
+    for (const QString &k : keys) {
+        TFIBField *f = ds->findField(k);
+        if (!f)
+            return false;
+        parts << KeyValueText(f->value());
+    }
+    key = parts.join(QLatin1Char('|'));
+    return true;
+}
+
+QString OperationText(const QString &operation) {
+    if (operation == QLatin1String("I"))
+        return QStringLiteral("Добавление");
+    if (operation == QLatin1String("U"))
+        return QStringLiteral("Изменение");
+    return QStringLiteral("Удаление");
+}
+
+} // namespace kw::history
+
+using namespace kw::history;
+
+TfrmRecordHistory::TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmRecordHistory"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("История записи: %1 %2").arg(table, key));
+    resize(1000, 420);
+    fdsHistory = makeDataSet(db, QStringLiteral("fdsHistory"), this);
+    dsHistory = new TDataSource(fdsHistory, this);
+    dsHistory->setObjectName(QStringLiteral("dsHistory"));
+    DBGridHistory = makeGrid(dsHistory, QStringLiteral("DBGridHistory"), this);
+    addColumns(DBGridHistory, {{"STAMP", "Время", 140},
+                               {"USER_NAME", "Пользователь", 110},
+                               {"ROLE_NAME", "Роль", 90},
+                               {"HOST", "Компьютер", 110},
+                               {"OPERATION_TEXT", "Действие", 90},
+                               {"FIELD_LABEL", "Поле", 170},
+                               {"OLD_VALUE", "Было", 160},
+                               {"NEW_VALUE", "Стало", 160}});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGridHistory);
+
+    fdsHistory->setParamValue(QStringLiteral("A_TABLE"), table);
+    fdsHistory->setParamValue(QStringLiteral("A_KEY"), key);
+    for (const char *p : {"A_FROM", "A_TO", "A_USER", "A_TEXT"})
+        fdsHistory->setParamValue(QString::fromLatin1(p), QVariant());
+    fdsHistory->open();
+    labelFields(fdsHistory);
+}
+
+TfrmRecordHistory *TfrmRecordHistory::ShowFor(TDBGridEh *grid) {
+    TpFIBDataSet *ds = grid ? grid->DataSet() : nullptr;
+    QString table, key;
+    if (!RecordOf(ds, table, key) || !ds->database()) {
+        ShowMessage(QStringLiteral("У этой таблицы нет истории записей."), grid);
+        return nullptr;
+    }
+    auto *w = new TfrmRecordHistory(ds->database(), table, key, grid->window());
+    w->show();
+    return w;
+}
+
+TfrmChangeHistory::TfrmChangeHistory(TpFIBDatabase *db, QWidget *parent) : QDialog(parent), m_db(db) {
+    setObjectName(QStringLiteral("frmChangeHistory"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("История изменений"));
+    resize(1200, 600);
+
+    cbTable = new QComboBox(this);
+    cbTable->setObjectName(QStringLiteral("cbTable"));
+    cbTable->setEditable(true);
+    cbTable->addItem(QString());
+    {
+        TpFIBDataSet tables;
+        tables.setDatabase(db);
+        // The tables that have a history: those with a history trigger.
+        tables.setSelectSQL(QStringLiteral("select distinct trim(t.RDB$RELATION_NAME) from RDB$TRIGGERS t"
+                                           " where t.RDB$TRIGGER_NAME starting with 'H$' order by 1"));
+        tables.open();
+        for (int row = 0; row < tables.recordCount(); ++row)
+            cbTable->addItem(tables.value(row, 0).toString());
+    }
+    edUser = new QLineEdit(this);
+    edUser->setObjectName(QStringLiteral("edUser"));
+    deFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    deFrom->setObjectName(QStringLiteral("deFrom"));
+    deFrom->setCalendarPopup(true);
+    deTo = new QDateEdit(QDate::currentDate(), this);
+    deTo->setObjectName(QStringLiteral("deTo"));
+    deTo->setCalendarPopup(true);
+    edText = new QLineEdit(this);
+    edText->setObjectName(QStringLiteral("edText"));
+    btnShow = new QPushButton(QStringLiteral("Показать"), this);
+    btnShow->setObjectName(QStringLiteral("btnShow"));
+    btnShow->setDefault(true);
+
+    auto *filters = new QHBoxLayout;
+    auto label = [&](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        filters->addWidget(l);
+        filters->addWidget(buddy);
+    };
+    label(QStringLiteral("Таблица"), cbTable);
+    label(QStringLiteral("Пользователь"), edUser);
+    label(QStringLiteral("с"), deFrom);
+    label(QStringLiteral("по"), deTo);
+    label(QStringLiteral("Текст"), edText);
+    filters->addWidget(btnShow);
+    filters->addStretch();
+
+    fdsChanges = makeDataSet(db, QStringLiteral("fdsChanges"), this);
+    dsChanges = new TDataSource(fdsChanges, this);
+    dsChanges->setObjectName(QStringLiteral("dsChanges"));
+    DBGridChanges = makeGrid(dsChanges, QStringLiteral("DBGridChanges"), this);
+    addColumns(DBGridChanges, {{"STAMP", "Время", 140},
+                               {"USER_NAME", "Пользователь", 110},
+                               {"ROLE_NAME", "Роль", 90},
+                               {"HOST", "Компьютер", 110},
+                               {"ADDRESS", "Адрес", 120},
+                               {"OPERATION_TEXT", "Действие", 90},
+                               {"TABLE_NAME", "Таблица", 120},
+                               {"KEY_TEXT", "Ключ", 80},
+                               {"FIELD_LABEL", "Поле", 160},
+                               {"OLD_VALUE", "Было", 150},
+                               {"NEW_VALUE", "Стало", 150}});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(DBGridChanges);
+    connect(btnShow, &QPushButton::clicked, this, &TfrmChangeHistory::Refresh);
+    connect(edText, &QLineEdit::returnPressed, this, &TfrmChangeHistory::Refresh);
+    connect(edUser, &QLineEdit::returnPressed, this, &TfrmChangeHistory::Refresh);
+}
+
+void TfrmChangeHistory::SetFilter(const QString &table, const QString &user, const QDate &from, const QDate &to,
+                                  const QString &text) {
+    cbTable->setCurrentText(table);
+    edUser->setText(user);
+    deFrom->setDate(from);
+    deTo->setDate(to);
+    edText->setText(text);
+    Refresh();
+}
+
+void TfrmChangeHistory::Refresh() {
+    auto orNull = [](const QString &s) { return s.trimmed().isEmpty() ? QVariant() : QVariant(s.trimmed()); };
+    fdsChanges->close();
+    fdsChanges->setParamValue(QStringLiteral("A_TABLE"), orNull(cbTable->currentText().toUpper()));
+    fdsChanges->setParamValue(QStringLiteral("A_KEY"), QVariant());
+    fdsChanges->setParamValue(QStringLiteral("A_FROM"), QDateTime(deFrom->date(), QTime(0, 0)));
+    // The period includes its last day.
+    fdsChanges->setParamValue(QStringLiteral("A_TO"), QDateTime(deTo->date().addDays(1), QTime(0, 0)));
+    fdsChanges->setParamValue(QStringLiteral("A_USER"), orNull(edUser->text().toUpper()));
+    fdsChanges->setParamValue(QStringLiteral("A_TEXT"), orNull(edText->text()));
+    fdsChanges->open();
+    labelFields(fdsChanges);
+}
+
+void InstallChangeHistory(TdmCommonData *data) {
+    if (!data)
+        return;
+    data->ShowChangeHistory = [data](QWidget *parent) {
+        auto *w = new TfrmChangeHistory(data->pFIBDatabase1, parent);
+        w->show();
+        w->Refresh();
+    };
+}

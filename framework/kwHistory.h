@@ -1,0 +1,78 @@
+#pragma once
+// The change history of records as the database server keeps it (HISTORY_LIST, which shows a user
+// only the tables he may read himself): the history of the current record of any grid
+// ("История записи" in the grid's indicator menu) and the administrators' window of all changes
+// ("История изменений" in the service menu), filtered by table, user, period and text and
+// exported through the grid's own exports.
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QVariantList>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDBGridEh;
+class TDataSource;
+class TdmCommonData;
+class TpFIBDatabase;
+class TpFIBDataSet;
+
+namespace kw::history {
+
+// The table and key under which the history keeps the current record of a dataset: the
+// dataset's update table and the values of its key fields as text, "|" between them (the form
+// the history's triggers write). False when the dataset names no table or key, or has no
+// current record.
+bool RecordOf(TpFIBDataSet *ds, QString &table, QString &key);
+// One key value as the history writes it (numbers in plain digits, dates as YYYY-MM-DD).
+QString KeyValueText(const QVariant &value);
+// "Добавление", "Изменение", "Удаление" for I, U, D.
+QString OperationText(const QString &operation);
+
+} // namespace kw::history
+
+// The history of one record, newest change first: time, user, role, computer, operation, the
+// column's label from the field-label repository, the old and the new value.
+class TfrmRecordHistory : public QDialog {
+    Q_OBJECT
+public:
+    TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent = nullptr);
+    // Opens the history of the grid's current record (not modal); nullptr with a message when
+    // the grid's dataset names no table and key.
+    static TfrmRecordHistory *ShowFor(TDBGridEh *grid);
+
+    TpFIBDataSet *fdsHistory = nullptr;
+    TDataSource *dsHistory = nullptr;
+    TDBGridEh *DBGridHistory = nullptr;
+};
+
+// Every change, filtered by table, user, period [from, to] and a text found in the table, key,
+// user, computer, column or values; exports through the grid's indicator menu.
+class TfrmChangeHistory : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmChangeHistory(TpFIBDatabase *db, QWidget *parent = nullptr);
+
+    // Sets the filters (an empty text: any) and shows the changes.
+    void SetFilter(const QString &table, const QString &user, const QDate &from, const QDate &to, const QString &text);
+    void Refresh();
+
+    QComboBox *cbTable = nullptr;
+    QLineEdit *edUser = nullptr;
+    QDateEdit *deFrom = nullptr;
+    QDateEdit *deTo = nullptr;
+    QLineEdit *edText = nullptr;
+    QPushButton *btnShow = nullptr;
+    TpFIBDataSet *fdsChanges = nullptr;
+    TDataSource *dsChanges = nullptr;
+    TDBGridEh *DBGridChanges = nullptr;
+
+private:
+    TpFIBDatabase *m_db;
+};
+
+// Plugs "История изменений" into the data module (shown to administrators by the main window).
+void InstallChangeHistory(TdmCommonData *data);
