@@ -250,7 +250,7 @@ TEST(GridCenter, MenuItemsInOrderWithTheirTicks) {
         auto menu = buildMenu(g);
         EXPECT_EQ(texts(menu->actions()),
                   QStringList({"Фильтр", "Условия", "Просмотр...", "Экспорт...", "Перечитать данные", "Редактировать в диалоге...",
-                               "-", "Автоширина колонок", "Итоги", "Локальная сортировка", "Навигатор", "Панель поиска",
+                               "История записи", "-", "Автоширина колонок", "Итоги", "Локальная сортировка", "Навигатор", "Панель поиска",
                                "Настройки...", "Видимые колонки"}));
         // Ticks as the grid is now: totals on, local sorting on (the base window), the rest off.
         const QStringList ticked = {"Итоги", "Локальная сортировка"};
