@@ -43,7 +43,9 @@ set term ^ ;
 /* 1 when the current user (with his role) may read the table himself, else 0. The statement is
    run with EXECUTE STATEMENT without CALLER PRIVILEGES, so the server checks it against the
    rights of the user and role of the attachment only, never against the rights of this
-   procedure: what the user could not select directly, he does not see here either. */
+   procedure: what the user could not select directly, he does not see here either. It names
+   every column ("*"): a select of a constant alone is not checked against any right. FIRST 0
+   reads no row. */
 create or alter procedure HISTORY_MAY_READ (A_TABLE varchar(31))
 returns (MAY_READ smallint)
 as
@@ -60,7 +62,8 @@ begin
   else if (exists (select 1 from rdb$relations r where r.rdb$relation_name = :A_TABLE)) then
   begin
     begin
-      execute statement 'select first 1 1 from "' || replace(:A_TABLE, '"', '""') || '"' into :dummy;
+      execute statement 'select count(*) from (select first 0 * from "' || replace(:A_TABLE, '"', '""') || '")'
+        into :dummy;
       MAY_READ = 1;
       when any do
         MAY_READ = 0;
