@@ -35,6 +35,9 @@ QString tag() {
 
 std::unique_ptr<TpFIBDatabase> connect(const QString &user, const QString &password, const QString &role = {}) {
     auto db = std::make_unique<TpFIBDatabase>();
+    auto *tr = new TpFIBTransaction(db.get());  // the connection's default transaction
+    tr->setTRParams({"write", "nowait", "rec_version", "read_committed"});
+    tr->setDefaultDatabase(db.get());
     db->setDatabaseName(kalmora::test::database());
     db->setConnectParams({"user_name=" + user, "password=" + password, "lc_ctype=WIN1251"});
     if (!role.isEmpty())
@@ -300,9 +303,10 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
 
     std::unique_ptr<QMenu> menu(grid.BuildIndicatorTitleMenu());
     QAction *item = nullptr;
-    for (QAction *a : menu->actions())
+    for (QAction *a : menu->actions()) {
         if (a->text() == QStringLiteral("История записи"))
             item = a;
+    }
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
@@ -334,9 +338,11 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     TDBGridEh plainGrid(&window);
     plainGrid.SetDataSource(&plainSource);
     std::unique_ptr<QMenu> plainMenu(plainGrid.BuildIndicatorTitleMenu());
-    for (QAction *a : plainMenu->actions())
-        if (a->text() == QStringLiteral("История записи"))
+    for (QAction *a : plainMenu->actions()) {
+        if (a->text() == QStringLiteral("История записи")) {
             EXPECT_FALSE(a->isEnabled());
+        }
+    }
 
     // The administrators' window: by user and text in the period of today.
     auto admin = sysdba();
