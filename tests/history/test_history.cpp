@@ -326,6 +326,10 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     EXPECT_EQ(h->value(1, newValue).toString(), changed);
     EXPECT_EQ(h->value(0, user).toString(), secretary.name);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("История записи: STUDENT ") + id.toString());
+    // Pictures of the windows for a person to look at, when a folder is given.
+    const QString shots = qEnvironmentVariable("KALMORA_SCREENSHOTS");
+    if (!shots.isEmpty())
+        w->grab().save(shots + QStringLiteral("/record-history.png"));
     w->close();
 
     // A dataset that names no table has no history to show.
@@ -352,6 +356,10 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     TpFIBDataSet *c = changes->fdsChanges;
     c->fetchAll();
     ASSERT_EQ(c->recordCount(), 2);
+    if (!shots.isEmpty()) {
+        changes->show();
+        changes->grab().save(shots + QStringLiteral("/change-history.png"));
+    }
     for (int row = 0; row < c->recordCount(); ++row) {
         EXPECT_EQ(c->value(row, c->findField(QStringLiteral("TABLE_NAME"))->index()).toString(), QStringLiteral("STUDENT"));
         EXPECT_EQ(c->value(row, c->findField(QStringLiteral("KEY_TEXT"))->index()).toString(), id.toString());
@@ -367,4 +375,44 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     EXPECT_TRUE(text.contains(changed)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Фамилия"))) << text.toStdString();
     delete changes;
+}
+
+// The administrator's trim writes the old changes to an archive file, then removes them; the
+// changes are found in the file with their values, and no longer in the database.
+TEST(History, TrimWritesTheArchiveThenRemoves) {
+    auto admin = sysdba();
+    const QString code = groupCode() + QStringLiteral("T");
+    admin->execute(QStringLiteral("insert into STUDENT_GROUP (CODE, MAX_COUNT) values (:C, 7)"), {{"C", code}});
+    admin->execute(QStringLiteral("update STUDENT_GROUP set MAX_COUNT = 8 where CODE = :C"), {{"C", code}});
+    admin->execute(QStringLiteral("delete from STUDENT_GROUP where CODE = :C"), {{"C", code}});
+    ASSERT_FALSE(historyOf(*admin, QStringLiteral("STUDENT_GROUP"), code).isEmpty());
+    admin->close();
+
+    const QString archive = kalmora::test::privateDir() + QStringLiteral("/history-") + tag() + QStringLiteral(".tsv");
+    // The day after tomorrow: every change so far is before it, whatever the server's time zone.
+    const QString before = QDate::currentDate().addDays(2).toString(Qt::ISODate);
+    runTool({QStringLiteral("history-trim"), kalmora::test::database(), before, QStringLiteral("--archive"), archive});
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first().split(QLatin1Char('\t')).value(10), QStringLiteral("OLD_VALUE"));
+    bool updateFound = false;
+    for (const QString &line : lines) {
+        const QStringList v = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(v.size(), 12) << line.toStdString();
+        if (v[1] == QLatin1String("STUDENT_GROUP") && v[2] == code && v[3] == QLatin1String("U") && v[9] == QLatin1String("MAX_COUNT")) {
+            updateFound = true;
+            EXPECT_EQ(v[10], QStringLiteral("7"));
+            EXPECT_EQ(v[11], QStringLiteral("8"));
+        }
+    }
+    EXPECT_TRUE(updateFound);
+    admin = sysdba();
+    EXPECT_TRUE(historyOf(*admin, QStringLiteral("STUDENT_GROUP"), code).isEmpty());
+    QProcess p;
+    p.start(kalmora::test::dbDir() + QStringLiteral("/kalmora-db"),
+            {QStringLiteral("history-trim"), kalmora::test::database(), QStringLiteral("2001-02-30")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0) << "not a date";
 }
