@@ -129,19 +129,19 @@ TfrmRecordHistory::TfrmRecordHistory(TpFIBDatabase *db, const QString &table, co
     setObjectName(QStringLiteral("frmRecordHistory"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("История записи: %1 %2").arg(table, key));
-    resize(1000, 420);
+    resize(1100, 420);
     fdsHistory = makeDataSet(db, QStringLiteral("fdsHistory"), this);
     dsHistory = new TDataSource(fdsHistory, this);
     dsHistory->setObjectName(QStringLiteral("dsHistory"));
     DBGridHistory = makeGrid(dsHistory, QStringLiteral("DBGridHistory"), this);
-    addColumns(DBGridHistory, {{"STAMP", "Время", 140},
+    addColumns(DBGridHistory, {{"STAMP", "Время", 130},
                                {"USER_NAME", "Пользователь", 110},
                                {"ROLE_NAME", "Роль", 90},
-                               {"HOST", "Компьютер", 110},
+                               {"HOST", "Компьютер", 90},
                                {"OPERATION_TEXT", "Действие", 90},
-                               {"FIELD_LABEL", "Поле", 170},
-                               {"OLD_VALUE", "Было", 160},
-                               {"NEW_VALUE", "Стало", 160}});
+                               {"FIELD_LABEL", "Поле", 150},
+                               {"OLD_VALUE", "Было", 180},
+                               {"NEW_VALUE", "Стало", 180}});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGridHistory);
 
@@ -169,7 +169,7 @@ TfrmChangeHistory::TfrmChangeHistory(TpFIBDatabase *db, QWidget *parent) : QDial
     setObjectName(QStringLiteral("frmChangeHistory"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("История изменений"));
-    resize(1200, 600);
+    resize(1400, 600);
 
     cbTable = new QComboBox(this);
     cbTable->setObjectName(QStringLiteral("cbTable"));
@@ -190,9 +190,11 @@ TfrmChangeHistory::TfrmChangeHistory(TpFIBDatabase *db, QWidget *parent) : QDial
     deFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
     deFrom->setObjectName(QStringLiteral("deFrom"));
     deFrom->setCalendarPopup(true);
+    deFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     deTo = new QDateEdit(QDate::currentDate(), this);
     deTo->setObjectName(QStringLiteral("deTo"));
     deTo->setCalendarPopup(true);
+    deTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edText = new QLineEdit(this);
     edText->setObjectName(QStringLiteral("edText"));
     btnShow = new QPushButton(QStringLiteral("Показать"), this);
