@@ -30,12 +30,12 @@ create table HISTORY_TEXT (
   ID bigint not null primary key, TABLE_NAME varchar(31) not null, KEY_TEXT varchar(250) not null,
   OPERATION char(1) not null, USER_NAME varchar(31) not null, ROLE_NAME varchar(31),
   STAMP timestamp default current_timestamp not null, HOST varchar(100), ADDRESS varchar(100),
-  CHANGES varchar(8000) character set UTF8);
+  CHANGES varchar(8000));
 create index IX_HISTORY_TEXT_ROW on HISTORY_TEXT (TABLE_NAME, KEY_TEXT);
 create descending index IX_HISTORY_TEXT_STAMP on HISTORY_TEXT (STAMP);
 set term ^ ;
 create trigger HT$BENCH_TEXT for BENCH_TEXT active after insert or update or delete position 32000 as
-  declare variable c varchar(8000) character set UTF8 = '';
+  declare variable c varchar(8000) = '';
 begin
   if (old.ID is distinct from new.ID) then c = c || 'ID' || ascii_char(9) || coalesce(cast(old.ID as varchar(40)), '') || ascii_char(9) || coalesce(cast(new.ID as varchar(40)), '') || ascii_char(10);
   if (old.NAME is distinct from new.NAME) then c = c || 'NAME' || ascii_char(9) || coalesce(cast(old.NAME as varchar(40)), '') || ascii_char(9) || coalesce(cast(new.NAME as varchar(40)), '') || ascii_char(10);

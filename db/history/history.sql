@@ -2,8 +2,8 @@
 
    One row of HISTORY per inserted, updated or deleted record (table, key, user, role, time, the
    computer) and one row of HISTORY_FIELD per column that changed, with its old and new values as
-   text (at most 1000 characters; blobs as a note of their size, never copied). The rows are
-   written by the AFTER triggers H$<table> that db/history/generate writes from the live schema;
+   text in the database's character set (at most 1000 characters; blobs as a note of their size,
+   never copied). The rows are written by the AFTER triggers H$<table> that db/history/generate writes from the live schema;
    users have no rights on these tables, the triggers have theirs.
 
    Reading: the administration (role RECTOR), RDB$ADMIN and SYSDBA read the whole history through
@@ -33,10 +33,10 @@ create descending index IX_HISTORY_STAMP on HISTORY (STAMP);
 create table HISTORY_FIELD (
   HISTORY_ID  bigint not null,
   FIELD_NAME  varchar(31) not null,
-  OLD_VALUE   varchar(1000) character set UTF8,
-  NEW_VALUE   varchar(1000) character set UTF8,
-  constraint PK_HISTORY_FIELD primary key (HISTORY_ID, FIELD_NAME)
+  OLD_VALUE   varchar(1000),
+  NEW_VALUE   varchar(1000)
 );
+create index IX_HISTORY_FIELD on HISTORY_FIELD (HISTORY_ID);
 
 set term ^ ;
 
@@ -95,8 +95,8 @@ returns (
   HOST        varchar(100),
   ADDRESS     varchar(100),
   FIELD_NAME  varchar(31),
-  OLD_VALUE   varchar(1000) character set UTF8,
-  NEW_VALUE   varchar(1000) character set UTF8)
+  OLD_VALUE   varchar(1000),
+  NEW_VALUE   varchar(1000))
 as
   declare variable checked varchar(31);
   declare variable allowed smallint = 0;
