@@ -69,20 +69,36 @@ std::vector<std::pair<int, unsigned long>> eventChannelSockets(int mainPort) {
     return out;
 }
 
+// Posted after events that must not be delivered: once it has arrived, anything those would have
+// brought has arrived too, since one registration is answered in the order of the commits.
+const QString kSentinel = QStringLiteral("test_sentinel");
+
 class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         alerter = std::make_unique<TSIBfibEventAlerter>();
         alerter->setObjectName(QStringLiteral("SIBfibEventAlerter"));
         alerter->OnEventAlert = [this](TSIBfibEventAlerter &, const QString &name, int count) {
-            got.push_back({name, count, QThread::currentThread() == QCoreApplication::instance()->thread()});
+            if (name == kSentinel)
+                sentinels += count;
+            else
+                got.push_back({name, count, QThread::currentThread() == QCoreApplication::instance()->thread()});
         };
         alerter->setEvents({QStringLiteral("chat"), QStringLiteral("login_out"), QStringLiteral("new_version"),
-                            QStringLiteral("test")});
+                            QStringLiteral("test"), kSentinel});
         alerter->setDatabase(listener.db.get());  // registers at once: the connection is open
         ASSERT_TRUE(dbtest::waitFor([this] { return alerter->ready(); }));
     }
     void TearDown() override { alerter.reset(); }
+
+    // Posts the sentinel in a transaction of its own and waits for its delivery: everything
+    // committed before it has been delivered by then.
+    void sync() {
+        ASSERT_TRUE(alerter->ready());
+        const int before = sentinels;
+        post(poster, {kSentinel});
+        ASSERT_TRUE(dbtest::waitFor([&] { return sentinels == before + 1; })) << "the sentinel did not arrive";
+    }
 
     int countOf(const QString &name) const {
         int n = 0;
@@ -95,15 +111,17 @@ protected:
     Connection listener;
     Connection poster;
     std::unique_ptr<TSIBfibEventAlerter> alerter;
-    std::vector<Delivery> got;
+    std::vector<Delivery> got;  // all but the sentinel
+    int sentinels = 0;
 };
 
 } // namespace
 
 TEST_F(EventsTest, DeliveredOnTheGuiThreadWithCountsAndRenewedAfterEachDelivery) {
     ASSERT_TRUE(alerter->registered());
-    // The server's first answer to a registration is not an event.
-    dbtest::waitFor([] { return false; }, 700);
+    // The server's first answer to a registration (the counts so far: connecting posts
+    // "login_out") is not an event.
+    ASSERT_NO_FATAL_FAILURE(sync());
     EXPECT_TRUE(got.empty());
 
     post(poster, {QStringLiteral("test"), QStringLiteral("test"), QStringLiteral("chat")});
@@ -120,8 +138,9 @@ TEST_F(EventsTest, DeliveredOnTheGuiThreadWithCountsAndRenewedAfterEachDelivery)
     }
     // Names are exact: another letter case is another event.
     post(poster, {QStringLiteral("TEST")});
-    dbtest::waitFor([] { return false; }, 500);
+    ASSERT_NO_FATAL_FAILURE(sync());
     EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+    EXPECT_EQ(countOf(QStringLiteral("TEST")), 0);
 }
 
 TEST_F(EventsTest, StillDeliveredAfterTheEventChannelWasCut) {
@@ -148,41 +167,53 @@ TEST_F(EventsTest, StillDeliveredAfterTheEventChannelWasCut) {
                 return true;
         return false;
     }, 15000));
-    dbtest::waitFor([] { return false; }, 300);
-    post(poster, {QStringLiteral("test"), QStringLiteral("login_out")});
-    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("login_out")) == 1; }, 15000));
+    post(poster, {QStringLiteral("test")});
+    ASSERT_NO_FATAL_FAILURE(sync());
     EXPECT_EQ(countOf(QStringLiteral("test")), 2);
     // The program's own connection was not touched.
     EXPECT_EQ(listener.db->queryValue(QStringLiteral("select 1 from rdb$database")).toInt(), 1);
 }
 
 TEST_F(EventsTest, UnregisterAndDisconnectCancelCleanly) {
+    // An event posted while unregistered is not delivered, neither then nor after registering again.
     alerter->unRegisterEvents();
     EXPECT_FALSE(alerter->registered());
     post(poster, {QStringLiteral("test")});
-    dbtest::waitFor([] { return false; }, 500);
-    EXPECT_TRUE(got.empty());
     alerter->registerEvents();
     ASSERT_TRUE(dbtest::waitFor([&] { return alerter->ready(); }));
+    ASSERT_NO_FATAL_FAILURE(sync());
+    EXPECT_EQ(countOf(QStringLiteral("test")), 0);
     post(poster, {QStringLiteral("test")});
-    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(sync());
+    EXPECT_EQ(countOf(QStringLiteral("test")), 1);
     // Closing the connection cancels the registration; opening it registers again (autoRegister).
     listener.db->close();
     EXPECT_FALSE(alerter->registered());
     post(poster, {QStringLiteral("test")});
-    dbtest::waitFor([] { return false; }, 300);
     listener.db->open();
     EXPECT_TRUE(alerter->registered());
     ASSERT_TRUE(dbtest::waitFor([&] { return alerter->ready(); }));
+    ASSERT_NO_FATAL_FAILURE(sync());
     EXPECT_EQ(countOf(QStringLiteral("test")), 1);
     post(poster, {QStringLiteral("test")});
-    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("test")) == 2; }));
-    // Destroying the connection with a registration alive must not crash later callbacks.
+    ASSERT_NO_FATAL_FAILURE(sync());
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+    // Destroying the connection with a registration alive cancels it: an event posted then is
+    // not delivered, also once the alerter listens on another connection, and nothing calls
+    // back into the destroyed connection.
     listener.db.reset();
+    EXPECT_FALSE(alerter->registered());
     post(poster, {QStringLiteral("test")});
-    dbtest::waitFor([] { return false; }, 300);
+    alerter->setDatabase(poster.db.get());
+    ASSERT_TRUE(dbtest::waitFor([&] { return alerter->ready(); }));
+    ASSERT_NO_FATAL_FAILURE(sync());
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
+    // Destroying the alerter with a registration alive: deliveries already queued for it are dropped.
+    post(poster, {QStringLiteral("test"), kSentinel});
     alerter.reset();
-    dbtest::waitFor([] { return false; }, 100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countOf(QStringLiteral("test")), 2);
 }
 
 TEST_F(EventsTest, AnyNumberOfNamesInBlocksOfFifteen) {
