@@ -148,16 +148,23 @@ public:
     // their entries, and (for a role run) a user of that role with a password of this process.
     static void fixture() {
         Admin a;
+        // Both codes are claimed in one statement: a pair taken by an earlier run, or by a run
+        // of this program beside this one (the role runs), fails as a whole and the next is tried.
         for (int i = 1; g_n.g1.isEmpty(); ++i) {
             const QString c1 = QString("ПЛ-%1а").arg(i), c2 = QString("ПЛ-%1б").arg(i);
-            if (a.value("select count(*) from STUDENT_GROUP where CODE in (:A, :B)", {{"A", c1}, {"B", c2}}).toInt() == 0) {
+            try {
+                a.db.execute("execute block (A varchar(10) = :A, B varchar(10) = :B) as begin "
+                             "insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:A, 'ЭК', 'О', 2025, '_', ' '); "
+                             "insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:B, 'ЭК', 'О', 2025, '_', ' '); "
+                             "end",
+                             {{"A", c1}, {"B", c2}});
                 g_n.g1 = c1;
                 g_n.g2 = c2;
+            } catch (const std::exception &) {
+                if (i >= 1000)
+                    throw;
             }
         }
-        for (const QString &g : {g_n.g1, g_n.g2})
-            a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, 'ЭК', 'О', 2025, '_', ' ')",
-                         {{"C", g}});
         for (const Student &s : kStudents) {
             const QVariant id = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
             a.db.execute("insert into STUDENT (ID, GROUP_CODE, GROUP_CODE2, F, I, O, BUGET, INFOCHECK, DROP_CANDIDAT) "
@@ -485,9 +492,12 @@ TEST(Payments, EntryDefaultsPostRefreshesTheBalanceAndAnEntryWithSecondsIsUpdate
     const int sid = g_n.ids.value("Безплатежов");
     ASSERT_TRUE(w->fdsDepts->locate("ID", sid));
     TpFIBDataSet *p = w->dsPays;
-    p->append();
+    {
+        const kalmora::test::FixedNow fixed(QDateTime(QDate(2031, 2, 28), QTime(23, 59, 59)));
+        p->append();
+    }
     // Not the cashier: today at midnight; the workstation's name, at most 15 characters.
-    EXPECT_EQ(p->fieldByName("PAY_DATE").asDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(p->fieldByName("PAY_DATE").asDateTime(), QDateTime(QDate(2031, 2, 28), QTime(0, 0)));
     EXPECT_EQ(p->fieldByName("COMPUTER").asString(), ComputerName().left(15));
     EXPECT_EQ(p->fieldByName("KIND_ID").asInteger(), 1);
     EXPECT_EQ(p->fieldByName("STUDENT_ID").asInteger(), sid);
@@ -582,12 +592,15 @@ TEST(Payments, GeneralListAndTheNextYearBoxSurviveANewWindow) {
     EXPECT_TRUE(programSettings().ReadBool("Колонки", "Дата рождения", false));
     EXPECT_TRUE(closeModule(w));
 
-    w = qobject_cast<TfrmDept *>(g_main->moduleAction(3)->Execute() ? ModuleWindowInstance(3) : nullptr);
+    {
+        const kalmora::test::FixedNow fixed(QDateTime(QDate(2031, 2, 28), QTime(12, 0)));
+        w = qobject_cast<TfrmDept *>(g_main->moduleAction(3)->Execute() ? ModuleWindowInstance(3) : nullptr);
+    }
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->aGroupFilter->Checked());
     EXPECT_FALSE(w->GroupBox1->isVisible());
     EXPECT_TRUE(w->cbNextYear->isChecked());
-    EXPECT_EQ(w->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2031, 2, 28));
     w->aGroupFilter->Execute();
     w->cbNextYear->setChecked(false);
     EXPECT_TRUE(closeModule(w));
