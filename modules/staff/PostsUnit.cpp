@@ -5,6 +5,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "clock.h"
 #include "data.h"
 #include "frxclass.h"
 #include "kwColumnGroups.h"
@@ -339,7 +340,7 @@ void TfrmPosts::DBGridEh1GetCellParams(TDBGridEh &grid, TColumnEh *column, TCell
     BaseGridCellParams(grid, p, column);
     if (p.value(QStringLiteral("BUGET")).toInt() != 0)
         p.Background = LightenColor(QColor(0, 255, 0), p.RecNo % 2 == 0 ? 70 : 80);
-    if (ContractEnded(p.value(QStringLiteral("CONTRACT_END")), QDate::currentDate()) && column->Index() > 1)
+    if (ContractEnded(p.value(QStringLiteral("CONTRACT_END")), kalmora::clock::today()) && column->Index() > 1)
         p.FontColor = QColor(128, 128, 128);
 }
 

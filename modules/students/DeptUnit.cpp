@@ -8,6 +8,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "clock.h"
 #include "dOrder.h"
 #include "data.h"
 #include "frxclass.h"
@@ -285,7 +286,7 @@ TfrmDept::TfrmDept() {
     resize(1400, 700);
 
     // The balance date comes first: the students' select reads it whenever it opens.
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker1 = new QDateEdit(kalmora::clock::today(), this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -560,7 +561,7 @@ void TfrmDept::FormCreate() {
     Splitter2->setSizes({std::max(0, Splitter2->width() - 430), 430});
     Splitter3->setSizes({std::max(0, Splitter3->height() - 208), 208});
     // 1. The balance date is today; the students re-read with it.
-    DateTimePicker1->setDate(QDate::currentDate());
+    DateTimePicker1->setDate(kalmora::clock::today());
     dsGroup->open();
     fdsDepts->close();
     fdsDepts->open();
@@ -669,7 +670,7 @@ void TfrmDept::dsPaysAfterOpen(TpFIBDataSet &ds) {
 
 void TfrmDept::dsPaysNewRecord(TpFIBDataSet &ds) {
     if (CurrentRoleName() != QLatin1String("KASSA"))
-        ds.fieldByName(QStringLiteral("PAY_DATE")).setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        ds.fieldByName(QStringLiteral("PAY_DATE")).setValue(QDateTime(kalmora::clock::today(), QTime(0, 0)));
     QString computer;
     try {
         computer = ComputerName();

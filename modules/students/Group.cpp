@@ -1,6 +1,7 @@
 #include "Group.h"
 
 #include "TpFIBDataSet.h"
+#include "clock.h"
 #include "kwLayout.h"
 #include "kwLookupLists.h"
 
@@ -134,7 +135,7 @@ QString TfrmGroup::PendingCloseQuestion() {
 }
 
 void TfrmGroup::dsGroupNewRecord(TpFIBDataSet &ds) {
-    ds.fieldByName(QStringLiteral("START_YEAR")).setValue(QDate::currentDate().year());
+    ds.fieldByName(QStringLiteral("START_YEAR")).setValue(kalmora::clock::today().year());
     ds.fieldByName(QStringLiteral("NO")).setValue(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "FIBErrors.h"
 #include "TpFIBDataSet.h"
+#include "clock.h"
 #include "kwLayout.h"
 #include "kwLookupLists.h"
 #include "kwUtils.h"
@@ -94,7 +95,7 @@ void TfrmOrder::fdsOrderBeforePost(TpFIBDataSet &ds) {
     if (!date.isNull())
         year.setValue(date.asDate().year());
     else if (year.isNull())
-        year.setValue(QDate::currentDate().year());
+        year.setValue(kalmora::clock::today().year());
 }
 
 void TfrmOrder::fdsMovementBeforeInsert(TpFIBDataSet &) {

@@ -6,6 +6,8 @@
 #include "TpFibErrorHandler.h"
 #include "internal/datasetprivate.h"
 
+#include "clock.h"
+
 #include <iberror.h>
 
 #include <algorithm>
@@ -175,11 +177,11 @@ QVariant defaultValue(const TFIBField *f) {
         return QVariant();
     const QString l = e.toLower();
     if (l == QLatin1String("current_date") || l == QLatin1String("today") || l == QLatin1String("date"))
-        return QDate::currentDate();
+        return kalmora::clock::today();
     if (l == QLatin1String("current_timestamp") || l == QLatin1String("now"))
-        return QDateTime::currentDateTime();
+        return kalmora::clock::now();
     if (l == QLatin1String("current_time"))
-        return QTime::currentTime();
+        return kalmora::clock::now().time();
     if (l == QLatin1String("null"))
         return QVariant();
     QString text = e;

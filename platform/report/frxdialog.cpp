@@ -1,5 +1,7 @@
 #include "frxdialog.h"
 
+#include "clock.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +15,8 @@ QWidget *TfrxLabelControl::createWidget(QWidget *parent) { return new QLabel(cap
 
 QWidget *TfrxEditControl::createWidget(QWidget *parent) { return new QLineEdit(m_text, parent); }
 void TfrxEditControl::readBack(QWidget *w) { m_text = static_cast<QLineEdit *>(w)->text(); }
+
+TfrxDateEditControl::TfrxDateEditControl(QObject *parent) : TfrxDialogControl(parent), m_date(kalmora::clock::today()) {}
 
 QWidget *TfrxDateEditControl::createWidget(QWidget *parent) {
     auto e = new QDateEdit(m_date, parent);

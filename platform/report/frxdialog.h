@@ -49,7 +49,7 @@ class TfrxDateEditControl : public TfrxDialogControl {
     Q_OBJECT
     Q_PROPERTY(QDate Date READ date WRITE setDate)
 public:
-    Q_INVOKABLE explicit TfrxDateEditControl(QObject *parent = nullptr) : TfrxDialogControl(parent), m_date(QDate::currentDate()) {}
+    Q_INVOKABLE explicit TfrxDateEditControl(QObject *parent = nullptr);
     QString description() const override { return QStringLiteral("Date edit"); }
     QDate date() const { return m_date; }
     void setDate(const QDate &v) { m_date = v; }

@@ -737,6 +737,7 @@ TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
     ds.fieldDef(QStringLiteral("BIRTHDAY")).setDefaultExpression(QStringLiteral("current_date"));
     ds.fieldDef(QStringLiteral("I")).setDisplayLabel(QStringLiteral("Имя"));
     ds.fieldDef(QStringLiteral("F")).setEditMask(QStringLiteral("0-000;1;_"));
+    const kalmora::test::FixedNow fixed(QDateTime(QDate(2028, 2, 29), QTime(23, 59, 30)));
     ds.open();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).displayLabel(), QStringLiteral("Рождение|дата"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("I")).displayLabel(), QStringLiteral("Имя"));
@@ -746,7 +747,7 @@ TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
     EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).size(), 30);
     ds.append();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("CHECKED")).asInteger(), 0);
-    EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).asDate(), QDate::currentDate());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BIRTHDAY")).asDate(), QDate(2028, 2, 29));
     ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Формат"));
     ds.fieldByName(QStringLiteral("I")).setValue(QString());  // empty text is stored as NULL
     ds.fieldByName(QStringLiteral("SCORE")).setValue(1234567.5);

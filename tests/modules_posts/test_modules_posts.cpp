@@ -40,6 +40,7 @@ QPointer<TfrmMain> g_main;
 // The fixture's unit, its private sibling and the posts of every case (surname → post ID).
 struct Names {
     int unit = 0, privateUnit = 0;
+    QDate today;  // the server's date the contracts' ends were counted from
     QMap<QString, int> posts;
     int postless = 0;  // a person whose post a test adds and deletes
 } g_n;
@@ -115,7 +116,10 @@ public:
                      {{"ID", g_n.unit}});
         a.db.execute("insert into UNIT (ID, NAME, PARENT_ID, PRIVATE) values (:ID, 'Закрытый отдел', 1, 1)",
                      {{"ID", g_n.privateUnit}});
-        const QDate today = QDate::currentDate();
+        // The server judges the current contracts by its own date: the ends are counted from it,
+        // and the window's colours are checked on the same day (kalmora::clock fixed at it).
+        const QDate today = a.value("select current_date from rdb$database").toDate();
+        g_n.today = today;
         for (const Post &p : kPosts) {
             const QVariant person = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
             a.db.execute("insert into PERSON (ID, F, I, O) values (:ID, :F, 'Иван', 'Сергеевич')",
@@ -274,6 +278,7 @@ TEST(Posts, ConditionsHideEndedContractsAndNonTeachingPosts) {
 }
 
 TEST(Posts, BudgetRowsGreenByParityAndEndedContractsGrey) {
+    const kalmora::test::FixedNow fixed(QDateTime(g_n.today, QTime(12, 0)));
     auto *w = openOnFixtureUnit();
     ASSERT_TRUE(w);
     w->aCondContract->Execute();  // the ended contracts too

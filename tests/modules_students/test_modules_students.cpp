@@ -319,8 +319,12 @@ TEST(Groups, NewGroupDefaultsNumberRangeAndRelocateAfterPost) {
     ds->conditions().find("Обучающиеся")->enabled = false;
     ds->applyConditions(true);
 
-    ds->insert();
-    EXPECT_EQ(ds->fieldByName("START_YEAR").asInteger(), QDate::currentDate().year());
+    {
+        // The starting year of a new group is this year's.
+        const kalmora::test::FixedNow fixed(QDateTime(QDate(2031, 12, 31), QTime(23, 59)));
+        ds->insert();
+    }
+    EXPECT_EQ(ds->fieldByName("START_YEAR").asInteger(), 2031);
     EXPECT_EQ(ds->fieldByName("NO").asInteger(), 1);
     EXPECT_EQ(ds->fieldByName("CITY").asString(), " ");
     EXPECT_EQ(ds->fieldByName("DURATION").asString(), "_");
@@ -620,8 +624,9 @@ TEST(Orders, NewOrderTakesItsYearFromItsDateAndItsItemsFromTheOrder) {
     TpFIBDataSet *m = w->fdsMovement;
 
     // An item needs an order: a new one is posted first.
+    const kalmora::test::FixedNow fixed(QDateTime(QDate(2031, 1, 1), QTime(0, 0)));
     o->insert();
-    EXPECT_EQ(o->fieldByName("DATE_").asDate(), QDate::currentDate());
+    EXPECT_EQ(o->fieldByName("DATE_").asDate(), QDate(2031, 1, 1));
     o->fieldByName("UNIT_ID").setValue(unit);
     o->fieldByName("ID").setValue(g_n.order);
     o->fieldByName("DATE_").setValue(QDate(2019, 5, 10));
