@@ -35,7 +35,9 @@ struct Connection {
         const auto c = kalmora::test::sysdba();
         db.setDatabaseName(kalmora::test::database());
         db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
+        // One snapshot for the whole program: other test programs change the run's database
+        // meanwhile, and what a grid shows is compared with counts read later (nothing is posted).
+        tr.setTRParams({"write", "nowait", "concurrency"});
         tr.setDefaultDatabase(&db);
         db.setDefaultTransaction(&tr);
         db.open();
