@@ -879,7 +879,7 @@ void TfrmDept::aYearPayExecute(TAction *a) {
         dsPays->append();
     // Today (or the date the new entry was given), at the first second still free.
     TFIBField &when = dsPays->fieldByName(QStringLiteral("PAY_DATE"));
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(kalmora::clock::today(), QTime(0, 0));
     if (when.isNull() || when.asDateTime() == today) {
         TpFIBQuery taken;
         taken.setDatabase(dmCommonData->pFIBDatabase1);
@@ -942,7 +942,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
     insert.setSQL(QStringLiteral("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC, TO_DATE, COMPUTER, KIND_ID) "
                                  "values (:S, :P, :A, :DOC, :T, :C, 1)"));
     const int year = ChargeYear();
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(kalmora::clock::today(), QTime(0, 0));
     const QString computer = workstation();
     tr.startTransaction();
     TChargeAllResult done;

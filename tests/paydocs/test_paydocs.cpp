@@ -10,6 +10,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "clock.h"
 #include "data.h"
 #include "frxclass.h"
 #include "frxpreview.h"
@@ -252,6 +253,8 @@ TEST(Charges, YearAndSemesterArithmetic) {
 }
 
 TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
+    // The charges are dated today: the same day for the window and the checks, across midnight too.
+    const kalmora::test::FixedNow fixed(QDateTime(QDate::currentDate(), QTime(12, 0)));
     auto *w = openDept(g_n.g1);
     ASSERT_TRUE(w);
     // The charges and the two receipts printed at once on the entries' and movements' menu.
@@ -277,7 +280,7 @@ TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
     w->aSemestr2Pay->Execute();
     w->cbNextYear->setChecked(false);
     w->aYearPay->Execute();
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(kalmora::clock::today(), QTime(0, 0));
     struct Expect {
         int second;
         double amount;
