@@ -5,6 +5,7 @@
 #include "FIBGlobal.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
+#include "clock.h"
 #include "data.h"
 #include "messages.h"
 
@@ -187,11 +188,11 @@ TfrmChangeHistory::TfrmChangeHistory(TpFIBDatabase *db, QWidget *parent) : QDial
     }
     edUser = new QLineEdit(this);
     edUser->setObjectName(QStringLiteral("edUser"));
-    deFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    deFrom = new QDateEdit(kalmora::clock::today().addMonths(-1), this);
     deFrom->setObjectName(QStringLiteral("deFrom"));
     deFrom->setCalendarPopup(true);
     deFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    deTo = new QDateEdit(QDate::currentDate(), this);
+    deTo = new QDateEdit(kalmora::clock::today(), this);
     deTo->setObjectName(QStringLiteral("deTo"));
     deTo->setCalendarPopup(true);
     deTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
