@@ -5,6 +5,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBQuery.h"
 #include "data.h"
+#include "regini.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -165,4 +166,24 @@ void FillColumnPickListFromTable(QObject *Sender, const QString &FieldName, cons
 
 void Autolist(TDBGridEh &, TColumnEh *, QWidget *editor, bool &) {
     FillColumnPickList(editor, QString(), QString(), false, QStringLiteral(" 1=1 "));
+}
+
+int DepartmentOfUser(const QString &userName) {
+    const QString part = userName.mid(4, 3);
+    if (part.isEmpty())
+        return 0;
+    for (QChar c : part)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    return part.toInt();
+}
+
+QUrl DistanceLearningUrl(const QString &path, const QString &value) {
+    QString base = programSettings()
+                       .ReadString(QStringLiteral("СДО"), QStringLiteral("Адрес"), QStringLiteral("https://sdo.kalmora.local"))
+                       .trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    return QUrl(base + path + encoded, QUrl::StrictMode);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Shared utilities of the module windows: the grid colours and the pick-list routines.
+#include <QUrl>
 #include <QColor>
 #include <QString>
 
@@ -44,3 +45,12 @@ void FillColumnPickListFromTable(QObject *Sender, const QString &FieldName, cons
 
 // The shared edit-button-down handler "Autolist": FillColumnPickList(Sender, "", "", false, " 1=1 ").
 void Autolist(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
+
+// The department number of a database user: characters 5 to 7 of the name ("KAF_101" → 101);
+// 0 when they are not all digits (no department).
+int DepartmentOfUser(const QString &userName);
+
+// A page of the distance-learning site: the base address of the settings (section "СДО", value
+// "Адрес", shared by every window that links to the site) followed by `path` and `value`
+// encoded as a query value ("/course/view.php?idnumber=" + code).
+QUrl DistanceLearningUrl(const QString &path, const QString &value);

@@ -179,13 +179,7 @@ TAction *makeAction(QObject *owner, const char *name, const char *caption) {
 } // namespace
 
 int TfrmLoad::DepartmentOfUser(const QString &userName) {
-    const QString part = userName.mid(4, 3);
-    if (part.isEmpty())
-        return 0;
-    for (QChar c : part)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-    return part.toInt();
+    return ::DepartmentOfUser(userName);
 }
 
 TfrmLoad::TfrmLoad() {
