@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Disciplines window cases as SQL: sections of a discipline and a teacher's own user.
+
+    42_disciplines.py [--scale N]
+
+The first discipline (by code) that has a tutor gets two sections (PARTITION_ID 1 and 2, codes
+ending in ".1" and ".2", same speciality, cycle, component and department), so the window shows
+section numbers beside the disciplines whose section column stays empty. Its tutor gets the
+login PREP_101, a user of the role PREP created with the password in KALMORA_DEMO_PASSWORD: the
+teacher sees only the disciplines he tutors. The scale does not change anything here.
+"""
+import argparse
+import os
+import sys
+
+SQL = r"""
+set term ^ ;
+execute block as
+declare code varchar(30);
+declare tutor integer;
+begin
+  select first 1 CODE, TUTOR from DISCIPLINE where TUTOR is not null and PARTITION_ID = 0 order by CODE
+    into :code, :tutor;
+  if (code is null) then exit;
+  insert into DISCIPLINE (CODE, SPEC_ID, CYCLE_CODE, COMPONENT_CODE, DISCIPLINE_CODE, PARTITION_ID, NAME, CHAIR, TUTOR, LANG)
+    select left(CODE, 28) || '.' || p.N, SPEC_ID, CYCLE_CODE, COMPONENT_CODE, DISCIPLINE_CODE, p.N,
+           NAME || ' (раздел ' || p.N || ')', CHAIR, TUTOR, LANG
+      from DISCIPLINE
+      cross join (select 1 N from rdb$database union all select 2 from rdb$database) p
+     where CODE = :code;
+  update PERSON set LOGIN = null where upper(LOGIN) = 'PREP_101';
+  update PERSON set LOGIN = 'PREP_101' where ID = :tutor;
+end^
+set term ; ^
+"""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--scale", type=int, default=1)
+    ap.parse_args()
+    out = [SQL]
+    password = os.environ.get("KALMORA_DEMO_PASSWORD", "")
+    if password:
+        quoted = "'" + password.replace("'", "''") + "'"
+        out.append(f"create or alter user PREP_101 password {quoted};")
+        out.append("grant PREP to PREP_101;")
+    sys.stdout.buffer.write(("\n".join(out) + "\n").encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()
