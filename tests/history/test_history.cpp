@@ -33,12 +33,13 @@ QString tag() {
     return t;
 }
 
-std::unique_ptr<TpFIBDatabase> connect(const QString &user, const QString &password, const QString &role = {}) {
+std::unique_ptr<TpFIBDatabase> connect(const QString &user, const QString &password, const QString &role = {},
+                                       const QString &database = kalmora::test::database()) {
     auto db = std::make_unique<TpFIBDatabase>();
     auto *tr = new TpFIBTransaction(db.get());  // the connection's default transaction
     tr->setTRParams({"write", "nowait", "rec_version", "read_committed"});
     tr->setDefaultDatabase(db.get());
-    db->setDatabaseName(kalmora::test::database());
+    db->setDatabaseName(database);
     db->setConnectParams({"user_name=" + user, "password=" + password, "lc_ctype=WIN1251"});
     if (!role.isEmpty())
         db->setConnectParam(QStringLiteral("sql_role_name"), role);
@@ -46,9 +47,9 @@ std::unique_ptr<TpFIBDatabase> connect(const QString &user, const QString &passw
     return db;
 }
 
-std::unique_ptr<TpFIBDatabase> sysdba() {
+std::unique_ptr<TpFIBDatabase> sysdba(const QString &database = kalmora::test::database()) {
     const auto c = kalmora::test::sysdba();
-    return connect(c.user, c.password);
+    return connect(c.user, c.password, {}, database);
 }
 
 // All rows of a select, read in a transaction of their own (so the rows that others committed
@@ -236,12 +237,15 @@ TEST(History, RightsOnTheHistory) {
 // A table made after the database, and a column added to it later, are covered once the
 // history triggers are written again.
 TEST(History, GeneratorCoversANewTableAndAColumnAddedLater) {
-    auto admin = sysdba();
+    // A database of its own: the triggers of every table are written again, which is no business
+    // of other test programs working on the run's database at the same time.
+    const QString database = kalmora::test::createDatabase(QStringLiteral("history-generator"));
+    auto admin = sysdba(database);
     const QString table = QStringLiteral("HIST_PROBE_") + tag();
     admin->execute(QStringLiteral("create table %1 (ID integer not null primary key, A varchar(10), P blob sub_type 0)").arg(table));
     admin->close();
-    runTool({QStringLiteral("history"), kalmora::test::database()});
-    admin = sysdba();
+    runTool({QStringLiteral("history"), database});
+    admin = sysdba(database);
     admin->execute(QStringLiteral("insert into %1 (ID, A, P) values (1, 'раз', x'00FF00FF')").arg(table));
     Rows h = historyOf(*admin, table, QStringLiteral("1"));
     EXPECT_EQ(change(h, QStringLiteral("I"), QStringLiteral("A")).value(5).toString(), QStringLiteral("раз"));
@@ -250,13 +254,13 @@ TEST(History, GeneratorCoversANewTableAndAColumnAddedLater) {
 
     admin->execute(QStringLiteral("alter table %1 add B integer").arg(table));
     admin->close();
-    admin = sysdba();
+    admin = sysdba(database);
     admin->execute(QStringLiteral("update %1 set B = 7 where ID = 1").arg(table));
     EXPECT_TRUE(change(historyOf(*admin, table, QStringLiteral("1")), QStringLiteral("U"), QStringLiteral("B")).isEmpty());
     admin->close();
 
-    runTool({QStringLiteral("history"), kalmora::test::database()});
-    admin = sysdba();
+    runTool({QStringLiteral("history"), database});
+    admin = sysdba(database);
     admin->execute(QStringLiteral("update %1 set B = 8, A = 'два' where ID = 1").arg(table));
     h = historyOf(*admin, table, QStringLiteral("1"));
     const QVariantList b = change(h, QStringLiteral("U"), QStringLiteral("B"));
