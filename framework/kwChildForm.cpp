@@ -221,24 +221,34 @@ void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
     ds->setAutoCommit(!ds->property("kwPendingChanges").value<QObject *>());
     if (ds->tag() != 0)
         return;
+    // The role's condition is switched on before the dataset opens, so that it is read once with
+    // its conditions; a dataset whose connection opens only with it gets them applied afterwards.
+    bool connectedBefore = false;
     try {
+        connectedBefore = roleConditionSet(ds);
         ds->open();
     } catch (const std::exception &) {
         // A dataset that cannot be opened stays closed; the window opens all the same.
     }
-    TpFIBDatabase *db = ds->database();
-    if (!db || !db->connected())
+    if (connectedBefore)
         return;
     try {
-        const QString roleCond = db->roleName().toUpper() + QLatin1Char('$');
-        if (TFIBCondition *c = ds->conditions().find(roleCond))
-            if (db->userName().toUpper() != QLatin1String("SYSDBA"))
-                c->enabled = true;
-        if (!ds->conditions().isEmpty())
+        if (roleConditionSet(ds) && !ds->conditions().isEmpty())
             ds->applyConditions(true);
     } catch (const std::exception &) {
         // Like the opening: the dataset stays as it is.
     }
+}
+
+bool TkwChildForm::roleConditionSet(TpFIBDataSet *ds) {
+    TpFIBDatabase *db = ds->database();
+    if (!db || !db->connected())
+        return false;
+    const QString roleCond = db->roleName().toUpper() + QLatin1Char('$');
+    if (TFIBCondition *c = ds->conditions().find(roleCond))
+        if (db->userName().toUpper() != QLatin1String("SYSDBA"))
+            c->enabled = true;
+    return true;
 }
 
 void TkwChildForm::BaseGridCellParams(TDBGridEh &grid, TCellParamsEh &p, TColumnEh *column) {

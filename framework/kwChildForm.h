@@ -89,6 +89,8 @@ private:
     static void Prepare(TkwChildForm *w);
     void createCommonActions();
     void prepareDataSet(TpFIBDataSet *ds);
+    // Switches on the role's condition of a dataset on a connected database; false when not connected.
+    static bool roleConditionSet(TpFIBDataSet *ds);
     void prepareGrid(TDBGridEh *grid);
     TDBGridEh *focusedGrid() const;
     TAction *actionForKey(const QKeyEvent *e) const;
