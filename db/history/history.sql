@@ -75,7 +75,8 @@ end^
 /* The history, newest first, one row per changed column (a change without columns has one row
    with FIELD_NAME null). A_TABLE and A_KEY given: the history of that record. Otherwise every
    change in the period [A_FROM, A_TO), of A_TABLE and A_USER when given, whose key, table, user,
-   computer, column or values contain A_TEXT (case-insensitive). Rows of tables that the caller
+   computer, column or values contain A_TEXT (case-insensitive, as it stands: "%" and "_"
+   are no wildcards). Rows of tables that the caller
    may not read are left out (HISTORY_MAY_READ). */
 create or alter procedure HISTORY_LIST (
   A_TABLE  varchar(31),
@@ -100,7 +101,6 @@ returns (
 as
   declare variable checked varchar(31);
   declare variable allowed smallint = 0;
-  declare variable pattern varchar(102) character set UTF8;
 begin
   if (A_TABLE is not null and A_KEY is not null) then
   begin
@@ -118,7 +118,6 @@ begin
     exit;
   end
 
-  pattern = case when A_TEXT is null or A_TEXT = '' then null else '%' || upper(A_TEXT) || '%' end;
   for select h.ID, h.TABLE_NAME, h.KEY_TEXT, h.OPERATION, h.USER_NAME, h.ROLE_NAME, h.STAMP,
              h.HOST, h.ADDRESS, f.FIELD_NAME, f.OLD_VALUE, f.NEW_VALUE
       from HISTORY h left join HISTORY_FIELD f on f.HISTORY_ID = h.ID
@@ -126,12 +125,11 @@ begin
         and h.STAMP < coalesce(:A_TO, timestamp '3000-01-01 00:00')
         and (:A_TABLE is null or h.TABLE_NAME = :A_TABLE)
         and (:A_USER is null or h.USER_NAME = upper(:A_USER))
-        and (:pattern is null
-             or upper(h.KEY_TEXT) like :pattern or h.TABLE_NAME like :pattern
-             or h.USER_NAME like :pattern or upper(coalesce(h.HOST, '')) like :pattern
-             or coalesce(f.FIELD_NAME, '') like :pattern
-             or upper(coalesce(f.OLD_VALUE, '')) like :pattern
-             or upper(coalesce(f.NEW_VALUE, '')) like :pattern)
+        and (:A_TEXT is null or :A_TEXT = ''
+             or h.KEY_TEXT containing :A_TEXT or h.TABLE_NAME containing :A_TEXT
+             or h.USER_NAME containing :A_TEXT or h.HOST containing :A_TEXT
+             or f.FIELD_NAME containing :A_TEXT
+             or f.OLD_VALUE containing :A_TEXT or f.NEW_VALUE containing :A_TEXT)
       order by h.STAMP desc, h.ID desc, f.FIELD_NAME
       into :ID, :TABLE_NAME, :KEY_TEXT, :OPERATION, :USER_NAME, :ROLE_NAME, :STAMP,
            :HOST, :ADDRESS, :FIELD_NAME, :OLD_VALUE, :NEW_VALUE

@@ -370,6 +370,10 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     }
     changes->SetFilter(QString(), QStringLiteral("NOBODY_") + tag(), QDate::currentDate(), QDate::currentDate(), QString());
     EXPECT_EQ(c->recordCount(), 0);
+    // The text is looked for as it stands: "%" is no wildcard.
+    changes->SetFilter(QString(), secretary.name, QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1),
+                       QStringLiteral("Проверкина%"));
+    EXPECT_EQ(c->recordCount(), 0);
     changes->SetFilter(QString(), secretary.name, QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1), changed);
     const QString file = kalmora::test::privateDir() + QStringLiteral("/history.csv");
     TkwDBGridEhCenter::ExportGrid(changes->DBGridChanges, file, 2);
