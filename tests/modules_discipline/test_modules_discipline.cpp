@@ -14,6 +14,7 @@
 #include "actions.h"
 #include "data.h"
 #include "frxclass.h"
+#include "frxpreview.h"
 #include "kwApplication.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
@@ -30,7 +31,9 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
 
@@ -214,6 +217,34 @@ void openStructure(Session &s) {
     ASSERT_TRUE(w->DBGridEh5->OpenRowDetailPanel());
     ASSERT_TRUE(w->DBGridEh6->OpenRowDetailPanel());
     QApplication::processEvents();
+}
+
+// The report of a menu item, exported from its preview to PDF and read by pdftotext.
+QString pdfText(const QString &reportName, QMenu *menu) {
+    QAction *item = nullptr;
+    for (QAction *i : menu->actions())
+        if (i->text() == reportName)
+            item = i;
+    if (!item)
+        return "no report " + reportName;
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->previewOptions()->setModal(false);
+    item->trigger();
+    QApplication::processEvents();
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+            preview = p;
+    if (!preview)
+        return "no preview";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    preview->exportTo("Файл PDF", pdf);
+    preview->close();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -471,6 +502,18 @@ TEST(Discipline, TitlesMenuAndTheWorkProgrammesWindow) {
     ASSERT_TRUE(r->fdsRPD->locate("CODE", kProgramme));
     ASSERT_TRUE(r->DBGridEh1->OpenRowDetailPanel());
     EXPECT_EQ(r->fdsCompet->recordCount(), 2);
+}
+
+TEST(Discipline, WorkProgrammeReportToPdf) {
+    Session s;
+    TfrmDiscipline *w = s.w;
+    ASSERT_TRUE(w);
+    openStructure(s);
+    const QString text = pdfText("Рабочая программа дисциплины", w->miRDP);
+    EXPECT_TRUE(text.contains("Рабочая программа дисциплины")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Тестовая " + kProgramme)) << text.toStdString();
+    EXPECT_TRUE(text.contains("Лекция 5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Всего по программе:")) << text.toStdString();
 }
 
 #include "test_modules_discipline.moc"
