@@ -2,10 +2,12 @@
 
 #include "FIBErrors.h"
 #include "FIBFormat.h"
+#include "FIBUserMessages.h"
 #include "actions.h"
 #include "messages.h"
 #include "regini.h"
 #include "termsignals.h"
+#include "translations.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -23,6 +25,8 @@ int &blockedFirst(int &argc) {
 
 TkwApplication::TkwApplication(int &argc, char **argv) : QApplication(blockedFirst(argc), argv) {
     setSilentExceptionTest([](const std::exception &e) { return dynamic_cast<const EFIBAbort *>(&e) != nullptr; });
+    InstallDatabaseErrorTexts();
+    LoadRussianTranslations();
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::received, this, &TkwApplication::terminationSignal);
 }
@@ -67,6 +71,16 @@ bool TkwApplication::notify(QObject *receiver, QEvent *event) {
         ShowErrorText(QStringLiteral("Неизвестная ошибка"));
     }
     return false;
+}
+
+void InstallDatabaseErrorTexts() {
+    setExceptionDescriber([](const std::exception &e, QString &text, QString &detail) {
+        const auto *error = dynamic_cast<const EFIBError *>(&e);
+        if (!error || !fib::UserMessage(*error, text))
+            return false;
+        detail = error->message();
+        return true;
+    });
 }
 
 void InitializeUnits() {

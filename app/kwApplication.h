@@ -6,7 +6,8 @@ class TAction;
 class TerminationSignals;
 
 // The application object: an exception that leaves an event handler is shown in the
-// standard error box (silent database aborts show nothing) and the program goes on.
+// standard error box (silent database aborts show nothing) and the program goes on. Qt's own
+// dialogs and buttons speak Russian.
 // SIGTERM, SIGINT and SIGHUP are blocked before the GUI or the database client start any
 // thread and are read on the GUI thread: each one runs the main window's exit command, as
 // the user ends the program.
@@ -31,6 +32,10 @@ private:
     bool m_terminationPending = false;
     bool m_terminating = false;
 };
+
+// Database errors the user meets are shown with the program's own message and the server's text
+// as the detail (installed by the application object; tests install it themselves).
+void InstallDatabaseErrorTexts();
 
 // Process-wide settings made before the program's own start-up: genitive month names
 // for "mmm" in dates, the random seed, the settings store.

@@ -16,6 +16,11 @@ std::function<bool(const std::exception &)> &silentTest() {
     return t;
 }
 
+TExceptionDescriber &describer() {
+    static TExceptionDescriber d;
+    return d;
+}
+
 QMessageBox::Icon iconOf(TMsgDlgType type) {
     switch (type) {
     case TMsgDlgType::mtWarning: return QMessageBox::Warning;
@@ -42,14 +47,23 @@ QString captionOf(TMsgDlgType type) {
 
 QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton, QWidget *parent) {
-    const TMessageInfo info{type, captionOf(type), text, buttons, defaultButton};
+    return MessageDlgDetail(text, QString(), type, buttons, defaultButton, parent);
+}
+
+QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString &detail, TMsgDlgType type,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton, QWidget *parent) {
+    const TMessageInfo info{type, captionOf(type), text, buttons, defaultButton, detail};
     if (hook())
         return hook()(info);
     QMessageBox box(iconOf(type), info.caption, text, buttons, parent ? parent : QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    // The program's own names, whatever translations are installed.
     const std::pair<QMessageBox::StandardButton, const char *> names[] = {
-        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}};
+        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "ОК"}};
     for (const auto &[button, name] : names)
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(name));
@@ -69,10 +83,26 @@ void ShowErrorText(const QString &text, QWidget *parent) {
     MessageDlg(text, TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
 }
 
+void DescribeException(const std::exception &e, QString &text, QString &detail) {
+    text.clear();
+    detail.clear();
+    if (describer() && describer()(e, text, detail) && !text.isEmpty())
+        return;
+    text = QString::fromUtf8(e.what());
+    detail.clear();
+}
+
 void ShowException(const std::exception &e, QWidget *parent) {
     if (silentTest() && silentTest()(e))
         return;
-    ShowErrorText(QString::fromUtf8(e.what()), parent);
+    QString text;
+    QString detail;
+    DescribeException(e, text, detail);
+    MessageDlgDetail(text, detail, TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
+}
+
+void setExceptionDescriber(TExceptionDescriber d) {
+    describer() = std::move(d);
 }
 
 void setSilentExceptionTest(std::function<bool(const std::exception &)> isSilent) {

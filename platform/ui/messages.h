@@ -18,12 +18,18 @@ struct TMessageInfo {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;
+    QString detail;  // shown under "Показать подробности..." (for example the server's own text)
 };
 
 // Shows a box and returns the button pressed.
 QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                        QWidget *parent = nullptr);
+// The same with a detail text that the user can unfold.
+QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString &detail, TMsgDlgType type,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                             QWidget *parent = nullptr);
 // An information box with OK.
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 // A Yes/No confirmation; true on Yes.
@@ -34,6 +40,13 @@ bool Confirm(const QString &text, QWidget *parent = nullptr);
 void ShowException(const std::exception &e, QWidget *parent = nullptr);
 void ShowErrorText(const QString &text, QWidget *parent = nullptr);
 void setSilentExceptionTest(std::function<bool(const std::exception &)> isSilent);
+// The texts shown for an exception: a describer may give a message of the program's own and a
+// detail (for example the database server's text) for the exceptions it knows; it returns false
+// for the others, which show their own text.
+using TExceptionDescriber = std::function<bool(const std::exception &e, QString &text, QString &detail)>;
+void setExceptionDescriber(TExceptionDescriber describer);
+// The message and the detail the error box shows for an exception.
+void DescribeException(const std::exception &e, QString &text, QString &detail);
 
 // Installs a hook that answers every box instead of showing it (returns the button);
 // an empty hook shows boxes again. Returns the previous hook.

@@ -1,0 +1,18 @@
+#pragma once
+// What the user reads for the server's errors: a message of the program's own, chosen by the
+// error's GDS codes, with the server's text kept as its detail.
+//
+//   QString text;
+//   if (fib::UserMessage(error, text)) box(text, /*detail*/ error.message());
+#include <QString>
+
+class EFIBError;
+
+namespace fib {
+
+// The program's message for an error the user meets (wrong user name or password, a unique or
+// foreign-key violation, a lock conflict, a lost or shut connection, no permission); false for
+// any other error, and for errors whose text is already the program's own.
+bool UserMessage(const EFIBError &error, QString &text);
+
+} // namespace fib
