@@ -74,6 +74,12 @@ void editCommand(const char *method) {
 
 } // namespace
 
+QString MainWindowCaption(const QString &title, const QString &userDisplay) {
+    if (userDisplay.trimmed().isEmpty())
+        return title;
+    return title + QStringLiteral(" - ") + userDisplay;
+}
+
 TfrmMain::TfrmMain(TdmCommonData *data, const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent), m_data(data), m_arguments(arguments), m_mdi(new QMdiArea(this)) {
     frmMain = this;
@@ -102,7 +108,11 @@ TfrmMain::TfrmMain(TdmCommonData *data, const QStringList &arguments, QWidget *p
     setWindowState(windowState() | Qt::WindowMaximized);
     if (!m_data || !m_data->Connected())
         return;
-    setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + m_data->CurrentUserDisplay());
+    // The program's title and the user's name; the window system shows the title once (it adds
+    // the application's display name to a title that does not end with it).
+    const QString caption = MainWindowCaption(QApplication::applicationDisplayName(), m_data->CurrentUserDisplay());
+    QApplication::setApplicationDisplayName(caption);
+    setWindowTitle(caption);
     if (m_data->BuildReportMenu)
         m_data->BuildReportMenu(miCommonReport, Tag(miCommonReport->menuAction()));
 }
@@ -228,7 +238,7 @@ void TfrmMain::createActions() {
     }
 
     TAction *history = addAction(QStringLiteral("aHistory"), QStringLiteral("&История версий"));
-    history->OnExecute = [](TAction *) { OpenTextFile(QStringLiteral("history.txt")); };
+    history->OnExecute = [](TAction *) { OpenHistoryFile(); };
 
     TAction *newVersion = addAction(QStringLiteral("aNewVersion"), QStringLiteral("Оповестить о новой версии"));
     newVersion->OnUpdate = [this](TAction *a) { aUpdate(a); };

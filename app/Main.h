@@ -89,3 +89,7 @@ private:
 };
 
 extern TfrmMain *frmMain;
+
+// The main window's caption: the application title, then " - " and the current user display
+// string when there is one.
+QString MainWindowCaption(const QString &title, const QString &userDisplay);

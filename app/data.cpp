@@ -19,6 +19,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 
@@ -131,7 +132,8 @@ bool TdmCommonData::Connected() const { return pFIBDatabase1->connected(); }
 void TdmCommonData::DataModuleCreate() {
     ActivateKeyboardLayout(kUsLayout);
     const QString first = m_arguments.value(0);
-    if (!first.isEmpty())
+    // A switch ("/silent", "/a", "H") is not a database alias: the alias stays the default.
+    if (!first.isEmpty() && !IsProgramSwitch(first))
         pFIBDatabase1->setAliasName(first.toUpper());
     m_alias = pFIBDatabase1->aliasName();
     qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(" (") + m_alias
@@ -190,9 +192,15 @@ bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
         if (!database->connected())
             database->open();
     } catch (const EDatabaseError &e) {
-        if (!e.message().isEmpty())
-            MessageDlg(e.message() + QStringLiteral("\nПрограмма будет закрыта."), TMsgDlgType::mtError,
-                       QMessageBox::Ok);
+        if (!e.message().isEmpty()) {
+            // The program's own words for the errors it knows (wrong password, server gone),
+            // with the server's text as the detail.
+            QString text;
+            QString detail;
+            DescribeException(e, text, detail);
+            MessageDlgDetail(text + QStringLiteral("\nПрограмма будет закрыта."), detail, TMsgDlgType::mtError,
+                             QMessageBox::Ok);
+        }
         if (terminate)
             *terminate = true;
     }
@@ -247,7 +255,7 @@ void TdmCommonData::afterConnect() {
     }
 
     if (m_arguments.value(0).toUpper() == QLatin1String("H"))
-        ShellOpen(QStringLiteral("history.txt"));
+        OpenHistoryFile();
 
     fdsRoleInterface1->open();
     fdsRoleInterface1->fetchAll();
@@ -332,9 +340,45 @@ void TdmCommonData::SIBfibEventAlerterEventAlert(const QString &eventName, int e
         if (RefreshChatUsers)
             RefreshChatUsers();
     } else if (eventName == QLatin1String("new_version")) {
-        if (Confirm(QStringLiteral("Разработчик сообщает о выходе новой версии. Обновить программу?")) && CheckUpdate)
+        if (!Confirm(QStringLiteral("Разработчик сообщает о выходе новой версии. Обновить программу?")))
+            return;
+        if (CheckUpdate)
             CheckUpdate(false);
+        else
+            ShowMessage(QStringLiteral("Обновление программы на этом компьютере не настроено: программа не знает, откуда "
+                                       "его взять. Обратитесь к администратору."));
     }
+}
+
+bool IsProgramSwitch(const QString &argument) {
+    return argument.startsWith(QLatin1Char('/')) || argument.compare(QLatin1String("H"), Qt::CaseInsensitive) == 0;
+}
+
+QString HistoryFilePath() {
+    const QDir dir(QApplication::applicationDirPath());
+    const QString beside = dir.filePath(QStringLiteral("history.txt"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    // Installed: the program in bin/, its documents in share/kalmora/.
+    const QString installed = dir.filePath(QStringLiteral("../share/kalmora/history.txt"));
+    if (QFileInfo::exists(installed))
+        return QFileInfo(installed).canonicalFilePath();
+    return beside;
+}
+
+bool OpenHistoryFile() {
+    const QString path = HistoryFilePath();
+    if (!QFileInfo::exists(path)) {
+        MessageDlg(QStringLiteral("Файл истории версий не найден: %1").arg(QDir::toNativeSeparators(path)),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok);
+        return false;
+    }
+    if (!OpenTextFile(path)) {
+        MessageDlg(QStringLiteral("Не удалось открыть файл истории версий: %1").arg(QDir::toNativeSeparators(path)),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok);
+        return false;
+    }
+    return true;
 }
 
 QString CurrentDbUser() { return dmCommonData ? dmCommonData->CurrentDbUser() : QString(); }

@@ -128,3 +128,11 @@ void CheckItemAction(TAction *moduleAction, TAction *itemAction);
 // The connect routine: silent attempt, then the login dialog; on failure the error box
 // with "\nПрограмма будет закрыта." and termination. Returns whether it is connected.
 bool ConnectDatabase(TpFIBDatabase *database, bool *terminate);
+
+// A command-line switch rather than a database alias: "/silent", "/a" (any argument that begins
+// with "/") and "H" in either case.
+bool IsProgramSwitch(const QString &argument);
+// The version history "history.txt" of the program's folder (or of its installed documents).
+QString HistoryFilePath();
+// Opens it in the text viewer; a missing file or no viewer is said in a warning box.
+bool OpenHistoryFile();
