@@ -23,6 +23,10 @@ namespace {
 QPointer<TkwEditDialog> g_current;
 
 constexpr int kEditorLeft = 124;
+constexpr int kLabelLeft = 10;
+constexpr int kLabelWidth = 110;
+constexpr int kLabelHeight = 24;
+constexpr int kLabelWidthMax = 260;
 constexpr int kFirstTop = 10;
 constexpr int kMemoHeight = 89;
 
@@ -157,6 +161,24 @@ void TkwEditDialog::Build(TDBGridEh *Grid) {
     if (TpFIBDataSet *ds = Grid->DataSet())
         connect(ds, &TpFIBDataSet::stateChanged, this, [this] { updateActions(); });
     TFIBField *selected = Grid->SelectedField();
+    // Labels are never cut: the label column is as wide as the longest word of any label (a
+    // label wraps between its words and grows in height), the editors start after it.
+    m_labelWidth = kLabelWidth;
+    for (TColumnEh *column : Grid->Columns().toList()) {
+        if (!column->Visible())
+            continue;
+        QFont lf = font();
+        TFIBField *field = column->Field();
+        lf.setBold((field && field->required()) || column->Title().Bold);
+        const QFontMetrics fm(lf);
+        for (const QString &word : labelText(column->TitleCaption()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            m_labelWidth = std::max(m_labelWidth, std::min(fm.horizontalAdvance(word) + 6, kLabelWidthMax));
+    }
+    m_editorLeft = kEditorLeft + (m_labelWidth - kLabelWidth);
+    if (m_editorLeft > kEditorLeft) {
+        setMinimumWidth(520 + m_editorLeft - kEditorLeft);
+        resize(std::max(width(), minimumWidth()), height());
+    }
     for (TColumnEh *column : Grid->Columns().toList()) {
         if (!column->Visible())
             continue;
@@ -177,8 +199,8 @@ void TkwEditDialog::Build(TDBGridEh *Grid) {
         }
         const int top = Tag(page);
         QWidget *editor = createEditor(column, page);
-        editor->move(kEditorLeft, top);
-        editor->resize(width() - 130, editor->height());
+        editor->move(m_editorLeft, top);
+        editor->resize(width() - m_editorLeft - 6, editor->height());
         m_editors.append({column, editor});
         TFIBField *field = column->Field();
         if (field && field == selected)
@@ -188,14 +210,16 @@ void TkwEditDialog::Build(TDBGridEh *Grid) {
         label->setObjectName(QStringLiteral("Label_") + column->FieldName());
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(10, top, 110, 24);
         label->setBuddy(editor);
         QFont lf = label->font();
         lf.setBold((field && field->required()) || column->Title().Bold);
         label->setFont(lf);
+        // A label of several lines gets their height, and the next editor starts below it.
+        const int textHeight = label->heightForWidth(m_labelWidth);
+        label->setGeometry(kLabelLeft, top, m_labelWidth, std::max(kLabelHeight, textHeight));
         m_labels.append({column, label});
 
-        SetTag(page, top + editor->height() + 4);
+        SetTag(page, top + std::max(editor->height(), textHeight) + 4);
         const int h = std::max(height(), Tag(page) + 100);
         resize(width(), h);
         setMinimumHeight(h);
@@ -220,6 +244,14 @@ QWidget *TkwEditDialog::createEditor(TColumnEh *column, QWidget *page) {
         editor = e;
     } else if (type == TFieldType::ftBoolean) {
         auto *e = new TDBCheckBoxEh(page);
+        e->SetDataSource(m_source);
+        e->SetDataField(name);
+        editor = e;
+    } else if (f && column->Checkboxes() && column->KeyList().size() >= 2) {
+        // A yes/no column ("1\r0", "-1\r0"): a check box storing the column's two key values.
+        auto *e = new TDBCheckBoxEh(page);
+        e->ValueChecked = column->KeyList().at(0);
+        e->ValueUnchecked = column->KeyList().at(1);
         e->SetDataSource(m_source);
         e->SetDataField(name);
         editor = e;
@@ -357,7 +389,7 @@ bool TkwEditDialog::eventFilter(QObject *object, QEvent *event) {
         auto *page = static_cast<QWidget *>(object);
         for (const auto &e : m_editors)
             if (e.second->parentWidget() == page)
-                e.second->resize(std::max(60, page->width() - kEditorLeft - 8), e.second->height());
+                e.second->resize(std::max(60, page->width() - m_editorLeft - 8), e.second->height());
     }
     return QDialog::eventFilter(object, event);
 }

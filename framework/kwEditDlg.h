@@ -69,4 +69,6 @@ private:
     QList<QPair<QPointer<TColumnEh>, QWidget *>> m_editors;
     QList<QPair<QPointer<TColumnEh>, QLabel *>> m_labels;
     bool m_shownOnce = false;
+    int m_labelWidth = 110;   // the label column: the longest word of any label, at least 110
+    int m_editorLeft = 124;   // where the editors start
 };

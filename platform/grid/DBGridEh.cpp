@@ -259,7 +259,7 @@ void TDBGridEh::syncColumnSections() {
         TColumnEh *c = m_columns[l].get();
         h->setSectionHidden(int(l), !c->Visible());
         if (!m_autoFit)
-            h->resizeSection(int(l), c->Width());
+            h->resizeSection(int(l), c->ShownWidth());
     }
     m_syncingSections = false;
     if (m_autoFit)
@@ -291,9 +291,12 @@ void TDBGridEh::sectionResizedByUser() {
     if (m_syncingSections)
         return;
     auto *h = horizontalHeader();
+    // The widths are the user's from now on: kept as they are and saved with the layout.
     for (size_t l = 0; l < m_columns.size() && int(l) < h->count(); ++l)
-        if (!h->isSectionHidden(int(l)) && !m_autoFit)
+        if (!h->isSectionHidden(int(l)) && !m_autoFit) {
             m_columns[l]->m_width = h->sectionSize(int(l));
+            m_columns[l]->m_widthByUser = true;
+        }
     updateFrozenView();
     updateRowDetailGeometry();
     // Wrapped titles may need another height in the new widths.
@@ -304,7 +307,50 @@ void TDBGridEh::sectionResizedByUser() {
         OnColWidthsChanged(*this);
 }
 
+bool TDBGridEh::measureContentWidths(bool again) {
+    TpFIBDataSet *ds = DataSet();
+    const int rows = ds && ds->active() ? std::min(ds->recordCount(), 200) : 0;
+    if (rows <= 0)
+        return false;
+    const QFontMetrics fm(font());
+    const int cap = fm.averageCharWidth() * 40;
+    bool changed = false;
+    std::vector<int> widths;
+    for (auto &c : m_columns) {
+        if ((c->m_contentMeasured && !again) || !c->Field())
+            continue;
+        c->m_contentMeasured = true;
+        int typical = 0;
+        if (!c->ShowsCheckbox() && !c->IsImage()) {
+            widths.clear();
+            for (int r = 0; r < rows; ++r)
+                widths.push_back(fm.horizontalAdvance(c->DisplayText(r)));
+            // The typical width: nine values in ten fit; a rare long text does not widen the column.
+            const size_t at = (widths.size() * 9) / 10;
+            std::nth_element(widths.begin(), widths.begin() + qsizetype(std::min(at, widths.size() - 1)), widths.end());
+            typical = widths[std::min(at, widths.size() - 1)];
+            if (typical > 0)
+                typical = std::min(typical + 10 + (c->HasDropDown() ? 4 : 0), cap);
+        }
+        if (typical != c->m_contentWidth) {
+            c->m_contentWidth = typical;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void TDBGridEh::changeEvent(QEvent *e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        // Widths follow the new font: the values are measured again in it.
+        measureContentWidths(true);
+        syncColumnSections();
+    }
+}
+
 void TDBGridEh::onDataReset() {
+    measureContentWidths();
     syncColumnSections();
     m_footersDirty = true;
     TpFIBDataSet *ds = DataSet();
@@ -630,6 +676,10 @@ QMenu *TDBGridEh::BuildIndicatorTitleMenu() {
 }
 
 void TDBGridEh::ShowIndicatorTitleMenu() {
+    ShowIndicatorTitleMenu(m_indicatorButton->mapToGlobal(QPoint(0, m_indicatorButton->height())));
+}
+
+void TDBGridEh::ShowIndicatorTitleMenu(const QPoint &globalPos) {
     QMenu *menu = BuildIndicatorTitleMenu();
     if (!menu)
         return;
@@ -638,7 +688,7 @@ void TDBGridEh::ShowIndicatorTitleMenu() {
             menu->deleteLater();
         return;
     }
-    menu->popup(m_indicatorButton->mapToGlobal(QPoint(0, m_indicatorButton->height())));
+    menu->popup(globalPos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -775,6 +825,10 @@ void TDBGridEh::PostRecord() {
 void TDBGridEh::DeleteRecord() {
     TpFIBDataSet *ds = DataSet();
     if (!ds || !AllowDelete || m_readOnly || ds->isEmpty())
+        return;
+    // A record that was never posted is only dropped; a stored one is deleted after a question.
+    if (ConfirmDelete && ds->state() != TpFIBDataSet::State::Insert &&
+        !Confirm(QStringLiteral("Удалить запись?"), this))
         return;
     ds->deleteRecord();
 }

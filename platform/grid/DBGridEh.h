@@ -182,8 +182,15 @@ public:
     TColumnFooterEh &Footers(int row) { return footerAt(row); }
     int FootersCount() const { return int(m_footers.size()); }
 
+    // The column's width: the one given by the program (SetWidth), the user's (a drag, a
+    // restored layout), or one made from the field's size and the title.
     int Width() const;
     void SetWidth(int w);
+    // The width the column is shown in. A width of the user's is shown as it is; any other is
+    // scaled to the grid's font (given widths are made for an 8-point font) and is never less
+    // than the longest word of the title nor the typical width of the values first shown.
+    int ShownWidth() const;
+    bool WidthByUser() const { return m_widthByUser; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool v);
     bool ReadOnly() const { return m_readOnly; }
@@ -274,6 +281,9 @@ private:
     TColumnTitleEh m_title;
     std::vector<TColumnFooterEh> m_footers;
     int m_width = -1;
+    bool m_widthByUser = false;
+    int m_contentWidth = 0;       // typical width of the values, at the font they were measured in
+    bool m_contentMeasured = false;
     bool m_visible = true;
     bool m_readOnly = false;
     Qt::Alignment m_alignment;
@@ -459,6 +469,8 @@ public:
     // Builds the indicator title menu (through the installed centre) without showing it.
     QMenu *BuildIndicatorTitleMenu();
     void ShowIndicatorTitleMenu();
+    // The same menu at a point of the screen (a right click on the titles or the indicator).
+    void ShowIndicatorTitleMenu(const QPoint &globalPos);
     QPointer<QMenu> PopupMenu;  // the grid's own pop-up menu (right click; a column's own comes first)
     QPointer<QMenu> IndicatorTitleMenu;  // a menu of the module, shown instead of the centre's
 
@@ -480,7 +492,9 @@ public:
     void SaveColumnsLayoutIni(TRegIniFile &ini, const QString &section) const;
     void RestoreColumnsLayoutIni(TRegIniFile &ini, const QString &section, TRestoreColumnsParamsEh params);
 
-    // Record operations of the grid's dataset (allowed operations respected).
+    // Record operations of the grid's dataset (allowed operations respected). DeleteRecord asks
+    // "Удалить запись?" first while ConfirmDelete is on (as the navigator's delete button does).
+    bool ConfirmDelete = true;
     void InsertRecord();
     void PostRecord();
     void DeleteRecord();
@@ -604,6 +618,12 @@ private:
     quint64 m_fieldEpoch = 1;
     class QLabel *m_extraPanel = nullptr;
     void updateExtraPanel();  // changes whenever the fields of the dataset may have changed
+    // Measures the values of the rows at hand for the columns not measured yet (all columns
+    // when the font changed); returns whether any width changed.
+    bool measureContentWidths(bool again = false);
+
+protected:
+    void changeEvent(QEvent *e) override;
 };
 
 // Finds the grid that owns a widget (an in-place editor, its button, the grid itself).

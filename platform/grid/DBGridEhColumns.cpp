@@ -116,8 +116,37 @@ int TColumnEh::Width() const {
     return w;
 }
 
+namespace {
+
+// Given widths were made for an 8-point Tahoma at 96 dpi, whose digits are 6 pixels wide.
+constexpr double kDesignDigitWidth = 6.0;
+
+} // namespace
+
+int TColumnEh::ShownWidth() const {
+    const int w = Width();
+    if (m_widthByUser)
+        return w;
+    const QFontMetrics fm(m_grid->font());
+    int shown = w;
+    if (m_width >= 0) {
+        const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / kDesignDigitWidth);
+        shown = int(std::lround(w * scale));
+    }
+    // The longest word of the column's own title level: titles wrap between words, never inside one.
+    const QStringList lv = TitleLevels();
+    int title = 0;
+    for (const QString &word : (lv.isEmpty() ? QString() : lv.last()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        title = std::max(title, fm.horizontalAdvance(word) + 12);
+    shown = std::max({shown, title, m_contentWidth});
+    if (MaxWidth > 0 && m_width < 0)
+        shown = std::min(shown, std::max(MaxWidth, title));
+    return shown;
+}
+
 void TColumnEh::SetWidth(int w) {
     m_width = std::max(0, w);
+    m_widthByUser = false;
     m_grid->syncColumnSections();
 }
 

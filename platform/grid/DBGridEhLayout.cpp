@@ -45,8 +45,10 @@ void TDBGridEh::RestoreColumnsLayoutIni(TRegIniFile &ini, const QString &section
             if (ok && (params & TRestoreColumnsParamEh::crpColIndexEh))
                 index = idx;
             const int w = v[1].toInt(&ok);
-            if (ok && w >= 0 && (params & TRestoreColumnsParamEh::crpColWidthsEh))
+            if (ok && w >= 0 && (params & TRestoreColumnsParamEh::crpColWidthsEh)) {
                 c->m_width = w;
+                c->m_widthByUser = true;
+            }
             if (params & TRestoreColumnsParamEh::crpSortMarkerEh) {
                 const auto mk = TSortMarkerEh(std::clamp(v[2].toInt(), 0, 2));
                 if (mk != c->Title().SortMarker)

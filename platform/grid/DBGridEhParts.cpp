@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -305,6 +306,12 @@ void TDBGridEhHeader::mousePressEvent(QMouseEvent *e) {
     QHeaderView::mousePressEvent(e);
 }
 
+void TDBGridEhHeader::contextMenuEvent(QContextMenuEvent *e) {
+    // A right click on the titles opens the grid's command menu, as its ▾ button does.
+    m_grid->ShowIndicatorTitleMenu(e->globalPos());
+    e->accept();
+}
+
 void TDBGridEhHeader::mouseMoveEvent(QMouseEvent *e) {
     if (e->buttons() && (e->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
         m_moved = true;
@@ -434,6 +441,11 @@ void TDBGridEhIndicator::paintSection(QPainter *p, const QRect &rect, int logica
     p->restore();
 }
 
+void TDBGridEhIndicator::contextMenuEvent(QContextMenuEvent *e) {
+    m_grid->ShowIndicatorTitleMenu(e->globalPos());
+    e->accept();
+}
+
 void TDBGridEhIndicator::mousePressEvent(QMouseEvent *e) {
     const QPoint pos = e->position().toPoint();
     const int row = logicalIndexAt(pos.y());
@@ -549,7 +561,8 @@ TDBGridEhSearchPanel::TDBGridEhSearchPanel(TDBGridEh *grid) : QWidget(grid), m_g
         }
         m_filterButton->setChecked(m_grid->SearchFilterActive());
     });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { m_grid->SearchNext(true); });
+    // Enter: the next match (Shift+Enter: the one before); the key stays with the search box.
+    m_edit->installEventFilter(this);
     connect(next, &QToolButton::clicked, this, [this] { m_grid->SearchNext(true); });
     connect(prev, &QToolButton::clicked, this, [this] { m_grid->SearchNext(false); });
     connect(m_filterButton, &QToolButton::clicked, this, [this](bool on) {
@@ -564,6 +577,24 @@ TDBGridEhSearchPanel::TDBGridEhSearchPanel(TDBGridEh *grid) : QWidget(grid), m_g
         m_filterButton->setChecked(m_grid->SearchFilterActive());
     });
     connect(grid, &TDBGridEh::filterChanged, this, [this] { m_filterButton->setChecked(m_grid->SearchFilterActive()); });
+}
+
+bool TDBGridEhSearchPanel::eventFilter(QObject *object, QEvent *event) {
+    if (object == m_edit && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            try {
+                if (m_grid->SearchPanel().SearchingText != m_edit->text())
+                    m_grid->SetSearchText(m_edit->text());
+                else
+                    m_grid->SearchNext(!(k->modifiers() & Qt::ShiftModifier));
+            } catch (const std::exception &e) {
+                ShowException(e, m_grid);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(object, event);
 }
 
 // ---------------------------------------------------------------------------------------------

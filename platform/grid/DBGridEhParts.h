@@ -66,6 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     bool event(QEvent *e) override;
 
 private:
@@ -90,6 +91,7 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     TDBGridEh *m_grid;
@@ -113,6 +115,9 @@ class TDBGridEhSearchPanel : public QWidget {
 public:
     explicit TDBGridEhSearchPanel(TDBGridEh *grid);
     QLineEdit *edit() const { return m_edit; }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     TDBGridEh *m_grid;

@@ -421,7 +421,9 @@ TEST(Grid, LayoutRoundTripThroughTheSettingsStore) {
         auto *i = f.grid->Columns().Add("I");
         f.ds.open();
         i->SetIndex(0);
-        f.grid->Columns().ColumnByName("F")->SetWidth(211);
+        // The user's width (a drag of the title's edge) is saved and restored as it is.
+        f.grid->horizontalHeader()->resizeSection(f.grid->logicalOf(f.grid->Columns().ColumnByName("F")), 211);
+        EXPECT_TRUE(f.grid->Columns().ColumnByName("F")->WidthByUser());
         f.grid->Columns().ColumnByName("F")->Title().SortMarker = TSortMarkerEh::smUpEh;
         f.grid->Columns().ColumnByName("ID")->SetVisible(false);
         f.grid->SaveColumnsLayoutIni(ini, "TfrmTest.DBGridStudents");
@@ -437,6 +439,7 @@ TEST(Grid, LayoutRoundTripThroughTheSettingsStore) {
                                         TRestoreColumnsParamEh::crpSortMarkerEh);
     EXPECT_EQ(g.grid->Columns()[0]->FieldName(), "I");
     EXPECT_EQ(g.grid->Columns().ColumnByName("F")->Width(), 211);
+    EXPECT_TRUE(g.grid->Columns().ColumnByName("F")->WidthByUser());
     EXPECT_EQ(g.grid->horizontalHeader()->sectionSize(g.grid->logicalOf(g.grid->Columns().ColumnByName("F"))), 211);
     EXPECT_EQ(g.grid->Columns().ColumnByName("F")->Title().SortMarker, TSortMarkerEh::smUpEh);
     // The markers sort the data again; visibility is not part of this restore.
