@@ -3,6 +3,7 @@
 #include "DBGridEh.h"
 #include "DataSource.h"
 #include "Main.h"
+#include "TFIBField.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
@@ -22,7 +23,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTabWidget>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -219,6 +224,7 @@ void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
     // Every dataset commits each posted change at once, except one whose changes wait for the
     // commit of its pending-changes panel.
     ds->setAutoCommit(!ds->property("kwPendingChanges").value<QObject *>());
+    WatchHiddenNewRecords(ds);
     if (ds->tag() != 0)
         return;
     // The role's condition is switched on before the dataset opens, so that it is read once with
@@ -249,6 +255,52 @@ bool TkwChildForm::roleConditionSet(TpFIBDataSet *ds) {
         if (db->userName().toUpper() != QLatin1String("SYSDBA"))
             c->enabled = true;
     return true;
+}
+
+QString HiddenNewRecordText(const TpFIBDataSet &ds) {
+    QStringList names;
+    for (const TFIBCondition &c : ds.conditions())
+        if (c.enabled && !c.name.contains(QLatin1Char('$'))) {
+            const int bar = int(c.name.indexOf(QLatin1Char('|')));
+            names << QStringLiteral("«%1»").arg(bar >= 0 ? c.name.left(bar) : c.name);
+        }
+    if (names.isEmpty())
+        return QStringLiteral("Новая запись сохранена, но не показана: она не отвечает отбору записей окна.");
+    return QStringLiteral("Новая запись сохранена, но не показана: её скрывает %1 %2. Снимите его в меню сетки "
+                          "«Условия», чтобы увидеть запись.")
+        .arg(names.size() == 1 ? QStringLiteral("условие") : QStringLiteral("условия"), names.join(QStringLiteral(", ")));
+}
+
+void TkwChildForm::WatchHiddenNewRecords(TpFIBDataSet *ds) {
+    // A record inserted and posted that is no longer among the rows once the handlers of its
+    // post have run (a re-read under the dataset's conditions) is told in the status bar.
+    auto inserting = std::make_shared<bool>(false);
+    auto before = std::move(ds->BeforePost);
+    ds->BeforePost = [inserting, before](TpFIBDataSet &d) {
+        *inserting = d.state() == TpFIBDataSet::State::Insert;
+        if (before)
+            before(d);
+    };
+    auto after = std::move(ds->AfterPost);
+    ds->AfterPost = [this, inserting, after](TpFIBDataSet &d) {
+        const bool inserted = std::exchange(*inserting, false);
+        const QString keyFields = d.autoUpdateOptions().KeyFields;
+        QVariantList keys;
+        if (inserted && !keyFields.isEmpty())
+            for (const QString &k : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (TFIBField *f = d.findField(k.trimmed()))
+                    keys << f->value();
+        if (after)
+            after(d);
+        if (keys.isEmpty() || keys.size() != keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts).size() || !d.active())
+            return;
+        if (d.findRow(keyFields, keys) >= 0)
+            return;
+        const QString text = HiddenNewRecordText(d);
+        if (frmMain)
+            frmMain->statusBar()->showMessage(text);
+        emit hiddenNewRecord(&d, text);
+    };
 }
 
 void TkwChildForm::BaseGridCellParams(TDBGridEh &grid, TCellParamsEh &p, TColumnEh *column) {

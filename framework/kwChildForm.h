@@ -67,6 +67,11 @@ public:
     // Closes the module: runs FormClose, marks the launcher's action closed; the window is freed.
     void DoClose();
 
+signals:
+    // A new record was posted and the handlers of its post left it out of the dataset's rows
+    // (its conditions hide it); the text is the one shown in the status bar.
+    void hiddenNewRecord(TpFIBDataSet *dataSet, const QString &text);
+
 protected:
     // The base preparation; Create() calls it after the module's constructor.
     void PrepareChildForm();
@@ -91,6 +96,7 @@ private:
     void prepareDataSet(TpFIBDataSet *ds);
     // Switches on the role's condition of a dataset on a connected database; false when not connected.
     static bool roleConditionSet(TpFIBDataSet *ds);
+    void WatchHiddenNewRecords(TpFIBDataSet *ds);
     void prepareGrid(TDBGridEh *grid);
     TDBGridEh *focusedGrid() const;
     TAction *actionForKey(const QKeyEvent *e) const;
@@ -98,6 +104,9 @@ private:
     QPointer<TDBGridEh> m_popupGrid;
     bool m_closed = false;
 };
+
+// The status-bar text for a new record that the dataset's enabled conditions hide.
+QString HiddenNewRecordText(const TpFIBDataSet &ds);
 
 // The record edit dialog that the base binds to double-clicks (installed by the dialog's unit).
 using TEditGridRecordProc = std::function<void(TDBGridEh *grid)>;
