@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -89,6 +90,21 @@ QList<TfrxCustomExportFilter *> &filterList() {
 TfrxCustomExportFilter::TfrxCustomExportFilter(QObject *parent) : QObject(parent) { filterList().append(this); }
 TfrxCustomExportFilter::~TfrxCustomExportFilter() { filterList().removeAll(this); }
 QList<TfrxCustomExportFilter *> TfrxCustomExportFilter::registered() { return filterList(); }
+
+QString frxFileNameWithExt(const QString &path, const QString &ext, const QString &filter) {
+    const QFileInfo info(path);
+    const QString want = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
+    QStringList accepted{want};
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    for (auto it = pattern.globalMatch(filter); it.hasNext();)
+        accepted << it.next().captured(1);
+    for (const QString &a : accepted)
+        if (info.suffix().compare(a, Qt::CaseInsensitive) == 0)
+            return path;
+    // The file's extension tells what it holds: another one typed by the user gives way.
+    const QString base = info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1);
+    return base + QLatin1Char('.') + want;
+}
 
 std::unique_ptr<TfrxCustomExportFilter> frxCreateExportFilter(const QString &caption) {
     std::unique_ptr<TfrxCustomExportFilter> f;

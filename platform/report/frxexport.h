@@ -214,6 +214,11 @@ private:
     bool m_fixed = true, m_pictures = true, m_background = false, m_centered = false, m_emptyLines = true;
 };
 
+// The export file name with the extension of what the filter writes: kept when it is one of the
+// filter's ("report.htm" for HTML), replaced otherwise ("report.xls" → "report.xlsx"), added when
+// there is none.
+QString frxFileNameWithExt(const QString &path, const QString &ext, const QString &filter = QString());
+
 // A filter with its default settings by its caption; null for an unknown caption.
 std::unique_ptr<TfrxCustomExportFilter> frxCreateExportFilter(const QString &caption);
 

@@ -226,8 +226,8 @@ void TfrxPreviewForm::exportWithDialog(const QString &caption) {
     QString path = QFileDialog::getSaveFileName(this, caption, QString(), probe ? probe->filter() : QString());
     if (path.isEmpty())
         return;
-    if (probe && QFileInfo(path).suffix().isEmpty())
-        path += probe->defaultExt();
+    if (probe)
+        path = frxFileNameWithExt(path, probe->defaultExt(), probe->filter());
     try {
         exportTo(caption, path);
     } catch (const EfrxError &e) {
