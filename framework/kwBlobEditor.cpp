@@ -35,10 +35,10 @@ TdlgFormEditor::TdlgFormEditor(QWidget *parent) : QDialog(parent, Qt::Dialog | Q
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedWidth(66);
 
-    DataSetPost1 = new TAction(QStringLiteral("DataSetPost1"), QStringLiteral("Ok"), this);
-    DataSetPost1->setToolTip(QStringLiteral("Post"));
+    DataSetPost1 = new TAction(QStringLiteral("DataSetPost1"), QStringLiteral("ОК"), this);
+    DataSetPost1->setToolTip(QStringLiteral("Сохранить изменения"));
     DataSetCancel1 = new TAction(QStringLiteral("DataSetCancel1"), QStringLiteral("Отмена"), this);
-    DataSetCancel1->setToolTip(QStringLiteral("Cancel"));
+    DataSetCancel1->setToolTip(QStringLiteral("Отменить изменения"));
     DataSetPost1->OnUpdate = [this](TAction *a) {
         TDataSource *s = DBMemo1->DataSource();
         a->setEnabled(s && s->DataSet() && s->DataSet()->isEditing());

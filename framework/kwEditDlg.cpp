@@ -72,8 +72,8 @@ TkwEditDialog::TkwEditDialog(QWidget *owner) : QDialog(owner, Qt::Tool) {
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setFixedWidth(240);
 
-    DatasetPost1 = new TAction(QStringLiteral("DatasetPost1"), QStringLiteral("Ok"), this);
-    DatasetPost1->setToolTip(QStringLiteral("Post"));
+    DatasetPost1 = new TAction(QStringLiteral("DatasetPost1"), QStringLiteral("ОК"), this);
+    DatasetPost1->setToolTip(QStringLiteral("Сохранить изменения"));
     DatasetPost1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     DatasetPost1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     DatasetPost1->SetCategory(QStringLiteral("Dataset"));

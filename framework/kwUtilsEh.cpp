@@ -71,8 +71,11 @@ QString stripHotkey(QString s) {
 // Menu items
 
 TDBGridEhMenuItem::TDBGridEhMenuItem(const QString &caption, QObject *owner) : QAction(caption, owner) {
-    if (caption == QLatin1String("-"))
+    if (caption == QLatin1String("-")) {
+        // A plain line: a separator with a text is drawn as a section title showing it.
         setSeparator(true);
+        setText(QString());
+    }
     connect(this, &QAction::triggered, this, [this] {
         // Undo the toggle of the click: the handler decides the tick.
         if (isCheckable() && isChecked() != m_checked)

@@ -383,6 +383,9 @@ public:
     int SelectedIndex() const;  // display index of the current column
     TFIBField *SelectedField() const;
     int VisibleColumnCount() const;
+    // A fixed width for the grid given for the 8-point font: applied scaled to the grid's font,
+    // now and whenever the font changes.
+    void SetDesignFixedWidth(int width);
     // Lays the columns out again from their properties (widths, visibility, order), for
     // example after their pick lists were filled.
     void LayoutColumns() { syncColumnSections(); }
@@ -621,10 +624,15 @@ private:
     // Measures the values of the rows at hand for the columns not measured yet (all columns
     // when the font changed); returns whether any width changed.
     bool measureContentWidths(bool again = false);
+    int m_designFixedWidth = 0;
 
 protected:
     void changeEvent(QEvent *e) override;
 };
+
+// How much wider than the 8-point font that the program's pixel widths were made for a font is
+// (the ratio of their digits' widths, at least 1).
+double DesignWidthScale(const QFont &font);
 
 // Finds the grid that owns a widget (an in-place editor, its button, the grid itself).
 TDBGridEh *GridOfControl(QObject *control);

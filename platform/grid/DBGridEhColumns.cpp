@@ -5,6 +5,7 @@
 #include "TFIBField.h"
 #include "TpFIBDataSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -123,6 +124,10 @@ constexpr double kDesignDigitWidth = 6.0;
 
 } // namespace
 
+double DesignWidthScale(const QFont &font) {
+    return std::max(1.0, QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) / kDesignDigitWidth);
+}
+
 int TColumnEh::ShownWidth() const {
     const int w = Width();
     if (m_widthByUser)
@@ -130,8 +135,7 @@ int TColumnEh::ShownWidth() const {
     const QFontMetrics fm(m_grid->font());
     int shown = w;
     if (m_width >= 0) {
-        const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / kDesignDigitWidth);
-        shown = int(std::lround(w * scale));
+        shown = int(std::lround(w * DesignWidthScale(m_grid->font())));
     }
     // The longest word of the column's own title level: titles wrap between words, never inside one.
     const QStringList lv = TitleLevels();

@@ -142,7 +142,7 @@ bool TDBGridEhExportTable::RightAligned(int c) const {
 }
 
 int TDBGridEhExportTable::ColumnWidth(int c) const {
-    return std::max(24, m_columns.at(c)->Width());
+    return std::max(24, m_columns.at(c)->ShownWidth());
 }
 
 QString TDBGridEhExportTable::FooterText(int f, int c) const {

@@ -28,7 +28,7 @@ bool TPrintDBGridEh::WideGrid() const {
         return false;
     double px = 0;
     for (TColumnEh *c : m_grid->VisibleColumns())
-        px += std::max(24, c->Width());
+        px += std::max(24, c->ShownWidth());
     const double mm = px / kScreenDpi * 25.4;
     return mm > kA4PortraitMM - 2 * MarginMM;
 }

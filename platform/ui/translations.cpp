@@ -9,6 +9,35 @@ namespace {
 
 bool g_loaded = false;
 
+// Texts that Qt's Russian catalogue leaves in English: the standard OK button (the catalogue
+// keeps the Latin "OK") and the file types of the file dialog's list.
+class TRussianExtras : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (!context || !source)
+            return {};
+        const QByteArray c(context);
+        const QByteArray s(source);
+        if ((c == "QPlatformTheme" || c == "QDialogButtonBox" || c == "QMessageBox") && (s == "OK" || s == "&OK"))
+            return QStringLiteral("ОК");
+        if (c == "QAbstractFileIconProvider" || c == "QFileIconProvider" || c == "QFileSystemModel") {
+            if (s == "Folder")
+                return QStringLiteral("Папка");
+            if (s == "File")
+                return QStringLiteral("Файл");
+            if (s == "%1 File")
+                return QStringLiteral("Файл %1");
+            if (s == "Drive")
+                return QStringLiteral("Диск");
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 QString QtTranslationsFolder() {
@@ -34,6 +63,8 @@ bool LoadRussianTranslations() {
             delete t;
         }
     }
+    // Searched first: installed last.
+    QCoreApplication::installTranslator(new TRussianExtras(app));
     g_loaded = base;
     return base;
 }
