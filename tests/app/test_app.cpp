@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -213,10 +215,11 @@ TEST_F(ShellTest, TitleCaptionAndCurrentUserDisplay) {
     ASSERT_TRUE(shell.data->Connected());
     EXPECT_FALSE(shell.data->TerminationRequested());
     const Credentials c = sysdba();
-    // The title grows in two steps: the alias, then the user and the role.
-    EXPECT_EQ(QApplication::applicationDisplayName(),
-              QStringLiteral("Velmont Kalmora (KWTEST): %1 в роли RECTOR").arg(c.user));
-    EXPECT_EQ(shell.main->windowTitle(), QApplication::applicationDisplayName() + " - " + shell.data->CurrentUserDisplay());
+    // The title grows in two steps, the alias, then the user and the role; the main window adds
+    // the user display string, and the window system shows that caption once.
+    const QString title = QStringLiteral("Velmont Kalmora (KWTEST): %1 в роли RECTOR").arg(c.user);
+    EXPECT_EQ(shell.main->windowTitle(), MainWindowCaption(title, shell.data->CurrentUserDisplay()));
+    EXPECT_EQ(QApplication::applicationDisplayName(), shell.main->windowTitle());
     EXPECT_EQ(shell.data->CurrentDbUser(), "SYSDBA");
     EXPECT_TRUE(shell.data->IsAdministrator());
     EXPECT_EQ(shell.data->CurrentRoleName(), "RECTOR");
@@ -540,4 +543,107 @@ TEST(Splash, TakesTheShapeOfThePicture) {
     TfrmSplash splash;
     EXPECT_FALSE(splash.mask().isEmpty());
     EXPECT_FALSE(splash.mask().contains(QPoint(0, 0)));
+}
+
+// The server's errors that users meet come with a message of the program's own, chosen by their
+// GDS codes, and the server's text as the detail; other errors keep their text.
+TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTextAsDetail) {
+    InstallDatabaseErrorTexts();
+    AdminConnection a;
+    AdminConnection b;
+    const Credentials c = sysdba();
+    const QString student = a.db.queryValue("select min(ID) from STUDENT where GROUP_CODE is not null").toString();
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         [&c] {
+             TpFIBDatabase db;
+             db.setDatabaseName(database());
+             db.setConnectParams({"user_name=" + c.user, "password=wrong-" + randomPassword(), "lc_ctype=WIN1251"});
+             db.open();
+         },
+         "Неверное имя пользователя или пароль."},
+        {"unique key", [&a] { a.db.execute("insert into OK$IN (FASET, VAL, NAME) select first 1 FASET, VAL, NAME from OK$IN"); },
+         "Такая запись уже есть: значение, которое не должно повторяться, уже занято."},
+        {"foreign key, details present",
+         [&a, &student] {
+             a.db.execute("delete from STUDENT_GROUP where CODE = (select GROUP_CODE from STUDENT where ID = :ID)",
+                          {{"ID", student}});
+         },
+         "Запись нельзя удалить или изменить: на неё ссылаются другие данные."},
+        {"foreign key, no master",
+         [&a, &student] { a.db.execute("update STUDENT set GROUP_CODE = 'нет-такой' where ID = :ID", {{"ID", student}}); },
+         "Запись ссылается на данные, которых нет в базе."},
+        {"lock conflict",
+         [&a, &b, &student] {
+             a.db.execute("update STUDENT set F = F where ID = :ID", {{"ID", student}});
+             b.db.execute("update STUDENT set F = F where ID = :ID", {{"ID", student}});
+         },
+         "Запись сейчас изменяет другой пользователь. Повторите позже или перечитайте данные."},
+        {"no permission",
+         [] {
+             TpFIBDatabase db;
+             TpFIBTransaction tr;
+             db.setDatabaseName(database());
+             db.setConnectParams({"user_name=" + accounts().noRoleUser.name,
+                                  "password=" + accounts().noRoleUser.password, "lc_ctype=WIN1251"});
+             tr.setDefaultDatabase(&db);
+             db.setDefaultTransaction(&tr);
+             db.open();
+             db.queryValue("select count(*) from ROLE_INTERFACE");
+         },
+         "Нет прав на это действие. Обратитесь к администратору базы данных."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            k.fail();
+            ADD_FAILURE() << "no error";
+        } catch (const EFIBError &e) {
+            QString text;
+            QString detail;
+            DescribeException(e, text, detail);
+            EXPECT_EQ(text, k.message) << e.message().toStdString();
+            EXPECT_EQ(detail, e.message());
+            EXPECT_FALSE(detail.isEmpty());
+            // The box shows both.
+            messages.shown.clear();
+            ShowException(e);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text, k.message);
+            EXPECT_EQ(messages.shown[0].detail, e.message());
+        }
+        if (a.tr.inTransaction())
+            a.tr.rollback();
+        if (b.tr.inTransaction())
+            b.tr.rollback();
+    }
+    // The program's own texts and errors it does not know stay as they are.
+    for (const EFIBError &e : {EFIBError("Запись не сохранена: её изменил другой пользователь", {335544451}, -913),
+                               EFIBError("arithmetic exception, numeric overflow, or string truncation", {335544321}, -802)}) {
+        QString text;
+        QString detail;
+        DescribeException(e, text, detail);
+        EXPECT_EQ(text, e.message());
+        EXPECT_TRUE(detail.isEmpty());
+    }
+}
+
+// The switches of the command line are no aliases; the title shows the user display once or not
+// at all; the version history is the one of the program's folder.
+TEST(CommandLine, SwitchesTitleAndHistory) {
+    for (const char *s : {"/silent", "/a", "/SILENT", "h", "H"})
+        EXPECT_TRUE(IsProgramSwitch(QString::fromLatin1(s))) << s;
+    for (const char *s : {"kalmora", "KWTEST", "hh", "college"})
+        EXPECT_FALSE(IsProgramSwitch(QString::fromLatin1(s))) << s;
+    const QString title = QStringLiteral("Velmont Kalmora (kalmora): SYSDBA в роли RECTOR");
+    EXPECT_EQ(MainWindowCaption(title, QString()), title);
+    EXPECT_EQ(MainWindowCaption(title, QStringLiteral("  ")), title);
+    EXPECT_EQ(MainWindowCaption(title, QStringLiteral("(Сидорова И. П.)")), title + QStringLiteral(" - (Сидорова И. П.)"));
+    EXPECT_EQ(HistoryFilePath(), QDir(QCoreApplication::applicationDirPath()).filePath("history.txt"));
+    EXPECT_TRUE(QFileInfo::exists(HistoryFilePath()));
 }

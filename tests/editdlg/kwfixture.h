@@ -61,14 +61,14 @@ public:
         fdsStudent->setSelectSQL(
             "select ID, GROUP_CODE, F, I, O, OK$IN_01, BIRTHDAY, REG_ADRESS, "
             "cast(ID * 1.5 as double precision) as RATE, (ID > 1010) as FLAG_B, "
-            "cast(BIRTHDAY as timestamp) as STAMP from STUDENT where ID < 1040 order by ID");
+            "cast(BIRTHDAY as timestamp) as STAMP, BUGET from STUDENT where ID < 1040 order by ID");
         fdsStudent->autoUpdateOptions().UpdateTableName = "STUDENT";
         fdsStudent->autoUpdateOptions().KeyFields = "ID";
         fdsStudent->autoUpdateOptions().UpdateOnlyModifiedFields = true;
         fdsStudent->setRefreshSQL(
             "select ID, GROUP_CODE, F, I, O, OK$IN_01, BIRTHDAY, REG_ADRESS, "
             "cast(ID * 1.5 as double precision) as RATE, (ID > 1010) as FLAG_B, "
-            "cast(BIRTHDAY as timestamp) as STAMP from STUDENT where ID = :OLD_ID");
+            "cast(BIRTHDAY as timestamp) as STAMP, BUGET from STUDENT where ID = :OLD_ID");
         fdsStudent->addLookupField("GROUP_SPEC", TFieldType::ftString, "GROUP_CODE", fdsGroups, "CODE", "SPEC", 3);
         fdsStudent->conditions().add("PREP$", "ID > 0", false);
         fdsStudent->conditions().add("Бюджетники", "BUGET = 1", false);

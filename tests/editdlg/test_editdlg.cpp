@@ -494,3 +494,102 @@ TEST(NumberEdit, SpinButtonsAndTheCalculatorWriteTheField) {
     EXPECT_EQ(edit.Edit()->text(), QString::number(sex));
     closeModule(w);
 }
+
+// Yes/no columns (check boxes with the key values "1\r0" or "-1\r0") are check boxes in the
+// dialog too, writing the column's own values.
+TEST(EditDialog, YesNoColumnsAreCheckBoxesStoringTheirKeyValues) {
+    struct Case {
+        const char *keys;
+        int checked;
+        int unchecked;
+    };
+    for (const Case &c : {Case{"1\r0", 1, 0}, Case{"-1\r0", -1, 0}}) {
+        SCOPED_TRACE(c.keys);
+        TfrmKwTest *w = openModule();
+        TColumnEh *budget = w->DBGridStudents->Columns().Add("BUGET");
+        budget->Title().Caption = "Бюджет";
+        budget->SetCheckboxes(true);
+        budget->SetKeyListText(QString::fromLatin1(c.keys));
+        TpFIBDataSet *ds = w->fdsStudent;
+        ds->setRecNo(1);
+        auto dlg = buildDialog(w->DBGridStudents);
+        auto *box = qobject_cast<TDBCheckBoxEh *>(dlg->EditorOf(budget));
+        ASSERT_TRUE(box) << dlg->EditorOf(budget)->metaObject()->className();
+        EXPECT_EQ(box->isChecked(), ds->fieldByName("BUGET").asInteger() == c.checked);
+        box->setChecked(!box->isChecked());
+        EXPECT_TRUE(ds->isEditing());
+        EXPECT_EQ(ds->fieldByName("BUGET").asInteger(), box->isChecked() ? c.checked : c.unchecked);
+        ds->cancel();
+        EXPECT_EQ(box->isChecked(), ds->fieldByName("BUGET").asInteger() == c.checked);
+        dlg.reset();
+        closeModule(w);
+    }
+}
+
+// A label is never cut: the label column takes the longest word of any label, a label of several
+// lines takes their height and the next editor starts below it.
+TEST(EditDialog, LabelsAreNeverCut) {
+    TfrmKwTest *w = openModule();
+    col(w, "ID")->Title().Caption = "Продолжительность";
+    col(w, "OK$IN_01")->Title().Caption = "Пол студента по документу, удостоверяющему его личность";
+    auto dlg = buildDialog(w->DBGridStudents);
+    dlg->show();
+    QLabel *longWord = dlg->LabelOf(col(w, "ID"));
+    QLabel *longText = dlg->LabelOf(col(w, "OK$IN_01"));
+    const QFontMetrics bold(longWord->font());
+    EXPECT_GE(longWord->width(), bold.horizontalAdvance("Продолжительность:"));
+    for (QLabel *l : dlg->findChildren<QLabel *>()) {
+        if (l->objectName().startsWith("Label_")) {
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_EQ(l->width(), longWord->width());  // one label column
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+        }
+    }
+    // Editors start after the labels and keep the dialog's right margin.
+    QWidget *idEditor = dlg->EditorOf(col(w, "ID"));
+    EXPECT_GT(idEditor->x(), longWord->geometry().right());
+    EXPECT_GT(dlg->minimumWidth(), 520);
+    // The wrapped label is taller than one line, and the next editor on its page starts below it.
+    EXPECT_GT(longText->height(), 24);
+    QWidget *next = dlg->EditorOf(col(w, "REG_ADRESS"));
+    ASSERT_EQ(next->parentWidget(), longText->parentWidget());
+    EXPECT_GE(next->y(), longText->geometry().bottom());
+    grab(dlg.get(), "editdlg-long-labels");
+    dlg.reset();
+    closeModule(w);
+}
+
+// Every command that deletes asks "Удалить запись?" first; a record never posted is dropped
+// without a question.
+TEST(DeleteCommand, AsksBeforeDeletingAndDropsAnUnpostedRecordWithoutAsking) {
+    TfrmKwTest *w = openModule();
+    TpFIBDataSet *ds = w->fdsStudent;
+    w->DBGridStudents->setFocus();
+    ds->setRecNo(2);
+    const int id = ds->fieldByName("ID").asInteger();
+    const int count = ds->recordCount();
+    QList<TMessageInfo> asked;
+    setMessageHook([&asked](const TMessageInfo &m) {
+        asked << m;
+        return QMessageBox::No;
+    });
+    w->DatasetDelete1->Update();
+    ASSERT_TRUE(w->DatasetDelete1->isEnabled());
+    w->DatasetDelete1->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, "Удалить запись?");
+    EXPECT_EQ(asked[0].type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(ds->recordCount(), count);
+    EXPECT_EQ(ds->fieldByName("ID").asInteger(), id);
+    EXPECT_EQ(stored(id, "ID"), QString::number(id));
+    // An inserted record that was never posted goes without a question.
+    asked.clear();
+    ds->insert();
+    w->DatasetDelete1->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(ds->isEditing());
+    EXPECT_EQ(ds->recordCount(), count);
+    setMessageHook({});
+    closeModule(w);
+}

@@ -758,4 +758,116 @@ TEST(Grid, RectangleSelectionAndAColumnsOwnPopupMenu) {
     EXPECT_TRUE(gridMenu.isVisible());
     EXPECT_FALSE(fMenu.isVisible());
     gridMenu.hide();
+
+namespace {
+
+int sectionOf(TDBGridEh *g, const char *field) {
+    return g->horizontalHeader()->sectionSize(g->logicalOf(g->Columns().ColumnByName(field)));
+}
+
+} // namespace
+
+// Given widths were made for an 8-point font: shown scaled to the grid's font, never narrower than
+// the title's longest word or the values first shown; a width of the user's stays as it is.
+TEST(Grid, ColumnWidthsFollowTheFontTheTitleAndTheValuesUntilTheUserSetsThem) {
+    GridFixture f;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    f.grid->setFont(font);
+    const QFontMetrics fm(font);
+    const double scale = DesignWidthScale(font);
+    ASSERT_GT(scale, 1.0);
+    TColumnEh *id = f.grid->Columns().Add("ID");
+    TColumnEh *family = f.grid->Columns().Add("F");
+    TColumnEh *birthday = f.grid->Columns().Add("BIRTHDAY");
+    TColumnEh *sex = f.grid->Columns().Add("OK$IN_01");
+    id->SetWidth(40);
+    family->SetWidth(30);     // narrower than its values
+    birthday->SetWidth(20);   // narrower than a date
+    sex->SetWidth(12);
+    sex->Title().Caption = QStringLiteral("Пол|Продолжительность");  // a long word in the title
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(id->Width(), 40);
+    EXPECT_GE(sectionOf(f.grid, "ID"), int(std::lround(40 * scale)));
+    EXPECT_FALSE(id->WidthByUser());
+    // Every value of the first rows fits (nine in ten at least): dates keep their year.
+    for (TColumnEh *c : {family, birthday}) {
+        SCOPED_TRACE(c->FieldName().toStdString());
+        const int width = f.grid->horizontalHeader()->sectionSize(f.grid->logicalOf(c));
+        int fitting = 0;
+        const int rows = std::min(f.ds.recordCount(), 200);
+        for (int r = 0; r < rows; ++r)
+            fitting += fm.horizontalAdvance(c->DisplayText(r)) < width ? 1 : 0;
+        EXPECT_GE(fitting * 10, rows * 9);
+    }
+    EXPECT_GT(fm.horizontalAdvance(birthday->DisplayText(0)), 20);
+    EXPECT_GE(sectionOf(f.grid, "OK$IN_01"), fm.horizontalAdvance(QStringLiteral("Продолжительность")));
+
+    // A bigger font: the columns grow with it.
+    QFont bigger = font;
+    bigger.setPixelSize(22);
+    f.grid->setFont(bigger);
+    QApplication::processEvents();
+    EXPECT_GE(sectionOf(f.grid, "ID"), int(std::lround(40 * DesignWidthScale(bigger))));
+    EXPECT_GE(sectionOf(f.grid, "BIRTHDAY"), QFontMetrics(bigger).horizontalAdvance(birthday->DisplayText(0)));
+
+    // The user's drag makes the widths the user's (they are saved with the layout): kept as
+    // they are, also when the font changes again.
+    f.grid->horizontalHeader()->resizeSection(f.grid->logicalOf(family), 33);
+    EXPECT_TRUE(family->WidthByUser());
+    EXPECT_TRUE(birthday->WidthByUser());
+    EXPECT_EQ(family->Width(), 33);
+    const int birthdayWidth = sectionOf(f.grid, "BIRTHDAY");
+    f.grid->setFont(font);
+    QApplication::processEvents();
+    EXPECT_EQ(sectionOf(f.grid, "F"), 33);
+    EXPECT_EQ(sectionOf(f.grid, "BIRTHDAY"), birthdayWidth);
+    // A program's width given again is a given width once more.
+    family->SetWidth(30);
+    EXPECT_FALSE(family->WidthByUser());
+}
+
+// A right click on the titles or the indicator opens the grid's command menu, as its ▾ button
+// does; the grid's own record menu stays on the cells.
+TEST(Grid, RightClickOnTitlesOrIndicatorOpensTheIndicatorTitleMenu) {
+    GridFixture f;
+    f.grid->Columns().Add("ID");
+    f.grid->Columns().Add("F");
+    f.ds.open();
+    QMenu own;
+    own.setObjectName("IndicatorTitleMenu");
+    own.addAction("Фильтр");
+    f.grid->IndicatorTitleMenu = &own;
+    QMenu record;
+    record.addAction("Удалить");
+    f.grid->PopupMenu = &record;
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    struct Place {
+        const char *what;
+        QWidget *target;
+        QPoint at;
+        QMenu *expected;
+    };
+    QHeaderView *titles = f.grid->horizontalHeader();
+    QHeaderView *indicator = f.grid->verticalHeader();
+    const Place places[] = {
+        {"title", titles->viewport(), QPoint(titles->sectionViewportPosition(0) + 5, 5), &own},
+        {"indicator", indicator->viewport(), QPoint(3, indicator->sectionViewportPosition(0) + 3), &own},
+        {"cell", f.grid->viewport(), f.grid->visualRect(f.grid->model()->index(0, 1)).center(), &record},
+    };
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.what);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p.at, p.target->mapToGlobal(p.at));
+        QApplication::sendEvent(p.target, &e);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(p.expected->isVisible()); }, 10000)) << "p.expected->isVisible()";
+        for (QMenu *m : {&own, &record})
+            if (m != p.expected)
+                EXPECT_FALSE(m->isVisible());
+        p.expected->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!p.expected->isVisible()); }, 10000)) << "!p.expected->isVisible()";
+    }
 }

@@ -253,7 +253,7 @@ protected:
     }
     void TearDown() override {
         s_main->mdiArea()->closeAllSubWindows();
-        QTRY_VERIFY(s_main->mdiArea()->subWindowList().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(s_main->mdiArea()->subWindowList().isEmpty()); }, 10000)) << "s_main->mdiArea()->subWindowList().isEmpty()";
     }
     template <class T>
     T *open(int tag, QPointer<T> &instance) {
@@ -384,9 +384,9 @@ TEST_F(ClerkSession, DeleteIsAskedAndCancelled) {
     TpFIBDataSet *ds = o->fdsOrder;
     ASSERT_GT(ds->recordCount(), 0);
     s_main->activateWindow();
-    QTRY_VERIFY(s_main->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(s_main->isActiveWindow()); }, 10000)) << "s_main->isActiveWindow()";
     grid->setFocus();
-    QTRY_VERIFY(grid->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(grid->hasFocus()); }, 10000)) << "grid->hasFocus()";
     const QPoint cell = grid->visualRect(grid->model()->index(0, grid->logicalOf(grid->VisibleColumns().first()))).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     const QVariant key = ds->fieldValue(QStringLiteral("ID"));
@@ -439,7 +439,11 @@ TEST_F(ClerkSession, RightClickOnTitlesOpensTheGridMenuAndEnterFindsTheNextMatch
     QContextMenuEvent e(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
     QApplication::sendEvent(h->viewport(), &e);
     QMenu *menu = nullptr;
-    QTRY_VERIFY((menu = grid->findChild<QMenu *>(QStringLiteral("IndicatorTitleMenu"))) && menu->isVisible());
+    const auto titleMenuShown = [&menu, grid] {
+        menu = grid->findChild<QMenu *>(QStringLiteral("IndicatorTitleMenu"));
+        return menu && menu->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(titleMenuShown, 10000)) << "no menu from a right click on the titles";
     shot(QStringLiteral("12-title-menu"));
     // No separator at either end nor two together.
     const QList<QAction *> items = menu->actions();
@@ -494,12 +498,12 @@ TEST_F(ClerkSession, OneRowIndicatorAfterANewOrderIsPosted) {
         const QString number = QStringLiteral("%1-т").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
         grid->setFocus();
         QTest::mouseClick(o->DBNavigator1->Button(TDBNavigator::nbInsert), Qt::LeftButton);
-        QTRY_COMPARE(ds->state(), TpFIBDataSet::State::Insert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ds->state() == TpFIBDataSet::State::Insert; }, 10000));
         ds->fieldByName(QStringLiteral("UNIT_ID")).setValue(unit);
         ds->fieldByName(QStringLiteral("ID")).setValue(number);
         ds->fieldByName(QStringLiteral("TITLE")).setValue(QStringLiteral("О переводе студентов"));
         QTest::mouseClick(o->DBNavigator1->Button(TDBNavigator::nbPost), Qt::LeftButton);
-        QTRY_COMPARE(ds->state(), TpFIBDataSet::State::Browse);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ds->state() == TpFIBDataSet::State::Browse; }, 10000));
         ASSERT_EQ(ds->fieldValue(QStringLiteral("ID")).toString(), number);
         grid->viewport()->repaint();
         shot(sorted ? QStringLiteral("14-new-order-posted-sorted") : QStringLiteral("14-new-order-posted"));
@@ -573,7 +577,7 @@ TEST(Program, SilentStartOpensTheDefaultDatabaseWithoutReopeningWindows) {
         title = m.hasMatch() ? m.captured(1) : QString();
         return !title.isEmpty();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(mainTitle() || p.state() == QProcess::NotRunning, 300000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(mainTitle() || p.state() == QProcess::NotRunning); }, 300000)) << "mainTitle() || p.state() == QProcess::NotRunning";
     ASSERT_EQ(p.state(), QProcess::Running) << "the program ended: " << p.exitCode();
     // The picture once the program has drawn its window (more than the blank screen's colour).
     const auto drawn = [] {
@@ -584,7 +588,7 @@ TEST(Program, SilentStartOpensTheDefaultDatabaseWithoutReopeningWindows) {
                 colours.insert(img.pixel(x, y));
         return colours.size() > 8;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(drawn(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(drawn()); }, 30000)) << "drawn()";
     shot(QStringLiteral("16-kalmora-silent"));
     EXPECT_EQ(title, QStringLiteral("Velmont Kalmora (kalmora): SYSDBA в роли RECTOR"));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.local/share/Ferrand/kalmora/kalmora.fdb")));
