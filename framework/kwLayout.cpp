@@ -4,16 +4,12 @@
 #include "TpFIBDataSet.h"
 #include "kwModuleDef.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kw {
 
@@ -23,35 +19,6 @@ void addToLayout(QWidget *parent, QWidget *child) {
     if (parent && parent->layout())
         parent->layout()->addWidget(child);
 }
-
-// The fixed pane of a splitter keeps the width it was given for an 8-point font, scaled to the
-// font the window has when it is first shown.
-class FixedPaneScaler : public QObject {
-public:
-    FixedPaneScaler(QSplitter *splitter, int index, int size) : QObject(splitter), m_index(index), m_size(size) {
-        splitter->installEventFilter(this);
-    }
-    bool eventFilter(QObject *o, QEvent *e) override {
-        auto *splitter = static_cast<QSplitter *>(o);
-        if (e->type() == QEvent::Show && !m_done) {
-            m_done = true;
-            const int fixed = int(std::lround(m_size * DesignWidthScale(splitter->font())));
-            QList<int> sizes = splitter->sizes();
-            if (sizes.size() == 2 && fixed != m_size) {
-                const int total = sizes[0] + sizes[1];
-                sizes[m_index] = std::min(fixed, std::max(total - 100, m_size));
-                sizes[1 - m_index] = std::max(0, total - sizes[m_index]);
-                splitter->setSizes(sizes);
-            }
-        }
-        return false;
-    }
-
-private:
-    int m_index;
-    int m_size;
-    bool m_done = false;
-};
 
 QVBoxLayout *narrowLayout(QWidget *w) {
     auto *l = new QVBoxLayout(w);
@@ -84,7 +51,6 @@ QSplitter *SplitFixed(QWidget *form, const char *name, QWidget *first, QWidget *
     const int total = orientation == Qt::Horizontal ? form->width() : form->height();
     const int rest = std::max(0, total - size);
     splitter->setSizes(firstFixed ? QList<int>{size, rest} : QList<int>{rest, size});
-    new FixedPaneScaler(splitter, firstFixed ? 0 : 1, size);
     return splitter;
 }
 

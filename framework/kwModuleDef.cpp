@@ -155,7 +155,7 @@ TDBGridEh *AddGrid(QWidget *parent, const GridDef &def) {
         grid->AllowInsert = grid->AllowEdit = grid->AllowDelete = false;
     }
     if (def.width > 0)
-        grid->SetDesignFixedWidth(def.width);
+        grid->setFixedWidth(def.width);
     if (def.tag)
         SetTag(grid, def.tag);
     for (const ColumnDef &c : def.columns) {

@@ -340,17 +340,9 @@ bool TDBGridEh::measureContentWidths(bool again) {
     return changed;
 }
 
-void TDBGridEh::SetDesignFixedWidth(int width) {
-    m_designFixedWidth = width;
-    if (width > 0)
-        setFixedWidth(int(std::lround(width * DesignWidthScale(font()))));
-}
-
 void TDBGridEh::changeEvent(QEvent *e) {
     QTableView::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
-        if (m_designFixedWidth > 0)
-            SetDesignFixedWidth(m_designFixedWidth);
         // Widths follow the new font: the values are measured again in it.
         measureContentWidths(true);
         syncColumnSections();

@@ -383,9 +383,6 @@ public:
     int SelectedIndex() const;  // display index of the current column
     TFIBField *SelectedField() const;
     int VisibleColumnCount() const;
-    // A fixed width for the grid given for the 8-point font: applied scaled to the grid's font,
-    // now and whenever the font changes.
-    void SetDesignFixedWidth(int width);
     // Lays the columns out again from their properties (widths, visibility, order), for
     // example after their pick lists were filled.
     void LayoutColumns() { syncColumnSections(); }
@@ -624,7 +621,6 @@ private:
     // Measures the values of the rows at hand for the columns not measured yet (all columns
     // when the font changed); returns whether any width changed.
     bool measureContentWidths(bool again = false);
-    int m_designFixedWidth = 0;
 
 protected:
     void changeEvent(QEvent *e) override;

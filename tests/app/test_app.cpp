@@ -457,6 +457,18 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
     ASSERT_TRUE(waitFor([&] { return received.contains("test"); }));
     EXPECT_FALSE(received.contains("TEST"));
     EXPECT_EQ(messages.shown.size(), boxes + 1);
+    // "Да" to the update question with no updater on this computer says so.
+    shell.data->CheckUpdate = nullptr;
+    messages.shown.clear();
+    shell.data->SIBfibEventAlerterEventAlert("new_version", 1);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[1].text.startsWith("Обновление программы на этом компьютере не настроено"))
+        << messages.shown[1].text.toStdString();
+    // "Нет": nothing more.
+    messages.answer = QMessageBox::No;
+    messages.shown.clear();
+    shell.data->SIBfibEventAlerterEventAlert("new_version", 1);
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 TEST_F(ShellTest, ValidationErrorsBecomePlainErrorsWithTheServerText) {
@@ -580,7 +592,13 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
          "Запись ссылается на данные, которых нет в базе."},
         {"lock conflict",
          [&a, &b, &student] {
-             a.db.execute("update STUDENT set F = F where ID = :ID", {{"ID", student}});
+             // The first update waits for its commit; the second one meets its lock.
+             TpFIBQuery first;
+             first.setDatabase(&a.db);
+             first.setTransaction(&a.tr);
+             first.setSQL("update STUDENT set F = F where ID = :ID");
+             first.setParamValue("ID", student);
+             first.execQuery();
              b.db.execute("update STUDENT set F = F where ID = :ID", {{"ID", student}});
          },
          "Запись сейчас изменяет другой пользователь. Повторите позже или перечитайте данные."},

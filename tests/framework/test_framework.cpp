@@ -36,8 +36,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kModuleTag = 77;
@@ -885,14 +883,12 @@ TEST(ModuleTables, GridsColumnsAndLayoutAsDescribed) {
     EXPECT_TRUE(handled);
     EXPECT_EQ(w->editButtonClicks, 1);
 
-    // Layout: the fixed pane has its width scaled to the window's font and keeps it when the
-    // window grows.
+    // Layout: the fixed pane keeps its width when the window grows.
     EXPECT_EQ(w->GroupBox1->title(), "Группы");
-    const int fixedWidth = int(std::lround(300 * DesignWidthScale(w->Splitter1->font())));
-    EXPECT_EQ(w->Splitter1->sizes().first(), fixedWidth);
+    EXPECT_EQ(w->Splitter1->sizes().first(), 300);
     w->resize(1400, 560);
     QApplication::processEvents();
-    EXPECT_EQ(w->Splitter1->sizes().first(), fixedWidth);
+    EXPECT_EQ(w->Splitter1->sizes().first(), 300);
     EXPECT_EQ(w->DBNavigator1->DataSource(), kw::SourceOf(w->fdsGroups));
     EXPECT_TRUE(w->DBNavigator1->Button(TDBNavigator::nbInsert)->isVisibleTo(w->DBNavigator1));
     EXPECT_FALSE(w->DBNavigator1->Button(TDBNavigator::nbPrior)->isVisibleTo(w->DBNavigator1));

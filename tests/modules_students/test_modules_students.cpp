@@ -241,8 +241,11 @@ TEST(Groups, OpenedByItsModuleActionWithItsLayoutFieldsAndLookups) {
     EXPECT_TRUE(w->dsGroup->fieldByName("STREAM_CODE").readOnly());
     EXPECT_TRUE(w->dsGroup->fieldByName("ST_COUNT").readOnly());
     EXPECT_FALSE(w->pnlContractPending->isVisible());
-    // Titles that wrap in their widths ("Кол-во студентов" in 105 pixels) get the lines they need.
+    // Titles that wrap in their widths ("Кол-во студентов" narrowed by the user to 70 pixels) get
+    // the lines they need.
     const QFontMetrics fm(w->DBGridEh3->horizontalHeader()->font());
+    TColumnEh *count = w->DBGridEh3->Columns().ColumnByName("ST_COUNT");
+    w->DBGridEh3->horizontalHeader()->resizeSection(w->DBGridEh3->logicalOf(count), 70);
     EXPECT_GE(w->DBGridEh3->horizontalHeader()->sizeHint().height(), 2 * fm.height());
 
     // The lookups of a fixture group show the dictionaries' names.

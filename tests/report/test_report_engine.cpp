@@ -3,6 +3,7 @@
 #include "frxcross.h"
 #include "frxdialog.h"
 #include "frxengine.h"
+#include "frxexport.h"
 #include "frxscript.h"
 #include "kwQRcode.h"
 #include "reportfixture.h"
@@ -936,4 +937,27 @@ TEST(ReportScript, RunawayScriptIsStoppedWithAMessage) {
     memo(band<TfrxReportTitle>(rt::page(r), "Title", 0, 20), "T", 0, 0, 300, 20, QStringLiteral("[n]"));
     ASSERT_TRUE(r.prepareReport());
     EXPECT_EQ(allTexts(r, "T"), QStringList{"499500"});
+}
+
+// An export file gets the extension of what its filter writes: one of the filter's own is kept,
+// another one typed by the user gives way, a missing one is added.
+TEST(ReportExport, FileNameTakesTheExtensionOfWhatIsWritten) {
+    const struct {
+        const char *path;
+        const char *ext;
+        const char *filter;
+        const char *expected;
+    } cases[] = {
+        {"/tmp/Отчет.xls", ".xlsx", "Книги Excel (*.xlsx)", "/tmp/Отчет.xlsx"},
+        {"/tmp/Отчет", ".xlsx", "Книги Excel (*.xlsx)", "/tmp/Отчет.xlsx"},
+        {"/tmp/Отчет.XLSX", ".xlsx", "Книги Excel (*.xlsx)", "/tmp/Отчет.XLSX"},
+        {"/tmp/page.htm", ".html", "Документы HTML (*.html *.htm)", "/tmp/page.htm"},
+        {"/tmp/v1.2/list.txt", ".pdf", "Файлы PDF (*.pdf)", "/tmp/v1.2/list.pdf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frxFileNameWithExt(QString::fromUtf8(c.path), QString::fromLatin1(c.ext), QString::fromUtf8(c.filter)),
+                  QString::fromUtf8(c.expected))
+            << c.path;
+    TfrxXLSExport xls;
+    EXPECT_EQ(frxFileNameWithExt(QStringLiteral("/tmp/Книга.xls"), xls.defaultExt(), xls.filter()), QStringLiteral("/tmp/Книга.xlsx"));
 }
