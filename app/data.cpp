@@ -15,6 +15,7 @@
 #include "demodatabase.h"
 #include "keyboardlayout.h"
 #include "messages.h"
+#include "programdirs.h"
 #include "regini.h"
 #include "shell.h"
 
@@ -342,7 +343,7 @@ void TdmCommonData::SIBfibEventAlerterEventAlert(const QString &eventName, int e
     } else if (eventName == QLatin1String("new_version")) {
         if (!Confirm(QStringLiteral("Разработчик сообщает о выходе новой версии. Обновить программу?")))
             return;
-        if (CheckUpdate)
+        if (CheckUpdate && (!UpdaterConfigured || UpdaterConfigured()))
             CheckUpdate(false);
         else
             ShowMessage(QStringLiteral("Обновление программы на этом компьютере не настроено: программа не знает, откуда "
@@ -359,10 +360,12 @@ QString HistoryFilePath() {
     const QString beside = dir.filePath(QStringLiteral("history.txt"));
     if (QFileInfo::exists(beside))
         return beside;
-    // Installed: the program in bin/, its documents in share/kalmora/.
-    const QString installed = dir.filePath(QStringLiteral("../share/kalmora/history.txt"));
-    if (QFileInfo::exists(installed))
-        return QFileInfo(installed).canonicalFilePath();
+    // Installed: the program's shared files hold it.
+    if (const QString shared = installedDataDir(); !shared.isEmpty()) {
+        const QString installed = QDir(shared).filePath(QStringLiteral("history.txt"));
+        if (QFileInfo::exists(installed))
+            return installed;
+    }
     return beside;
 }
 

@@ -95,6 +95,8 @@ public:
     std::function<void()> ShowChatForm;
     std::function<void()> RefreshChatUsers;  // only when the chat window exists
     std::function<void(bool supressEqualMessage)> CheckUpdate;
+    // Whether the updater knows where to look for a new version (empty: it does when it is there).
+    std::function<bool()> UpdaterConfigured;
     std::function<void(QWidget *parent)> EditReport;
     std::function<void(QWidget *parent)> ShowChangeHistory;  // "История изменений", for administrators
     std::function<void(QMenu *menu, int parentId)> BuildReportMenu;

@@ -286,6 +286,7 @@ TUpdaterKW *InstallUpdater(TdmCommonData *data) {
     updater->setTimeout(settings.ReadInteger(QStringLiteral("Update"), QStringLiteral("Timeout"), 30));
     data->UpdaterKW1 = updater;
     data->CheckUpdate = [updater](bool supressEqualMessage) { updater->CheckUpdate(supressEqualMessage); };
+    data->UpdaterConfigured = [updater] { return !updater->UpdateMirrorList().isEmpty(); };
     if (!data->TerminationRequested())
         updater->Loaded();
     return updater;

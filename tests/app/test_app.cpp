@@ -457,13 +457,21 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
     ASSERT_TRUE(waitFor([&] { return received.contains("test"); }));
     EXPECT_FALSE(received.contains("TEST"));
     EXPECT_EQ(messages.shown.size(), boxes + 1);
-    // "Да" to the update question with no updater on this computer says so.
-    shell.data->CheckUpdate = nullptr;
-    messages.shown.clear();
-    shell.data->SIBfibEventAlerterEventAlert("new_version", 1);
-    ASSERT_EQ(messages.shown.size(), 2);
-    EXPECT_TRUE(messages.shown[1].text.startsWith("Обновление программы на этом компьютере не настроено"))
-        << messages.shown[1].text.toStdString();
+    // "Да" to the update question with no updater, or one that knows no address, says so.
+    for (const bool withUpdater : {false, true}) {
+        SCOPED_TRACE(withUpdater ? "updater without an address" : "no updater");
+        updateChecked = false;
+        shell.data->CheckUpdate = nullptr;
+        if (withUpdater)
+            shell.data->CheckUpdate = [&](bool) { updateChecked = true; };
+        shell.data->UpdaterConfigured = [] { return false; };
+        messages.shown.clear();
+        shell.data->SIBfibEventAlerterEventAlert("new_version", 1);
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[1].text.startsWith("Обновление программы на этом компьютере не настроено"))
+            << messages.shown[1].text.toStdString();
+        EXPECT_FALSE(updateChecked);
+    }
     // "Нет": nothing more.
     messages.answer = QMessageBox::No;
     messages.shown.clear();
