@@ -758,6 +758,7 @@ TEST(Grid, RectangleSelectionAndAColumnsOwnPopupMenu) {
     EXPECT_TRUE(gridMenu.isVisible());
     EXPECT_FALSE(fMenu.isVisible());
     gridMenu.hide();
+}
 
 namespace {
 
