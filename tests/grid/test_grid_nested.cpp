@@ -239,7 +239,7 @@ TEST(GridNested, EveryLevelEditsInPlaceAndPosts) {
         const QVariant original = f.ds[i]->fieldByName(l.editField).value();
         ed->setText(text);
         QTest::keyClick(ed, Qt::Key_Return);
-        QTRY_VERIFY(!g->EditorMode());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !g->EditorMode(); }, 5000)) << l.name;
         EXPECT_EQ(f.ds[i]->state(), TpFIBDataSet::State::Edit) << l.name;
         f.ds[i]->post();
         EXPECT_EQ(f.ds[i]->state(), TpFIBDataSet::State::Browse) << l.name;

@@ -315,7 +315,7 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     TfrmRecordHistory *w = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((w = window.findChild<TfrmRecordHistory *>()) != nullptr && w->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (w = window.findChild<TfrmRecordHistory *>()) != nullptr && w->isVisible(); }, 10000));
     TpFIBDataSet *h = w->fdsHistory;
     ASSERT_GE(h->recordCount(), 2);
     const int label = h->findField(QStringLiteral("FIELD_LABEL"))->index();

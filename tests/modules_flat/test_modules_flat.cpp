@@ -602,7 +602,8 @@ TEST(Flat, RowDetailPanelFollowsTheRoomsGridsHeight) {
     for (int h : {700, 520}) {
         sub->resize(1200, h);
         QApplication::processEvents();
-        QTRY_COMPARE(w->DBGridEh1->RowDetailPanel().Height, w->DBGridEh1->height() - 50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->DBGridEh1->RowDetailPanel().Height == w->DBGridEh1->height() - 50; }, 5000));
+        EXPECT_EQ(w->DBGridEh1->RowDetailPanel().Height, w->DBGridEh1->height() - 50);
     }
     closeModule(w);
 }
