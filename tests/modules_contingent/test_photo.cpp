@@ -79,7 +79,7 @@ struct Students {
     Students() {
         TpFIBDatabase &db = conn().db;
         const QString group = db.queryValue("select first 1 CODE from STUDENT_GROUP order by CODE").toString();
-        const QByteArray photos[] = {jpeg({60, 80}, Qt::red), jpeg({200, 50}, Qt::blue), QByteArray(), QByteArray("not a picture")};
+        const QByteArray photos[] = {jpeg({60, 80}, Qt::red), jpeg({400, 50}, Qt::blue), QByteArray(), QByteArray("not a picture")};
         for (int i = 0; i < 4; ++i) {
             const int id = db.queryValue("select gen_id(GEN_PERSON_ID, 1) from RDB$DATABASE").toInt();
             db.execute("insert into STUDENT (ID, GROUP_CODE, F, I, O, PHOTO) values (:ID, :G, :F, 'Фото', 'Тестович', :P)",
@@ -188,11 +188,11 @@ TEST(Photo, GridCellDrawsTheThumbnailAndNothingForNoOrBrokenPicture) {
     EXPECT_TRUE(near(shot.pixelColor(p0.right() - 2, p0.bottom() - 2), Qt::red));
     EXPECT_FALSE(near(shot.pixelColor(p0.right() + 6, p0.center().y()), Qt::red));
     EXPECT_FALSE(near(shot.pixelColor(c0.right() - 4, c0.center().y()), Qt::red));
-    // Landscape 200x50: the full width, 30 high, at the top.
+    // Landscape 400x50 (wider than the cell, whose width follows the grid font): the full width, at the top.
     const QRect c1 = g.cell(1);
-    const QRect p1 = TColumnEh::BlobImageRect({200, 50}, c1);
+    const QRect p1 = TColumnEh::BlobImageRect({400, 50}, c1);
     EXPECT_EQ(p1.width(), c1.width());
-    EXPECT_EQ(p1.height(), int(std::lround(50.0 * c1.width() / 200)));
+    EXPECT_EQ(p1.height(), int(std::lround(50.0 * c1.width() / 400)));
     EXPECT_EQ(p1.topLeft(), c1.topLeft());
     EXPECT_TRUE(near(shot.pixelColor(p1.center()), Qt::blue));
     EXPECT_FALSE(near(shot.pixelColor(c1.center().x(), c1.bottom() - 3), Qt::blue));
