@@ -72,8 +72,13 @@ TEST_F(PluginTest, ListedLibrariesBecomeCommandsAndBadOnesAreSkipped) {
     QStringList read;
     m->OnReadPlugin = [&](TkwPluginManager &, TAction *a) { read << a->objectName(); };
     EXPECT_EQ(m->LoadPlugins(), 2);
-    EXPECT_EQ(captions(menu), (QStringList{"Образец", "Модули в базе"}));
-    EXPECT_EQ(read, (QStringList{"sample_plain", "sample_database"}));
+    // The list is read without an order ("select name from interface"): the rows come in the
+    // order the server keeps them, which deletes and re-inserts of the table may change.
+    QStringList shown = captions(menu);
+    shown.sort();
+    read.sort();
+    EXPECT_EQ(shown, (QStringList{"Модули в базе", "Образец"}));
+    EXPECT_EQ(read, (QStringList{"sample_database", "sample_plain"}));
     ASSERT_EQ(m->Actions().size(), 2);
     for (TAction *a : m->Actions()) {
         EXPECT_EQ(a->Category(), QStringLiteral("Модули"));
