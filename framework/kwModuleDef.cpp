@@ -109,8 +109,12 @@ TpFIBDataSet *AddDataSet(QObject *form, const DataSetDef &def) {
     for (const FieldDef &f : def.fields)
         applyField(ds->fieldDef(text(f.name)), f);
     for (const LookupDef &l : def.lookups) {
-        TFIBField &f = ds->addLookupField(text(l.name), l.type, text(l.key), SharedLookupList(*l.list), text(l.listKey),
-                                          text(l.result), l.size);
+        TpFIBDataSet *list = nullptr;
+        if (l.list)
+            list = SharedLookupList(*l.list);
+        else if (l.dataSet && !(list = form->findChild<TpFIBDataSet *>(text(l.dataSet), Qt::FindDirectChildrenOnly)))
+            throw std::logic_error("the list of a lookup is created after the dataset that uses it");
+        TFIBField &f = ds->addLookupField(text(l.name), l.type, text(l.key), list, text(l.listKey), text(l.result), l.size);
         if (l.label)
             f.setDisplayLabel(text(l.label));
     }

@@ -122,12 +122,15 @@ struct LookupList {
     std::initializer_list<FieldDef> fields = {};
 };
 
-// A lookup field: shows `result` of the list's row whose `listKey` equals the field `key`.
+// A lookup field: shows `result` of the list's row whose `listKey` equals the field `key`. The
+// list is a shared one, or a dataset of the same window created before this one (a list that
+// follows a master, such as the competences of the current discipline's speciality).
 struct LookupDef {
     const char *name;
     const char *label = nullptr;
     const char *key;                       // field(s) of this dataset, ";"-separated
-    const LookupList *list;
+    const LookupList *list = nullptr;
+    const char *dataSet = nullptr;         // instead of `list`: the window's dataset "fdsCompList"
     const char *listKey;
     const char *result;
     int size = 0;

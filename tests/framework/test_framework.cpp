@@ -835,6 +835,36 @@ TEST(ModuleTables, SharedListsOpenedOnceAndReReadWhenTheirTableIsEdited) {
     db->execute("delete from DIC$SPEC where SPEC_ID = :I", {{"I", specId}});
 }
 
+TEST(ModuleTables, LookupOverADataSetOfTheSameWindow) {
+    connectSysdba();
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    const kw::DataSetDef students{
+        .name = "fdsLookupStudents",
+        .select = "select first 20 s.ID, s.F, s.GROUP_CODE from STUDENT s where s.GROUP_CODE is not null order by s.ID",
+        .readOnly = true,
+        .lookups = {{.name = "GroupSpec", .label = "Специальность группы", .key = "GROUP_CODE",
+                     .dataSet = "fdsLookupGroups", .listKey = "CODE", .result = "SPEC", .size = 10}}};
+    QObject form;
+    TpFIBDataSet *groups = kw::AddDataSet(
+        &form, {.name = "fdsLookupGroups", .select = "select CODE, SPEC from STUDENT_GROUP order by CODE", .readOnly = true});
+    TpFIBDataSet *s = kw::AddDataSet(&form, students);
+    groups->open();
+    s->open();
+    TFIBField &spec = s->fieldByName("GroupSpec");
+    EXPECT_EQ(spec.lookupDataSet(), groups);
+    EXPECT_EQ(spec.displayLabel(), "Специальность группы");
+    ASSERT_FALSE(s->isEmpty());
+    const QString group = s->fieldByName("GROUP_CODE").asString();
+    EXPECT_EQ(spec.asString(), db->queryValue("select SPEC from STUDENT_GROUP where CODE = :C", {{"C", group}}).toString());
+    // The lookup follows its list: an empty list shows nothing.
+    groups->conditions().add("none", "1=0", true);
+    groups->applyConditions(true);
+    EXPECT_EQ(spec.asString(), "");
+    // A list created after the dataset that uses it is a programming error.
+    QObject other;
+    EXPECT_THROW(kw::AddDataSet(&other, students), std::logic_error);
+}
+
 TEST(ModuleTables, EveryCommonDictionaryOpensWithItsRows) {
     connectSysdba();
     for (const kw::LookupList *l : {&kw::lists::Specialities, &kw::lists::Forms, &kw::lists::Durations, &kw::lists::Cities,
