@@ -350,7 +350,7 @@ const GridDef kMilBillGrid{.name = "DBGridMilBill",
                            .dataSet = "fdsMilBill",
                            .columns = {{.field = "ID", .width = 60}, {.field = "DATE_", .width = 90}}};
 
-const TContingentTables kTables{&kGroups, &kStudents, &kGroupGrid, &kStudentGrid};
+const TContingentTables kTables{&kGroups, &kStudents, &kGroupGrid, &kStudentGrid, &kEGE, &kEGEGrid, &kAG};
 
 TAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint = nullptr, int tag = 0) {
     auto *a = new TAction(QString::fromLatin1(name), str(caption), owner);
@@ -386,8 +386,8 @@ void TfrmContingent::build(const TContingentTables &tables) {
     m_debtDate = kalmora::clock::today();
     fdsStGroup = AddDataSet(this, *tables.groups);
     fdsStudent = AddDataSet(this, *tables.students);
-    fdsEGE = AddDataSet(this, kEGE);
-    fdsAG = AddDataSet(this, kAG);
+    fdsEGE = AddDataSet(this, tables.ege ? *tables.ege : kEGE);
+    fdsAG = AddDataSet(this, tables.ag ? *tables.ag : kAG);
     pFIBDataSet1 = AddDataSet(this, kFamily);
     pFIBDataSet3 = AddDataSet(this, kEducation);
     pFIBDataSet2 = AddDataSet(this, kLanguages);
@@ -489,7 +489,7 @@ void TfrmContingent::build(const TContingentTables &tables) {
     DBGridStudents->EvenRowColor = palette().color(QPalette::ToolTipBase);
     DBGridStudents->OddRowColor = palette().color(QPalette::Window);
 
-    buildDetail();
+    buildDetail(tables);
     buildMenus();
 }
 
@@ -518,6 +518,7 @@ void TfrmContingent::buildActions() {
         a->setCheckable(true);
         a->SetChecked(true);
         a->OnExecute = [this](TAction *act) { aColumnsExecute(act); };
+        a->OnUpdate = [this](TAction *act) { CheckItemAction(ModuleAction(), act); };
         *c.member = a;
         ColumnActions << a;
     }
@@ -556,7 +557,7 @@ void TfrmContingent::buildActions() {
     aGenName->OnExecute = [this](TAction *) { aGenNameExecute(); };
 }
 
-void TfrmContingent::buildDetail() {
+void TfrmContingent::buildDetail(const TContingentTables &tables) {
     auto *detail = new QWidget(this);  // in the window from the start: its grids find their datasets
     detail->setObjectName(QStringLiteral("StudentDetail"));
     auto *lay = new QVBoxLayout(detail);
@@ -572,7 +573,7 @@ void TfrmContingent::buildDetail() {
     tsEducation = AddPage(PageControl1, "tsEducation", "Образование");
     tsLanguages = AddPage(PageControl1, "tsLanguages", "Иностранные языки");
     tsMilBill = AddPage(PageControl1, "tsMilBill", "Справки в военкомат");
-    DBGridEGE = AddGrid(tsEGE, kEGEGrid);
+    DBGridEGE = AddGrid(tsEGE, tables.egeGrid ? *tables.egeGrid : kEGEGrid);
     DBGridAG = AddGrid(tsAG, kAGGrid);
     DBGridFamily = AddGrid(tsFamily, kFamilyGrid);
     DBGridEducation = AddGrid(tsEducation, kEducationGrid);
@@ -641,10 +642,15 @@ TAction *TfrmContingent::ModuleAction() const {
     if (!m_moduleStandIn) {
         auto *self = const_cast<TfrmContingent *>(this);
         self->m_moduleStandIn = new TAction(QStringLiteral("aModule"), windowTitle(), self);
-        self->m_moduleStandIn->SetTag(kModuleTag);
+        self->m_moduleStandIn->SetTag(ModuleTag());
     }
     return m_moduleStandIn;
 }
+
+int TfrmContingent::ModuleTag() const { return kModuleTag; }
+
+// The marks sheets page and the progress tab stay hidden until the marks sheets fill them.
+bool TfrmContingent::HasMarksSheets() const { return false; }
 
 QList<TpFIBDataSet *> TfrmContingent::FacultyDataSets() const { return {fdsStGroup, fdsStudent}; }
 
@@ -676,14 +682,19 @@ void TfrmContingent::FormCreate() {
     Splitter1->setSizes({121, std::max(0, Splitter1->width() - 121)});
     // 1. The faculty of the user.
     m_fak = FacultyOfUser(CurrentDbUser());
+    bool restricted = false;
     if (m_fak > 0)
         for (TpFIBDataSet *ds : FacultyDataSets())
-            if (SetCondition(ds, QStringLiteral("$Факультет"), true))
+            if (SetCondition(ds, QStringLiteral("$Факультет"), true)) {
                 ds->applyConditions(true);
+                restricted = true;
+            }
     // 2. The students' conditions applied again (the base preparation has applied them already
     // unless the faculty restriction changed them above).
-    if (m_fak > 0)
+    if (restricted)
         fdsStudent->applyConditions(true);
+    PageControl2->setTabVisible(PageControl2->indexOf(tsSheet), HasMarksSheets());
+    PageControl1->setTabVisible(PageControl1->indexOf(tsProgress), HasMarksSheets());
     // 3. The report menus.
     BuildReportMenu(miLists, 1, dmCommonData->pFIBDatabase1, [this](QAction *i) { miListsClick(i); }, this);
     BuildReportMenu(miStudentReport, 26, dmCommonData->pFIBDatabase1, [this](QAction *i) { miStudentReportClick(i); },

@@ -33,12 +33,16 @@ struct DataSetDef;
 struct GridDef;
 } // namespace kw
 
-// The tables a student window is made of: its datasets and its two main grids.
+// The tables a student window is made of: its datasets and its two main grids; the entrance
+// exams (with their grid) and the applications are the student window's own unless given.
 struct TContingentTables {
     const kw::DataSetDef *groups;     // fdsStGroup
     const kw::DataSetDef *students;   // fdsStudent
     const kw::GridDef *groupGrid;     // DBGridGroups
     const kw::GridDef *studentGrid;   // DBGridStudents
+    const kw::DataSetDef *ege = nullptr;    // fdsEGE
+    const kw::GridDef *egeGrid = nullptr;   // DBGridEGE
+    const kw::DataSetDef *ag = nullptr;     // fdsAG
 };
 
 class TfrmContingent : public TkwChildForm {
@@ -177,14 +181,19 @@ protected:
     // follow the group mode ("$По группам"); a derived window adds its own.
     virtual QList<TpFIBDataSet *> FacultyDataSets() const;
     virtual QList<TpFIBDataSet *> GroupModeDataSets() const;
-    // The window's launcher action (Tag 6 here); a stand-in of that Tag when none is bound.
+    // Whether the window shows the marks sheets page and the progress tab (a derived window may
+    // keep them hidden); applied when the window is created.
+    virtual bool HasMarksSheets() const;
+    // The module number of the window (6 here).
+    virtual int ModuleTag() const;
+    // The window's launcher action; a stand-in of the module's Tag when none is bound.
     TAction *ModuleAction() const;
 
 private:
     void build(const TContingentTables &tables);
     void buildActions();
     void buildMenus();
-    void buildDetail();
+    void buildDetail(const TContingentTables &tables);
     void applyMilitaryCondition();
     void reopenStudents();
     bool hasStudent() const;
