@@ -53,10 +53,6 @@ const LookupList kTutors{.name = "fdsTutorlist",
 const LookupList kChairs{.name = "fdsCairList",
                          .select = "select id, name from unit\nwhere name like '%афедра%'\norder by name||''",
                          .table = "UNIT"};
-// Every competence, found by its speciality and code.
-const LookupList kCompetences{.name = "fdsCompetenceNames",
-                              .select = "select code||' - '||text name, code, text, spec_id\nfrom COMPETENCE",
-                              .table = "COMPETENCE"};
 const LookupList kLessonForms{.name = "fdsLFlist", .select = "select id, name from  dic$lesson_form\norder by id",
                               .table = "DIC$LESSON_FORM"};
 const LookupList kBookClasses{.name = "fdsClassList", .select = "select * from dic$bookclass", .table = "DIC$BOOKCLASS"};
@@ -108,22 +104,31 @@ const DataSetDef kDisciplines{
                 {.name = "ChairName", .label = "Подразделение", .key = "CHAIR", .list = &kChairs, .listKey = "ID",
                  .result = "NAME", .size = 200}}};
 
+// The competences of the discipline's speciality: the list of the competences page.
+const DataSetDef kCompList{.name = "fdsCompList",
+                           .select = "select code||' - '||text name,code, text\nfrom COMPETENCE\n"
+                                     "where spec_id=:MAS_SPEC_ID\norder by class, ord",
+                           .readOnly = true,
+                           .master = "fdsDiscipline"};
 const DataSetDef kCompet{
     .name = "fdsCompet",
     .source = "dsCompet",
     .select = "select dis_comp.*,\n(select cast( count(*) as integer) from\nlesson_comp lc\n"
               "where lc.dis_code=dis_comp.dis_code and lc.competence_code=dis_comp.competence_code ) lcount\n"
               "from dis_comp\nwhere dis_code=:code",
+    .refreshWhere = "DIS_COMP.DIS_CODE = :OLD_DIS_CODE and DIS_COMP.COMPETENCE_CODE = :OLD_COMPETENCE_CODE and "
+                    "DIS_COMP.SPEC_ID = :OLD_SPEC_ID",
     .table = "DIS_COMP",
     .keys = "DIS_CODE;COMPETENCE_CODE;SPEC_ID",
     .master = "fdsDiscipline",
     .masterLinks = "DIS_CODE=CODE;SPEC_ID=SPEC_ID",
     .fields = {{.name = "DIS_CODE", .hidden = true},
                {.name = "SPEC_ID", .hidden = true},
-               {.name = "COMPETENCE_CODE", .label = "Код"},
+               {.name = "COMPETENCE_CODE", .hidden = true},
                {.name = "LCOUNT", .label = "Кол-во занятий", .readOnly = true}},
-    .lookups = {{.name = "CompName", .label = "Компетенция", .key = "SPEC_ID;COMPETENCE_CODE", .list = &kCompetences,
-                 .listKey = "SPEC_ID;CODE", .result = "NAME", .size = 2000}}};
+    // Chosen among the competences of the discipline's speciality.
+    .lookups = {{.name = "CompName", .label = "Компетенция", .key = "COMPETENCE_CODE", .dataSet = "fdsCompList",
+                 .listKey = "CODE", .result = "NAME", .size = 2000}}};
 
 const DataSetDef kRPD{
     .name = "fdsRPD",
@@ -283,13 +288,7 @@ const DataSetDef kEquipment{
                 {.name = "LfName", .label = "Вид занятия", .key = "LF", .list = &kLessonForms, .listKey = "ID",
                  .result = "NAME", .size = 50}}};
 
-// Pick lists of the competence columns: those of the discipline's speciality and the
-// discipline's own.
-const DataSetDef kCompList{.name = "fdsCompList",
-                           .select = "select code||' - '||text name,code, text\nfrom COMPETENCE\n"
-                                     "where spec_id=:MAS_SPEC_ID\norder by class, ord",
-                           .readOnly = true,
-                           .master = "fdsDiscipline"};
+// The discipline's own competences: the pick list of a lesson's competences.
 const DataSetDef kLessonCompList{.name = "fdsLessonCompList",
                                  .select = "select code||' - '||text name,code, text\nfrom COMPETENCE\n"
                                            "join  dis_comp on dis_comp.competence_code=competence.code\n"
@@ -323,9 +322,7 @@ const GridDef kDisciplineGrid{
 
 const GridDef kCompetGrid{.name = "DBGridEh2",
                           .dataSet = "fdsCompet",
-                          .columns = {{.field = "COMPETENCE_CODE", .width = 70},
-                                      {.field = "CompName", .width = 600, .readOnly = true},
-                                      {.field = "LCOUNT", .width = 90}}};
+                          .columns = {{.field = "CompName", .width = 700}, {.field = "LCOUNT", .width = 100}}};
 const GridDef kRPDGrid{.name = "DBGridEh3", .dataSet = "fdsRPD"};
 const GridDef kModuleGrid{.name = "DBGridEh4",
                           .dataSet = "fdsModule",
@@ -387,6 +384,7 @@ TfrmDiscipline::TfrmDiscipline() {
     setWindowTitle(QStringLiteral("Дисциплины"));
     resize(1400, 900);
     fdsDiscipline = AddDataSet(this, kDisciplines);
+    fdsCompList = AddDataSet(this, kCompList);
     fdsCompet = AddDataSet(this, kCompet);
     fdsRPD = AddDataSet(this, kRPD);
     fdsModule = AddDataSet(this, kModules);
@@ -395,7 +393,6 @@ TfrmDiscipline::TfrmDiscipline() {
     fdsLessonComp = AddDataSet(this, kLessonComp);
     fdsDPB = AddDataSet(this, kDPB);
     pFIBDataSet1 = AddDataSet(this, kEquipment);
-    fdsCompList = AddDataSet(this, kCompList);
     fdsLessonCompList = AddDataSet(this, kLessonCompList);
     // A PARTITION_ID of 0 is no section: the cell stays empty.
     fdsDiscipline->fieldDef(QStringLiteral("PARTITION_ID")).OnGetText = [](const TFIBField &f, bool) {
@@ -478,7 +475,6 @@ TfrmDiscipline::TfrmDiscipline() {
     miRDP->setObjectName(QStringLiteral("miRDP"));
     SetTag(miRDP->menuAction(), 12346);
 
-    connect(fdsCompList, &TpFIBDataSet::opened, this, [this] { FillCompetencePicks(); });
     connect(fdsLessonCompList, &TpFIBDataSet::opened, this, [this] { FillCompetencePicks(); });
 }
 
@@ -580,22 +576,19 @@ void TfrmDiscipline::fdsLessonAfterPost(TpFIBDataSet &) {
 // ---- competence lists ------------------------------------------------------------------------
 
 void TfrmDiscipline::FillCompetencePicks() {
-    auto fill = [](TpFIBDataSet *list, TColumnEh *column) {
-        if (!column)
-            return;
-        column->PickList().clear();
-        column->KeyList().clear();
-        if (!list->active())
-            return;
-        const int name = list->fieldByName(QStringLiteral("NAME")).index();
-        const int code = list->fieldByName(QStringLiteral("CODE")).index();
-        for (int r = 0; r < list->recordCount(); ++r) {
-            column->PickList() << list->value(r, name).toString();
-            column->KeyList() << list->value(r, code).toString();
-        }
-    };
-    fill(fdsCompList, DBGridEh2->Columns().ColumnByName(QStringLiteral("COMPETENCE_CODE")));
-    fill(fdsLessonCompList, DBGridEh7->Columns().ColumnByName(QStringLiteral("COMPETENCE_CODE")));
+    TColumnEh *column = DBGridEh7->Columns().ColumnByName(QStringLiteral("COMPETENCE_CODE"));
+    if (!column)
+        return;
+    column->PickList().clear();
+    column->KeyList().clear();
+    if (!fdsLessonCompList->active())
+        return;
+    const int name = fdsLessonCompList->fieldByName(QStringLiteral("NAME")).index();
+    const int code = fdsLessonCompList->fieldByName(QStringLiteral("CODE")).index();
+    for (int r = 0; r < fdsLessonCompList->recordCount(); ++r) {
+        column->PickList() << fdsLessonCompList->value(r, name).toString();
+        column->KeyList() << fdsLessonCompList->value(r, code).toString();
+    }
 }
 
 // ---- view and reports ------------------------------------------------------------------------

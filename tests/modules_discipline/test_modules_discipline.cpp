@@ -27,6 +27,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -424,6 +425,58 @@ TEST(Discipline, CompetenceCountsStayWithinTheDiscipline) {
     QStringList keys = col->KeyList();
     keys.sort();
     EXPECT_EQ(keys, own);
+}
+
+TEST(Discipline, CompetencesPageChoosesAmongTheSpecialitysCompetences) {
+    Session s;
+    TfrmDiscipline *w = s.w;
+    ASSERT_TRUE(w);
+    Admin a;
+    ASSERT_TRUE(s.go(kProgramme));
+    ASSERT_TRUE(w->DBGridEh1->OpenRowDetailPanel());
+    w->PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    TDBGridEh *g = w->DBGridEh2;
+    QStringList titles;
+    for (TColumnEh *c : g->VisibleColumns())
+        titles << c->TitleCaption();
+    EXPECT_EQ(titles, QStringList({"Компетенция", "Кол-во занятий"}));
+    // A competence chosen in the grid's list: the list holds the speciality's competences in
+    // their order, the row keeps the chosen code with the discipline's code and speciality.
+    const QString fresh = a.value("select first 1 CODE from COMPETENCE c where SPEC_ID = 230100 and not exists "
+                                  "(select 1 from DIS_COMP dc where dc.DIS_CODE = :D and dc.COMPETENCE_CODE = c.CODE) "
+                                  "order by CLASS, ORD",
+                                  {{"D", kProgramme}})
+                              .toString();
+    ASSERT_FALSE(fresh.isEmpty());
+    const int before = w->fdsCompet->recordCount();
+    w->fdsCompet->append();
+    g->SetSelectedColumn(g->Columns().ColumnByName("CompName"));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F2);
+    auto *box = qobject_cast<QComboBox *>(g->InplaceEditor());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->count(), a.value("select count(*) from COMPETENCE where SPEC_ID = 230100").toInt());
+    const QString first = a.value("select first 1 CODE||' - '||TEXT from COMPETENCE where SPEC_ID = 230100 order by CLASS, ORD")
+                              .toString();
+    EXPECT_EQ(box->itemText(0), first);
+    const int pos = box->findText(fresh + " - ", Qt::MatchStartsWith);
+    ASSERT_GE(pos, 0);
+    box->setCurrentIndex(pos);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([g] { return !g->InplaceEditor(); }));
+    EXPECT_EQ(w->fdsCompet->fieldByName("COMPETENCE_CODE").asString(), fresh);
+    w->fdsCompet->post();
+    EXPECT_EQ(w->fdsCompet->recordCount(), before + 1);
+    EXPECT_EQ(a.value("select SPEC_ID from DIS_COMP where DIS_CODE = :D and COMPETENCE_CODE = :C", {{"D", kProgramme}, {"C", fresh}})
+                  .toInt(),
+              230100);
+    EXPECT_TRUE(w->fdsCompet->fieldByName("CompName").asString().startsWith(fresh + " - "));
+    EXPECT_EQ(w->fdsCompet->fieldByName("LCOUNT").asString(), "0");
+    w->fdsCompet->deleteRecord();
+    EXPECT_EQ(a.value("select count(*) from DIS_COMP where DIS_CODE = :D and COMPETENCE_CODE = :C", {{"D", kProgramme}, {"C", fresh}})
+                  .toInt(),
+              0);
 }
 
 TEST(Discipline, CoursePageAndItsButton) {
