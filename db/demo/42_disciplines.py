@@ -7,7 +7,9 @@ The first discipline (by code) that has a tutor gets two sections (PARTITION_ID 
 ending in ".1" and ".2", same speciality, cycle, component and department), so the window shows
 section numbers beside the disciplines whose section column stays empty. Its tutor gets the
 login PREP_101, a user of the role PREP created with the password in KALMORA_DEMO_PASSWORD: the
-teacher sees only the disciplines he tutors. The scale does not change anything here.
+teacher sees only the disciplines he tutors. The disciplines with a work programme get the text of
+their place in the curriculum (PLACE), which their printed programme shows beside the aims and the
+annotation. The scale does not change anything here.
 """
 import argparse
 import os
@@ -32,6 +34,13 @@ begin
   update PERSON set LOGIN = 'PREP_101' where ID = :tutor;
 end^
 set term ; ^
+update DISCIPLINE d
+   set PLACE = 'Дисциплина «' || d.NAME || '» входит в цикл «'
+       || (select c.CYRCLE_NAME from DIC$CYCLE_OF_DISCIPLINE c where c.CYCLE_CODE = d.CYCLE_CODE)
+       || '», компонент «'
+       || (select c.COMPONENT_NAME from DIC$COMPONENT_OF_DISCIPLINE c where c.COMPONENT_CODE = d.COMPONENT_CODE)
+       || '». Для ее освоения нужны знания и умения, полученные при изучении дисциплин предшествующих семестров.'
+ where d.PLACE is null and exists (select 1 from RPD r where r.DIS = d.CODE);
 """
 
 

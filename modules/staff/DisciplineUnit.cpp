@@ -601,11 +601,17 @@ void TfrmDiscipline::N4Click(bool checked) {
 void TfrmDiscipline::rClick(QAction *item) {
     TfrxReport *report = dmCommonData->frxReport1;
     LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
-    const QString dis = fdsRPD->active() && !fdsRPD->isEmpty() ? fdsRPD->fieldByName(QStringLiteral("DIS")).asString()
-                        : fdsDiscipline->active() && !fdsDiscipline->isEmpty()
-                            ? fdsDiscipline->fieldByName(QStringLiteral("CODE")).asString()
-                            : QString();
-    report->setVariable(QStringLiteral("dis"), QStringLiteral("'%1'").arg(QString(dis).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    // The current work programme; a discipline without one prints its own part alone.
+    QString dis, plan;
+    if (fdsRPD->active() && !fdsRPD->isEmpty()) {
+        dis = fdsRPD->fieldByName(QStringLiteral("DIS")).asString();
+        plan = fdsRPD->fieldByName(QStringLiteral("PLAN_CODE")).asString();
+    } else if (fdsDiscipline->active() && !fdsDiscipline->isEmpty()) {
+        dis = fdsDiscipline->fieldByName(QStringLiteral("CODE")).asString();
+    }
+    // Texts in apostrophes, as the report reads text constants.
+    report->setVariable(QStringLiteral("dis"), QVariant(dis));
+    report->setVariable(QStringLiteral("plan"), QVariant(plan));
     report->PrepareReport();
     report->ShowPreparedReport();
 }

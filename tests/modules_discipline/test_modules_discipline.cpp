@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
@@ -111,6 +112,23 @@ public:
             a.db.execute("update or insert into LESSON (PLAN_CODE, DIS_CODE, MODULE_N, SUBJECT_N, N, LF, TITLE, H) "
                          "values (:P, :D, 1, 1, :N, 1, :T, 2)",
                          {{"P", g_planA}, {"D", kProgramme}, {"N", n}, {"T", QStringLiteral("Лекция %1").arg(n)}});
+        // The programme's texts and one book; a second programme of another plan with a lesson of
+        // its own.
+        a.db.execute("update DISCIPLINE set TARGETS = 'Цели тестовой программы', PLACE = 'Место тестовой программы', "
+                     "ANNOTATION = 'Аннотация тестовой программы' where CODE = :D",
+                     {{"D", kProgramme}});
+        a.db.execute("update or insert into DPB (DIS_CODE, PLAN_CODE, BOOK_ID, CLASS_ID, ORD) "
+                     "values (:D, :P, (select max(ID) from BOOK), 1, 1)",
+                     {{"P", g_planA}, {"D", kProgramme}});
+        a.db.execute("update or insert into RPD (PLAN_CODE, DIS) values (:P, :D)", {{"P", g_planB}, {"D", kProgramme}});
+        a.db.execute("update or insert into MODULE (PLAN_CODE, DIS_CODE, N, SEMESTER, TITLE) "
+                     "values (:P, :D, 1, 3, 'Модуль другого плана')",
+                     {{"P", g_planB}, {"D", kProgramme}});
+        a.db.execute("update or insert into SUBJECT (PLAN_CODE, DIS_CODE, MODULE_N, N, TITLE) values (:P, :D, 1, 1, 'Тема')",
+                     {{"P", g_planB}, {"D", kProgramme}});
+        a.db.execute("update or insert into LESSON (PLAN_CODE, DIS_CODE, MODULE_N, SUBJECT_N, N, LF, TITLE, H) "
+                     "values (:P, :D, 1, 1, 1, 3, 'Занятие другого плана', 4)",
+                     {{"P", g_planB}, {"D", kProgramme}});
         // Competences: the programme's discipline forms two; a lesson of another discipline forms
         // the first as well.
         const QString c1 = a.value("select min(CODE) from COMPETENCE where SPEC_ID = 230100").toString();
@@ -562,11 +580,33 @@ TEST(Discipline, WorkProgrammeReportToPdf) {
     TfrmDiscipline *w = s.w;
     ASSERT_TRUE(w);
     openStructure(s);
+    Admin a;
+    const QString c1 = a.value("select min(COMPETENCE_CODE) from DIS_COMP where DIS_CODE = :D", {{"D", kProgramme}}).toString();
+    const QString c1Text =
+        a.value("select TEXT from COMPETENCE where SPEC_ID = 230100 and CODE = :C", {{"C", c1}}).toString();
+    const QString book = a.value("select FULLNAME from BOOK where ID = (select max(ID) from BOOK)").toString();
+    // The programme of plan A: the discipline's texts and competences, its lessons with their
+    // sums and its book; nothing of plan B's programme.
     const QString text = pdfText("Рабочая программа дисциплины", w->miRDP);
-    EXPECT_TRUE(text.contains("Рабочая программа дисциплины")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Тестовая " + kProgramme)) << text.toStdString();
-    EXPECT_TRUE(text.contains("Лекция 5")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Всего по программе:")) << text.toStdString();
+    const QString flat = text.simplified();
+    for (const QString &part : {QStringLiteral("Рабочая программа дисциплины"), "Тестовая " + kProgramme,
+                                QStringLiteral("Цели тестовой программы"), QStringLiteral("Место тестовой программы"),
+                                QStringLiteral("Аннотация тестовой программы"), c1Text.left(20),
+                                "Программа по учебному плану " + g_planA, QStringLiteral("Лекция 5"),
+                                QStringLiteral("Итого по модулю 1: 10"), QStringLiteral("Всего по программе: 10"),
+                                QStringLiteral("Основная литература"), book.simplified().left(30)})
+        EXPECT_TRUE(flat.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    // The lesson's competences beside it.
+    EXPECT_TRUE(QRegularExpression("1\\.1\\.1 .*Лекции\\s+2\\s+" + QRegularExpression::escape(c1)).match(flat).hasMatch())
+        << text.toStdString();
+    EXPECT_FALSE(flat.contains("Занятие другого плана")) << text.toStdString();
+    EXPECT_FALSE(flat.contains(g_planB)) << text.toStdString();
+    // The programme of plan B.
+    ASSERT_TRUE(w->fdsRPD->locate("PLAN_CODE", g_planB));
+    const QString other = pdfText("Рабочая программа дисциплины", w->miRDP).simplified();
+    EXPECT_TRUE(other.contains("Занятие другого плана")) << other.toStdString();
+    EXPECT_TRUE(other.contains("Всего по программе: 4")) << other.toStdString();
+    EXPECT_FALSE(other.contains("Лекция 5")) << other.toStdString();
 }
 
 #include "test_modules_discipline.moc"
