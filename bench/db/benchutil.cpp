@@ -156,9 +156,11 @@ long resetPeakMemory() {
     return currentMemoryKiB();
 }
 
-void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter) {
+void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter,
+              const char *baselineName) {
     const double ratio = baseline > 0 ? ours / baseline : 0;
-    printf("%-34s ours %12.2f %-6s  isql-fb %12.2f %-6s  ratio %6.2f (%s)\n", what, ours, unit, baseline, unit, ratio,
+    printf("%-38s ours %12.2f %-4s  %-7s %12.2f %-4s  ratio %6.2f (%s)\n", what, ours, unit, baselineName, baseline, unit,
+           ratio,
            higherIsBetter ? "higher is better" : "lower is better");
     fflush(stdout);
 }

@@ -31,6 +31,8 @@ long resetPeakMemory();
 long peakMemoryKiB();
 long currentMemoryKiB();
 
-void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter);
+// One line: our figure, the baseline's (named `baselineName`), their ratio.
+void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter,
+              const char *baselineName = "isql-fb");
 
 } // namespace benchdb

@@ -59,8 +59,16 @@ int DataSetPrivate::fetchRows(int n, bool emitSignals) {
     if (!cursor)
         return 0;
     Status st;
+    // Rows nobody is told about one by one go straight into the view; otherwise they are collected
+    // and announced together.
+    const bool announce = emitSignals && !quiet();
+    const bool keepBase = viewActive();
+    const bool filtering = filtered && (q->OnFilterRecord || predicate);
     std::vector<const uint8_t *> fresh;
-    fresh.reserve(size_t(qMin(n, 65536)));
+    std::vector<const uint8_t *> &target = announce ? fresh : rows;
+    const size_t before = target.size();
+    if (announce)
+        fresh.reserve(size_t(qMin(n, 65536)));
     uint8_t *buf = sel->outBuffer();
     int got = 0;
     bool done = false;
@@ -72,31 +80,34 @@ int DataSetPrivate::fetchRows(int n, bool emitSignals) {
             done = true;
             break;
         }
-        const size_t size = layout.packedSize(buf);
-        uint8_t *p = arena.alloc(size);
-        layout.pack(buf, p);
+        const uint8_t *p = layout.pack(buf, arena);
         ++got;
-        if (viewActive())
+        if (keepBase)
             base.push_back(p);
-        if (!filtered || passesFilter(p))
-            fresh.push_back(p);
+        if (!filtering || passesFilter(p))
+            target.push_back(p);
     }
+    const int added = int(target.size() - before);
     if (got)
         trace(TFIBTraceFlag::tfQFetch,
               [&] { return QStringLiteral("[Fetch] %1: %2 rows").arg(q->objectName()).arg(got); });
     if (done)
         closeCursor();
-    if (!fresh.empty()) {
+    if (announce && !fresh.empty()) {
         const int first = int(rows.size());
         const int last = first + int(fresh.size()) - 1;
         // Fetched rows go after the last row (a pending insert placeholder keeps its place).
-        if (emitSignals && !quiet())
-            emit q->recordsAboutToBeInserted(first, last);
+        emit q->recordsAboutToBeInserted(first, last);
         rows.insert(rows.end(), fresh.begin(), fresh.end());
-        if (emitSignals && !quiet())
-            emit q->recordsInserted(first, last);
+        emit q->recordsInserted(first, last);
     }
-    return int(fresh.size());
+    if (done) {
+        // Every row is in: the lists give back what their growth reserved beyond a few percent.
+        for (auto *list : {&rows, &base})
+            if (list->capacity() - list->size() > list->size() / 16 + 64)
+                list->shrink_to_fit();
+    }
+    return added;
 }
 
 void DataSetPrivate::closeCursor() {

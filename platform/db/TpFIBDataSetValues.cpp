@@ -556,10 +556,7 @@ const uint8_t *DataSetPrivate::packEdit(const RowLayout *refreshLayout, const ui
         refs[size_t(c)].data = reinterpret_cast<const uint8_t *>(bytes[size_t(c)].constData());
         refs[size_t(c)].length = unsigned(bytes[size_t(c)].size());
     }
-    const size_t size = layout.packedSize(refs);
-    uint8_t *p = arena.alloc(size);
-    layout.pack(refs, p);
-    return p;
+    return layout.pack(refs, arena);
 }
 
 } // namespace fib::detail

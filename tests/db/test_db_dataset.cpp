@@ -649,6 +649,61 @@ TEST_F(DataSetTest, LazyFetchingAndModelSignals) {
     EXPECT_EQ(moves2.count(), 1);
 }
 
+// Rows keep texts of every length beside NULLs, blanks and numbers: short and long columns, texts
+// that together pass 64 KiB in one row, CHAR without its trailing blanks, and a posted edit.
+TEST_F(DataSetTest, TextsOfEveryLengthReadBackAsStored) {
+    c.exec(QStringLiteral("create table DS_TEXTS (ID integer not null primary key, A varchar(20000), "
+                          "B varchar(20000), C varchar(20000), D varchar(10), E char(5), N numeric(9,2))"));
+    auto text = [](QChar ch, int n) { return QString(n, ch); };
+    const QString a = text(QChar(u'а'), 20000), b = text(QChar(u'б'), 19999), cc = text(QChar(u'в'), 20000);
+    c.exec(QStringLiteral("insert into DS_TEXTS values (1, :A, :B, :C, 'кратко', 'к', 12.5)"),
+           {{"A", a}, {"B", b}, {"C", cc}});
+    c.exec(QStringLiteral("insert into DS_TEXTS values (2, NULL, '', NULL, NULL, '  x  ', NULL)"));
+    c.exec(QStringLiteral("insert into DS_TEXTS values (3, 'я', NULL, :C, 'десять бук', NULL, -1)"), {{"C", cc}});
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    // A2 repeats A after the three long texts: the texts before D take 80,000 bytes.
+    ds.setSelectSQL(QStringLiteral("select ID, A, B, C, cast(A as varchar(20000)) as A2, D, E, N from DS_TEXTS order by ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_TEXTS");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(true);
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 3);
+    struct Row {
+        QVariant a, b, c, d, e, n;
+    };
+    const Row expected[] = {
+        {a, b, cc, QStringLiteral("кратко"), QStringLiteral("к"), 12.5},
+        {QVariant(), QString(), QVariant(), QVariant(), QStringLiteral("  x"), QVariant()},
+        {QStringLiteral("я"), QVariant(), cc, QStringLiteral("десять бук"), QVariant(), -1.0},
+    };
+    auto check = [&](int row, const Row &want) {
+        SCOPED_TRACE(row);
+        const QVariant got[] = {ds.value(row, 1), ds.value(row, 2), ds.value(row, 3), ds.value(row, 4),
+                                ds.value(row, 5), ds.value(row, 6), ds.value(row, 7)};
+        const QVariant exp[] = {want.a, want.b, want.c, want.a, want.d, want.e, want.n};
+        for (int k = 0; k < 7; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(got[k].isNull(), exp[k].isNull());
+            if (!exp[k].isNull())
+                EXPECT_EQ(got[k].toString(), exp[k].toString());
+        }
+    };
+    for (int r = 0; r < 3; ++r)
+        check(r, expected[r]);
+    // An edit posted and re-read keeps every value of the row.
+    ds.setCurrentRow(0);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("D")).setValue(QStringLiteral("изменено"));
+    ds.post();
+    Row changed = expected[0];
+    changed.d = QStringLiteral("изменено");
+    check(0, changed);
+    check(1, expected[1]);
+    EXPECT_EQ(dbValue(QStringLiteral("select D from DS_TEXTS where ID = 1")).toString(), QStringLiteral("изменено"));
+    EXPECT_EQ(dbValue(QStringLiteral("select char_length(C) from DS_TEXTS where ID = 1")).toInt(), 20000);
+}
+
 TEST_F(DataSetTest, InsertCancelAndModelRowSignals) {
     TpFIBDataSet ds;
     setupPerson(ds);

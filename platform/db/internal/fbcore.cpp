@@ -215,15 +215,17 @@ RowLayout::RowLayout(IMessageMetadata *meta, TCharset cs) {
         if (c.name.isEmpty())
             c.name = c.origin;
         c.fieldType = fieldTypeOf(c.sqlType, c.subType, c.scale);
+        c.packedOffset = fixed;
         if (c.sqlType == kSqlText || c.sqlType == kSqlVarying) {
             c.variable = true;
             c.charLength = int(c.length / bytesPerChar(c.charSet));
-            c.packedOffset = fixed;
-            fixed += 4;
+            c.packedBytes = c.length <= 0xff ? 1 : 2;
+            c.varIndex = int(varCols.size());
+            varCols.push_back(int(i));
         } else {
-            c.packedOffset = fixed;
-            fixed += nativeSize(c.sqlType, c.length);
+            c.packedBytes = nativeSize(c.sqlType, c.length);
         }
+        fixed += c.packedBytes;
     }
     fixedSize = fixed;
 }
@@ -258,7 +260,7 @@ ValueRef RowLayout::refMessage(const uint8_t *msg, int i) const {
         r.length = len;
     } else {
         r.data = p;
-        r.length = nativeSize(c.sqlType, c.length);
+        r.length = c.packedBytes;
     }
     return r;
 }
@@ -269,67 +271,32 @@ ValueRef RowLayout::refPacked(const uint8_t *row, int i) const {
         return r;
     const ColumnDesc &c = cols[size_t(i)];
     r.null = false;
-    const uint8_t *slot = row + nullBytes + c.packedOffset;
     if (c.variable) {
-        uint16_t off, len;
-        memcpy(&off, slot, 2);
-        memcpy(&len, slot + 2, 2);
+        size_t off = 0;
+        for (int k = 0; k < c.varIndex; ++k)
+            off += textLength(row, cols[size_t(varCols[size_t(k)])]);
         r.data = row + nullBytes + fixedSize + off;
-        r.length = len;
+        r.length = textLength(row, c);
     } else {
-        r.data = slot;
-        r.length = nativeSize(c.sqlType, c.length);
+        r.data = row + nullBytes + c.packedOffset;
+        r.length = c.packedBytes;
     }
     return r;
 }
 
-size_t RowLayout::packedSize(const uint8_t *msg) const {
+size_t RowLayout::rowSize(const ValueRef *values) const {
     size_t n = nullBytes + fixedSize;
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].variable) {
-            const ValueRef v = refMessage(msg, int(i));
-            if (!v.null)
-                n += v.length;
-        }
-    return n;
-}
-
-void RowLayout::pack(const uint8_t *msg, uint8_t *dst) const {
-    memset(dst, 0, nullBytes + fixedSize);
-    uint8_t *var = dst + nullBytes + fixedSize;
-    unsigned varPos = 0;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        const ColumnDesc &c = cols[i];
-        const ValueRef v = refMessage(msg, int(i));
-        if (v.null) {
-            dst[i >> 3] |= uint8_t(1u << (i & 7));
-            continue;
-        }
-        uint8_t *slot = dst + nullBytes + c.packedOffset;
-        if (c.variable) {
-            const uint16_t off = uint16_t(varPos), len = uint16_t(v.length);
-            memcpy(slot, &off, 2);
-            memcpy(slot + 2, &len, 2);
-            memcpy(var + varPos, v.data, v.length);
-            varPos += v.length;
-        } else if (v.length) {
-            memcpy(slot, v.data, v.length);
-        }
+    for (const int i : varCols) {
+        const ValueRef &v = values[i];
+        if (!v.null)
+            n += qMin<size_t>(v.length, cols[size_t(i)].packedBytes == 1 ? 0xff : 0xffff);
     }
-}
-
-size_t RowLayout::packedSize(const std::vector<ValueRef> &values) const {
-    size_t n = nullBytes + fixedSize;
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].variable && !values[i].null)
-            n += values[i].length;
     return n;
 }
 
-void RowLayout::pack(const std::vector<ValueRef> &values, uint8_t *dst) const {
+void RowLayout::writeRow(uint8_t *dst, const ValueRef *values) const {
     memset(dst, 0, nullBytes + fixedSize);
     uint8_t *var = dst + nullBytes + fixedSize;
-    unsigned varPos = 0;
     for (size_t i = 0; i < cols.size(); ++i) {
         const ColumnDesc &c = cols[i];
         const ValueRef &v = values[i];
@@ -339,27 +306,46 @@ void RowLayout::pack(const std::vector<ValueRef> &values, uint8_t *dst) const {
         }
         uint8_t *slot = dst + nullBytes + c.packedOffset;
         if (c.variable) {
-            const uint16_t off = uint16_t(varPos), len = uint16_t(v.length);
-            memcpy(slot, &off, 2);
-            memcpy(slot + 2, &len, 2);
-            if (v.length)
-                memcpy(var + varPos, v.data, v.length);
-            varPos += v.length;
-        } else {
-            const unsigned sz = nativeSize(c.sqlType, c.length);
-            memcpy(slot, v.data, qMin(sz, v.length));
+            const unsigned len = qMin<unsigned>(v.length, c.packedBytes == 1 ? 0xff : 0xffff);
+            slot[0] = uint8_t(len);
+            if (c.packedBytes == 2)
+                slot[1] = uint8_t(len >> 8);
+            if (len)
+                memcpy(var, v.data, len);
+            var += len;
+        } else if (v.length) {
+            memcpy(slot, v.data, qMin(c.packedBytes, v.length));
         }
     }
 }
 
+const uint8_t *RowLayout::pack(const uint8_t *msg, Arena &arena) const {
+    // The values are located once; a row rarely has more columns than fit on the stack.
+    constexpr size_t kStack = 64;
+    ValueRef local[kStack];
+    std::vector<ValueRef> heap;
+    ValueRef *refs = local;
+    if (cols.size() > kStack) {
+        heap.resize(cols.size());
+        refs = heap.data();
+    }
+    for (size_t i = 0; i < cols.size(); ++i)
+        refs[i] = refMessage(msg, int(i));
+    uint8_t *dst = arena.alloc(rowSize(refs));
+    writeRow(dst, refs);
+    return dst;
+}
+
+const uint8_t *RowLayout::pack(const std::vector<ValueRef> &values, Arena &arena) const {
+    uint8_t *dst = arena.alloc(rowSize(values.data()));
+    writeRow(dst, values.data());
+    return dst;
+}
+
 size_t RowLayout::packedRowSize(const uint8_t *row) const {
     size_t n = nullBytes + fixedSize;
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].variable && !isNullPacked(row, int(i))) {
-            uint16_t len;
-            memcpy(&len, row + nullBytes + cols[i].packedOffset + 2, 2);
-            n += len;
-        }
+    for (const int i : varCols)
+        n += textLength(row, cols[size_t(i)]);
     return n;
 }
 
@@ -716,18 +702,14 @@ QByteArray encodeNative(unsigned t, int scale, const QVariant &value, TCharset c
 
 // ---- arena ------------------------------------------------------------------------------------
 
-uint8_t *Arena::alloc(size_t n) {
-    constexpr size_t kChunk = 1 << 20;
-    if (m_used + n > m_cap) {
-        const size_t cap = qMax(kChunk, n);
-        m_chunks.emplace_back(new uint8_t[cap]);
-        m_used = 0;
-        m_cap = cap;
-        m_total += cap;
-    }
-    uint8_t *p = m_chunks.back().get() + m_used;
-    m_used += n;
-    return p;
+void Arena::grow(size_t n) {
+    constexpr size_t kFirst = 4096, kLargest = 1 << 20;
+    const size_t next = m_cap ? qMin(m_cap * 2, kLargest) : kFirst;
+    const size_t cap = qMax(next, n);
+    m_chunks.emplace_back(new uint8_t[cap]);
+    m_used = 0;
+    m_cap = cap;
+    m_total += cap;
 }
 
 void Arena::clear() {

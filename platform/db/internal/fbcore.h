@@ -238,7 +238,9 @@ struct ColumnDesc {
     unsigned msgOffset = 0;
     unsigned msgNullOffset = 0;
     unsigned packedOffset = 0;  // in the fixed area of a packed row
+    unsigned packedBytes = 0;   // bytes there: the value's native size, or the length slot of a text
     bool variable = false;      // stored in the variable area of a packed row (text)
+    int varIndex = -1;          // among the text columns, in order
     TFieldType fieldType = TFieldType::ftUnknown;
     int charLength = 0;         // characters for text columns
 };
@@ -253,11 +255,16 @@ struct ValueRef {
     bool null = true;
 };
 
+class Arena;
+
 // Layout of one message (the output of a statement) and of the compact rows made from it.
 //
 // Packed row: [null bitmap][fixed area][variable area]. Fixed columns occupy their native size in
-// the fixed area; text columns occupy 4 bytes there (uint16 offset into the variable area,
-// uint16 length) and their bytes (CHAR without trailing blanks) in the variable area.
+// the fixed area. A text column occupies its length there (one byte when the column holds at most
+// 255 bytes, else two; 0 for NULL) and its bytes (CHAR without trailing blanks) in the variable
+// area, where the texts follow each other in column order: a text starts where the texts of the
+// columns before it end. No padding, no offsets: a row holds its values, their null flags and
+// one or two bytes a text.
 class RowLayout {
 public:
     RowLayout() = default;
@@ -273,12 +280,11 @@ public:
     bool isNullPacked(const uint8_t *row, int i) const {
         return (row[i >> 3] >> (i & 7)) & 1;
     }
-    // Bytes a message row needs when packed; pack() writes it into dst.
-    size_t packedSize(const uint8_t *msg) const;
-    void pack(const uint8_t *msg, uint8_t *dst) const;
-    // Packing from per-column encoded values (nullptr data for NULL).
-    size_t packedSize(const std::vector<ValueRef> &values) const;
-    void pack(const std::vector<ValueRef> &values, uint8_t *dst) const;
+    // A message row packed into storage of the arena.
+    const uint8_t *pack(const uint8_t *msg, Arena &arena) const;
+    // A row packed from per-column encoded values (null ones for NULL). A text longer than its
+    // column's length slot can say is cut to that many bytes (the server never sends one).
+    const uint8_t *pack(const std::vector<ValueRef> &values, Arena &arena) const;
     // Bytes of a packed row.
     size_t packedRowSize(const uint8_t *row) const;
 
@@ -286,6 +292,16 @@ public:
     unsigned msgLength = 0;
     unsigned nullBytes = 0;
     unsigned fixedSize = 0;
+
+private:
+    unsigned textLength(const uint8_t *row, const ColumnDesc &c) const {
+        const uint8_t *slot = row + nullBytes + c.packedOffset;
+        return c.packedBytes == 1 ? slot[0] : unsigned(slot[0]) | unsigned(slot[1]) << 8;
+    }
+    void writeRow(uint8_t *dst, const ValueRef *values) const;
+    size_t rowSize(const ValueRef *values) const;
+
+    std::vector<int> varCols;  // the text columns, in order
 };
 
 // Decoding of a value into a QVariant (blobs: the 8-byte id as a QByteArray, see blobIdOf).
@@ -315,14 +331,23 @@ inline ISC_TIME qtimeToIsc(const QTime &t) {
     return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
 }
 
-// Storage of packed rows in large chunks.
+// Storage of packed rows in chunks that grow from 4 KiB to 1 MiB, so that a dataset of a few rows
+// takes a few KiB and a large one wastes at most the tail of its last chunk.
 class Arena {
 public:
-    uint8_t *alloc(size_t n);
+    uint8_t *alloc(size_t n) {
+        if (m_cap - m_used < n)
+            grow(n);
+        uint8_t *p = m_chunks.back().get() + m_used;
+        m_used += n;
+        return p;
+    }
     void clear();
     size_t bytes() const { return m_total; }
 
 private:
+    void grow(size_t n);
+
     std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
     size_t m_used = 0;
     size_t m_cap = 0;
