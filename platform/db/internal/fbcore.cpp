@@ -319,20 +319,89 @@ void RowLayout::writeRow(uint8_t *dst, const ValueRef *values) const {
     }
 }
 
-const uint8_t *RowLayout::pack(const uint8_t *msg, Arena &arena) const {
-    // The values are located once; a row rarely has more columns than fit on the stack.
-    constexpr size_t kStack = 64;
-    ValueRef local[kStack];
-    std::vector<ValueRef> heap;
-    ValueRef *refs = local;
-    if (cols.size() > kStack) {
-        heap.resize(cols.size());
-        refs = heap.data();
+namespace {
+
+// A value of a fixed-size type copied with a constant size (no call for the common sizes).
+inline void copyFixed(uint8_t *dst, const uint8_t *src, unsigned n) {
+    switch (n) {
+    case 1:
+        *dst = *src;
+        break;
+    case 2:
+        memcpy(dst, src, 2);
+        break;
+    case 4:
+        memcpy(dst, src, 4);
+        break;
+    case 8:
+        memcpy(dst, src, 8);
+        break;
+    default:
+        memcpy(dst, src, n);
+        break;
     }
-    for (size_t i = 0; i < cols.size(); ++i)
-        refs[i] = refMessage(msg, int(i));
-    uint8_t *dst = arena.alloc(rowSize(refs));
-    writeRow(dst, refs);
+}
+
+} // namespace
+
+const uint8_t *RowLayout::pack(const uint8_t *msg, Arena &arena) const {
+    // The lengths of the texts first (CHAR without its trailing blanks), then the row in one pass.
+    constexpr size_t kStack = 64;
+    unsigned local[kStack];
+    std::vector<unsigned> heap;
+    unsigned *lens = local;
+    if (varCols.size() > kStack) {
+        heap.resize(varCols.size());
+        lens = heap.data();
+    }
+    size_t size = nullBytes + fixedSize;
+    for (size_t k = 0; k < varCols.size(); ++k) {
+        const ColumnDesc &c = cols[size_t(varCols[k])];
+        int16_t nul;
+        memcpy(&nul, msg + c.msgNullOffset, 2);
+        unsigned len = 0;
+        if (!nul) {
+            const uint8_t *p = msg + c.msgOffset;
+            if (c.sqlType == kSqlVarying) {
+                uint16_t l;
+                memcpy(&l, p, 2);
+                len = l;
+            } else {
+                len = c.length;
+                if (!isOctets(c))
+                    while (len > 0 && p[len - 1] == ' ')
+                        --len;
+            }
+            len = qMin<unsigned>(len, c.packedBytes == 1 ? 0xff : 0xffff);
+        }
+        lens[k] = len;
+        size += len;
+    }
+    uint8_t *dst = arena.alloc(size);
+    memset(dst, 0, nullBytes + fixedSize);  // NULL values leave zeros behind
+    uint8_t *fixed = dst + nullBytes;
+    uint8_t *var = fixed + fixedSize;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const ColumnDesc &c = cols[i];
+        uint8_t *slot = fixed + c.packedOffset;
+        int16_t nul;
+        memcpy(&nul, msg + c.msgNullOffset, 2);
+        if (c.variable) {
+            const unsigned len = lens[c.varIndex];
+            slot[0] = uint8_t(len);
+            if (c.packedBytes == 2)
+                slot[1] = uint8_t(len >> 8);
+            if (len) {
+                const uint8_t *p = msg + c.msgOffset + (c.sqlType == kSqlVarying ? 2 : 0);
+                memcpy(var, p, len);
+                var += len;
+            }
+        } else if (!nul) {
+            copyFixed(slot, msg + c.msgOffset, c.packedBytes);
+        }
+        if (nul)
+            dst[i >> 3] |= uint8_t(1u << (i & 7));
+    }
     return dst;
 }
 
