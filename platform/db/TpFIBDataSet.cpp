@@ -286,6 +286,7 @@ void DataSetPrivate::doOpen() {
     layout = sel->output();
     rows.clear();
     base.clear();
+    sortedAll.clear();
     arena.clear();
     calcCache.clear();
     localBlobs.clear();
@@ -306,6 +307,8 @@ void DataSetPrivate::doOpen() {
             while (cursor)
                 fetchRows(INT_MAX, false);
             sortRows(rows);
+            if (!filtered)
+                sortedAll = rows;
         }
     } catch (...) {
         closeCursor();
@@ -345,6 +348,7 @@ void DataSetPrivate::doClose(bool keepWant) {
     emitAboutToReset();
     rows.clear();
     base.clear();
+    sortedAll.clear();
     arena.clear();
     calcCache.clear();
     localBlobs.clear();

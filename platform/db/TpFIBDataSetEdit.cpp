@@ -333,6 +333,7 @@ void TpFIBDataSet::post() {
     const uint8_t *old = d->rows[size_t(d->editRow)];
     const int row = d->editRow;
     d->rows[size_t(row)] = fresh;
+    d->sortedAll.clear();  // a record came or changed: the sorted order is made again when needed
     if (inserting) {
         if (d->viewActive()) {
             // Keep the new record next to its neighbour in select order.

@@ -87,6 +87,8 @@ int DataSetPrivate::fetchRows(int n, bool emitSignals) {
         if (!filtering || passesFilter(p))
             target.push_back(p);
     }
+    if (keepBase && got)
+        sortedAll.clear();  // the new records are sorted in when next needed
     const int added = int(target.size() - before);
     if (got)
         trace(TFIBTraceFlag::tfQFetch,
@@ -167,15 +169,25 @@ void DataSetPrivate::rebuildView() {
             rows = std::move(base);
             base.clear();
         }
+        sortedAll.clear();
     } else {
         if (base.empty() && !rows.empty())
             base = rows;
+        // Sorted: every record is sorted once and the filter picks from that order (a stable sort
+        // of a part of the records keeps the order they have among all of them).
+        const bool sorting = !sortFields.isEmpty();
+        if (!sorting) {
+            sortedAll.clear();
+        } else if (sortedAll.size() != base.size()) {
+            sortedAll = base;
+            sortRows(sortedAll);
+        }
+        const std::vector<const uint8_t *> &all = sorting ? sortedAll : base;
         std::vector<const uint8_t *> view;
-        view.reserve(base.size());
-        for (const uint8_t *raw : base)
+        view.reserve(all.size());
+        for (const uint8_t *raw : all)
             if (passesFilter(raw))
                 view.push_back(raw);
-        sortRows(view);
         rows = std::move(view);
     }
     calcCache.clear();  // rows changed places: calculations may read their numbers
@@ -206,6 +218,7 @@ void DataSetPrivate::replaceRow(const uint8_t *oldRaw, const uint8_t *newRaw) {
                 r = newRaw;
                 break;
             }
+    sortedAll.clear();  // its values may have changed
     calcCache.erase(oldRaw);
 }
 
@@ -216,6 +229,7 @@ void DataSetPrivate::removeRowAt(int row) {
     rows.erase(rows.begin() + row);
     if (raw) {
         base.erase(std::remove(base.begin(), base.end(), raw), base.end());
+        sortedAll.clear();
         calcCache.erase(raw);
     }
     if (row < int(rows.size()))
@@ -506,6 +520,7 @@ void TpFIBDataSet::refilter() {
 void TpFIBDataSet::sortBy(const QList<TFIBSortField> &fields) {
     if (!active()) {
         d->sortFields = fields;
+        d->sortedAll.clear();
         return;
     }
     checkBrowseMode();
@@ -516,6 +531,7 @@ void TpFIBDataSet::sortBy(const QList<TFIBSortField> &fields) {
     if (!fields.isEmpty() && d->base.empty() && !d->viewActive())
         d->base = d->rows;
     d->sortFields = fields;
+    d->sortedAll.clear();
     d->rebuildView();
 }
 

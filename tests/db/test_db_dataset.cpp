@@ -607,6 +607,68 @@ TEST_F(DataSetTest, ClientFilterAndLocalSort) {
     EXPECT_EQ(both.displayText(1, 0), QStringLiteral("4"));
 }
 
+// Sorted once: a filter switched on, changed, emptied and switched off picks its rows from the
+// sorted order (equal keys in the order of the select) without calculating or comparing the
+// records again; records posted, appended or deleted meanwhile take their sorted places.
+TEST_F(DataSetTest, FilterOverASortedDataSetKeepsTheSortedOrder) {
+    TpFIBDataSet ds;
+    setupPerson(ds);
+    ds.addCalculatedField(QStringLiteral("GroupKey"), TFieldType::ftString, 10);
+    int calculated = 0;
+    ds.OnCalcFields = [&](TpFIBDataSet &d) {
+        ++calculated;
+        d.fieldByName(QStringLiteral("GroupKey")).setValue(d.fieldByName(QStringLiteral("GROUP_CODE")).asString());
+    };
+    ds.open();
+    const int f = ds.fieldByName(QStringLiteral("F")).index();
+    auto order = [&] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.value(r, f).toString();
+        return out.join(' ');
+    };
+    auto idIsNot = [](int id) {
+        return [id](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("ID")).asInteger() != id; };
+    };
+    ds.sortBy({{QStringLiteral("GroupKey"), false}});
+    EXPECT_EQ(order(), "Козлов Смирнов Иванов Петров Сидоров");
+    const int afterSort = calculated;
+
+    ds.setFilterPredicate(idIsNot(5));
+    ds.setFiltered(true);
+    EXPECT_EQ(order(), "Козлов Иванов Петров Сидоров");
+    ds.setFilterPredicate([](TpFIBDataSet &d) { return d.fieldByName(QStringLiteral("ID")).asInteger() % 2 == 1; });
+    EXPECT_EQ(order(), "Смирнов Иванов Сидоров");
+    ds.setFilterPredicate({});  // filtered without a rule, as the grid clears its filter row
+    EXPECT_EQ(order(), "Козлов Смирнов Иванов Петров Сидоров");
+    ds.setFiltered(false);
+    EXPECT_EQ(order(), "Козлов Смирнов Иванов Петров Сидоров");
+    EXPECT_EQ(calculated, afterSort);
+
+    // Changes while filtered: a sort key posted, a record appended, one deleted.
+    ds.setFiltered(true);
+    ds.setFilterPredicate(idIsNot(2));
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 1));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("GROUP_CODE")).setValue(QStringLiteral("Э-21"));
+    ds.post();
+    ds.append();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Новиков"));
+    ds.fieldByName(QStringLiteral("GROUP_CODE")).setValue(QStringLiteral("П-11"));
+    ds.post();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 4));
+    ds.deleteRecord();
+    ds.setFilterPredicate({});
+    EXPECT_EQ(order(), "Иванов Смирнов Петров Сидоров Новиков");
+    ds.setFilterPredicate(idIsNot(3));
+    EXPECT_EQ(order(), "Иванов Смирнов Петров Новиков");
+    ds.setFiltered(false);
+    EXPECT_EQ(order(), "Иванов Смирнов Петров Сидоров Новиков");
+    // The select's order again.
+    ds.sortBy({});
+    EXPECT_EQ(order(), "Иванов Петров Сидоров Новиков Смирнов");
+}
+
 TEST_F(DataSetTest, LazyFetchingAndModelSignals) {
     c.exec(QStringLiteral("create table DS_MANY (ID integer not null primary key, V varchar(20))"));
     c.exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2500) do begin "

@@ -64,6 +64,10 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     std::vector<const uint8_t *> rows;  // the records in view order (a null entry: the record being inserted)
     std::vector<const uint8_t *> base;  // every record in select order, kept while filtered or sorted
     bool viewActive() const { return filtered || !sortFields.isEmpty(); }
+    // Every record in the order of the local sort, kept while sorted, so that switching a filter
+    // on, changing it or switching it off only picks rows from it instead of sorting again.
+    // Emptied whenever records come, go or change (sorted again when next needed).
+    std::vector<const uint8_t *> sortedAll;
     int cur = -1;
     bool eof = true;
     bool bof = true;
