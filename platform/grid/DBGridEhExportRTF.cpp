@@ -140,19 +140,35 @@ void TDBGridEhExportAsRTF::WriteTable(const TDBGridEhExportTable &t, QIODevice &
         }
         w.bytes(def + "\r\n" + body + "\\b0\\row\r\n");
     }
+    // The data rows share one definition: the first data row carries it and every row after it
+    // takes it over (a row without a definition of its own has the one of the row before). The
+    // borders of every cell, written out per row, were four fifths of the file. Likewise a cell
+    // states its alignment only where it differs from the cell before it (paragraph properties
+    // hold until the next \\pard).
     QByteArray dataDef = "\\trowd\\trgaph60\\trleft0";
     for (int c = 0; c < n; ++c)
         dataDef += borders + "\\cellx" + QByteArray::number(edge.at(c));
     dataDef += "\r\n";
+    QList<QByteArray> cellStart;  // what a data cell begins with
+    for (int c = 0; c < n; ++c) {
+        const bool right = t.RightAligned(c);
+        if (c == 0)
+            cellStart << (right ? QByteArray("\\pard\\intbl\\qr ") : QByteArray("\\pard\\intbl\\ql "));
+        else if (right != t.RightAligned(c - 1))
+            cellStart << (right ? QByteArray("\\qr ") : QByteArray("\\ql "));
+        else
+            cellStart << QByteArray();
+    }
     QList<QByteArray> align;
     for (int c = 0; c < n; ++c)
         align << (t.RightAligned(c) ? QByteArray("\\pard\\intbl\\qr ") : QByteArray("\\pard\\intbl\\ql "));
     QByteArray row;
     for (int r = 0; r < t.RowCount(); ++r) {
         row.resize(0);
-        row += dataDef;
+        if (r == 0)
+            row += dataDef;
         for (int c = 0; c < n; ++c) {
-            row += align.at(c);
+            row += cellStart.at(c);
             appendRtf(row, t.CellText(r, c));
             row += "\\cell ";
         }

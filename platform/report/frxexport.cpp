@@ -231,35 +231,42 @@ void TfrxCSVExport::exportTo(const TfrxPreparedPages &pages, const QString &path
 void TfrxPDFExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
     if (pages.pages.isEmpty())
         throw EfrxError(QStringLiteral("В отчете нет страниц"));
-    QPdfWriter writer(path);
-    constexpr int dpi = 600;
-    writer.setResolution(dpi);
-    writer.setCreator(QStringLiteral("Velmont Kalmora"));
-    writer.setTitle(m_title);
-    auto pageSize = [](const TfrxPreparedPage &p) {
-        return QPageSize(QSizeF(p.widthMM, p.heightMM), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    };
-    writer.setPageSize(pageSize(pages.pages.first()));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EfrxError(QStringLiteral("Не удалось создать файл PDF \"%1\"").arg(path));
-    const double k = dpi / 96.0;
-    for (int i = 0; i < pages.pages.size(); ++i) {
-        const TfrxPreparedPage &p = pages.pages[i];
-        if (i > 0) {
-            writer.setPageSize(pageSize(p));
-            writer.newPage();
+    // Written beside the target and put in its place when complete: a failed export leaves the
+    // file that was there (or none), never a part of a document.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EfrxError(QStringLiteral("Не удалось создать файл PDF \"%1\": %2").arg(path, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        constexpr int dpi = 600;
+        writer.setResolution(dpi);
+        writer.setCreator(QStringLiteral("Velmont Kalmora"));
+        writer.setTitle(m_title);
+        auto pageSize = [](const TfrxPreparedPage &p) {
+            return QPageSize(QSizeF(p.widthMM, p.heightMM), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        };
+        writer.setPageSize(pageSize(pages.pages.first()));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EfrxError(QStringLiteral("Не удалось создать файл PDF \"%1\"").arg(path));
+        const double k = dpi / 96.0;
+        for (int i = 0; i < pages.pages.size(); ++i) {
+            const TfrxPreparedPage &p = pages.pages[i];
+            if (i > 0) {
+                writer.setPageSize(pageSize(p));
+                writer.newPage();
+            }
+            painter.save();
+            painter.scale(k, k);
+            frxDrawPage(painter, p);
+            painter.restore();
         }
-        painter.save();
-        painter.scale(k, k);
-        frxDrawPage(painter, p);
-        painter.restore();
+        if (!painter.end())
+            throw EfrxError(QStringLiteral("Не удалось записать файл PDF \"%1\"").arg(path));
     }
-    if (!painter.end())
-        throw EfrxError(QStringLiteral("Не удалось записать файл PDF \"%1\"").arg(path));
-    if (!QFileInfo(path).exists())
-        throw EfrxError(QStringLiteral("Не удалось записать файл PDF \"%1\"").arg(path));
+    if (!file.commit())
+        throw EfrxError(QStringLiteral("Не удалось записать файл PDF \"%1\": %2").arg(path, file.errorString()));
 }
 
 // ---- RTF ------------------------------------------------------------------------------------

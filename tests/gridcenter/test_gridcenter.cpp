@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -216,6 +217,80 @@ QList<QList<OdsCell>> readFods(const QString &path) {
                 rows << row;
         }
     }
+    return rows;
+}
+
+// Cells of the first table of a flat OpenDocument text as LibreOffice Writer lays them out: its
+// frame, its shading and the alignment of its first paragraph (covered cells of merged titles
+// are left out; `col` is the cell's column).
+struct WriterCell {
+    int col = 0;
+    bool framed = false;  // a line on all four sides
+    QString background;
+    QString align;  // start, center, end
+    QString text;
+};
+QList<QList<WriterCell>> readFodtTable(const QString &path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&f);
+    struct CellStyle {
+        bool framed = false;
+        QString background;
+    };
+    QHash<QString, CellStyle> cellStyles;
+    QHash<QString, QString> paraAlign;
+    QList<QList<WriterCell>> rows;
+    QString style, family;
+    int tables = 0;
+    auto line = [](QStringView v) { return !v.isEmpty() && v != u"none"; };
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        const auto a = x.attributes();
+        if (x.name() == u"style") {
+            style = a.value("style:name").toString();
+            family = a.value("style:family").toString();
+        } else if (x.name() == u"table-cell-properties" && family == u"table-cell") {
+            CellStyle &cs = cellStyles[style];
+            cs.framed = line(a.value("fo:border")) ||
+                        (line(a.value("fo:border-left")) && line(a.value("fo:border-right")) &&
+                         line(a.value("fo:border-top")) && line(a.value("fo:border-bottom")));
+            cs.background = a.value("fo:background-color").toString();
+        } else if (x.name() == u"paragraph-properties" && family == u"paragraph") {
+            paraAlign[style] = a.value("fo:text-align").toString();
+        } else if (x.name() == u"table") {
+            if (++tables > 1)
+                break;
+        } else if (tables == 1 && x.name() == u"table-row") {
+            rows.append(QList<WriterCell>());
+        } else if (tables == 1 && (x.name() == u"table-cell" || x.name() == u"covered-table-cell")) {
+            const int col = rows.last().isEmpty() ? 0 : rows.last().last().col + 1;
+            if (x.name() == u"covered-table-cell") {
+                rows.last().append(WriterCell{col, false, {}, QStringLiteral("covered"), {}});
+                continue;
+            }
+            WriterCell c;
+            c.col = col;
+            const CellStyle cs = cellStyles.value(a.value("table:style-name").toString());
+            c.framed = cs.framed;
+            c.background = cs.background;
+            bool first = true;
+            while (!(x.isEndElement() && x.name() == u"table-cell") && !x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == u"p") {
+                    if (first)
+                        c.align = paraAlign.value(x.attributes().value("text:style-name").toString());
+                    first = false;
+                    c.text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                }
+            }
+            rows.last().append(c);
+        }
+    }
+    for (QList<WriterCell> &r : rows)
+        r.removeIf([](const WriterCell &c) { return c.align == u"covered"; });
     return rows;
 }
 
@@ -694,6 +769,29 @@ TEST(GridExport, AllFiveFormatsReadBackMatchTheGrid) {
     const QString rtfCsv = soffice(dir + "/grid.rtf", csvFilter, {"--infilter=Rich Text Format (StarCalc)"});
     // Calc's RTF import joins the lines of a cell with a blank.
     expectSameTable(parseDelimited(readUtf8(rtfCsv), ';'), wantOneLine, "rtf");
+    // RTF in LibreOffice Writer: every cell framed on all sides, the titles shaded, numbers to
+    // the right and texts to the left in every record.
+    {
+        const TDBGridEhExportTable t(g, true);
+        const QList<QList<WriterCell>> doc = readFodtTable(soffice(dir + "/grid.rtf", "fodt"));
+        ASSERT_EQ(doc.size(), t.TitleRowCount() + t.RowCount() + t.FooterRowCount());
+        int rights = 0;
+        for (int r = 0; r < doc.size(); ++r)
+            for (const WriterCell &c : doc.at(r)) {
+                SCOPED_TRACE(QStringLiteral("rtf row %1 column %2").arg(r).arg(c.col).toStdString());
+                EXPECT_TRUE(c.framed);
+                const int record = r - t.TitleRowCount();
+                if (record < 0) {
+                    EXPECT_EQ(c.background.toLower(), "#d4d0c8");
+                    EXPECT_EQ(c.align, "center");
+                } else if (record < t.RowCount()) {
+                    EXPECT_TRUE(c.background.isEmpty() || c.background == u"transparent") << c.background.toStdString();
+                    EXPECT_EQ(c.align, t.RightAligned(c.col) ? "end" : "start");
+                    rights += t.RightAligned(c.col);
+                }
+            }
+        EXPECT_GE(rights, t.RowCount());
+    }
 
     // Excel: LibreOffice opens it as a spreadsheet; numbers are numbers, dates are dates.
     TkwDBGridEhCenter::ExportGrid(g, dir + "/grid.xls", 5);

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace rt;
 
 namespace {
@@ -118,6 +121,29 @@ QString outDir() {
     return d;
 }
 
+// While alive, no file of the process grows past `bytes`: a write past it fails (EFBIG) as on a
+// full disk, without the signal that would end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
 }   // namespace
 
 TEST(ReportExports, PdfHasSelectableCyrillicTextAndEmbeddedBoldItalicFonts) {
@@ -148,6 +174,43 @@ TEST(ReportExports, PdfHasSelectableCyrillicTextAndEmbeddedBoldItalicFonts) {
     // A page of the PDF looks like the page drawn by the engine.
     run("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", path, outDir() + "/pdfpage"});
     EXPECT_TRUE(QFile::exists(outDir() + "/pdfpage-1.png") || QFile::exists(outDir() + "/pdfpage-01.png"));
+}
+
+// A PDF that cannot be written whole is reported, and the file that was there stays as it was,
+// with no part of the new one beside it.
+TEST(ReportExports, PdfExportThatFailsLeavesThePreviousFile) {
+    ListReport l(300);
+    ASSERT_TRUE(l.report.prepareReport());
+    const QString dir = outDir() + "/failed-pdf";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + "/отчет.pdf";
+    const QByteArray previous = QStringLiteral("прежний отчет").toUtf8();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(previous);
+    }
+    constexpr qint64 limit = 16 * 1024;
+    TfrxPDFExport pdf;
+    {
+        FileSizeLimit small(limit);
+        ASSERT_TRUE(small.set());
+        EXPECT_THROW(pdf.exportTo(*l.report.preparedPages(), path), EfrxError);
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), previous);
+    kept.close();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("отчет.pdf")});
+
+    // Without the limit the same export replaces the file with the whole document.
+    pdf.exportTo(*l.report.preparedPages(), path);
+    EXPECT_GT(QFileInfo(path).size(), limit);
+    const QString info = run("pdfinfo", {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(l.report.preparedPages()->count()))))
+        << info.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("отчет.pdf")});
 }
 
 TEST(ReportExports, TextAndCsvAreWindows1251WithSemicolons) {
