@@ -55,13 +55,16 @@ QSplitter *SplitFixed(QWidget *form, const char *name, QWidget *first, QWidget *
 }
 
 TDBNavigator *AddNavigator(QWidget *box, const char *name, const char *dataSet, NavigatorButtons buttons) {
-    QWidget *form = box->window();
-    auto *ds = form->findChild<TpFIBDataSet *>(QString::fromUtf8(dataSet));
-    if (!ds || !SourceOf(ds))
-        throw std::logic_error("a navigator of a dataset that kw::AddDataSet did not make");
+    TpFIBDataSet *ds = nullptr;
+    if (dataSet) {
+        ds = box->window()->findChild<TpFIBDataSet *>(QString::fromUtf8(dataSet));
+        if (!ds || !SourceOf(ds))
+            throw std::logic_error("a navigator of a dataset that kw::AddDataSet did not make");
+    }
     auto *nav = new TDBNavigator(box);
     nav->setObjectName(QString::fromUtf8(name));
-    nav->SetDataSource(SourceOf(ds));
+    if (ds)
+        nav->SetDataSource(SourceOf(ds));
     for (int b = TDBNavigator::nbFirst; b <= TDBNavigator::nbRefresh; ++b)
         nav->Button(TDBNavigator::TNavigateBtn(b))->setVisible(false);
     for (TDBNavigator::TNavigateBtn b : buttons)

@@ -37,7 +37,8 @@ inline constexpr NavigatorButtons kBrowseInsertDeletePost = {
     TDBNavigator::nbFirst, TDBNavigator::nbPrior,  TDBNavigator::nbNext, TDBNavigator::nbLast,
     TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbPost};
 // A navigator of a box (placed at its top, left-aligned, one button 26 pixels wide) over the
-// data source of `dataSet` (a dataset of the same window).
+// data source of `dataSet` (a dataset of the same window); with no dataset (nullptr) it is bound
+// to none and its buttons stay disabled.
 TDBNavigator *AddNavigator(QWidget *box, const char *name, const char *dataSet,
                            NavigatorButtons buttons = kBrowseInsertDeletePost);
 

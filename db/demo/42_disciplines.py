@@ -9,7 +9,8 @@ section numbers beside the disciplines whose section column stays empty. Its tut
 login PREP_101, a user of the role PREP created with the password in KALMORA_DEMO_PASSWORD: the
 teacher sees only the disciplines he tutors. The disciplines with a work programme get the text of
 their place in the curriculum (PLACE), which their printed programme shows beside the aims and the
-annotation. The scale does not change anything here.
+annotation, and the equipment of their lessons: a projector for the lectures, computers and licensed
+software for the laboratory works. The scale does not change anything here.
 """
 import argparse
 import os
@@ -41,6 +42,14 @@ update DISCIPLINE d
        || (select c.COMPONENT_NAME from DIC$COMPONENT_OF_DISCIPLINE c where c.COMPONENT_CODE = d.COMPONENT_CODE)
        || '». Для ее освоения нужны знания и умения, полученные при изучении дисциплин предшествующих семестров.'
  where d.PLACE is null and exists (select 1 from RPD r where r.DIS = d.CODE);
+insert into DIS_CLASSTMC (DIS_CODE, CLASSTMC_ID, LF)
+  select distinct l.DIS_CODE, k.ID, 2 from LESSON l
+    cross join (select 2 ID from rdb$database union all select 5 from rdb$database) k
+   where l.LF = 2 and not exists (select 1 from DIS_CLASSTMC e where e.DIS_CODE = l.DIS_CODE and e.CLASSTMC_ID = k.ID
+                                  and e.LF = 2);
+insert into DIS_CLASSTMC (DIS_CODE, CLASSTMC_ID, LF)
+  select distinct r.DIS, 1, 1 from RPD r
+   where not exists (select 1 from DIS_CLASSTMC e where e.DIS_CODE = r.DIS and e.CLASSTMC_ID = 1 and e.LF = 1);
 """
 
 

@@ -8,7 +8,8 @@
     competences it forms with the number of its lessons that form each; then the programme of the
     plan: its hours by kind, planned and given by the lessons; its modules, topics and lessons
     with their kinds, hours and competences, the sums of each module and of the programme; and
-    the books of the programme by section with their copies and electronic versions.
+    the books of the programme by section with their copies and electronic versions; last the
+    equipment the discipline's lessons need.
 
 The window sets "dis" (the discipline's code) and "plan" (the plan of the current programme), texts
 in apostrophes; with "plan" empty every programme of the discipline is printed, one after the
@@ -81,6 +82,13 @@ from DPB b
   left join DIC$BOOKCLASS c on c.ID = b.CLASS_ID
 where b.DIS_CODE = :D and b.PLAN_CODE = :P
 order by b.CLASS_ID, b.ORD, k.FULLNAME"""
+
+EQUIPMENT_SQL = """select c.NAME, lf.NAME LF
+from DIS_CLASSTMC e
+  join CLASSTMC c on c.ID = e.CLASSTMC_ID
+  left join DIC$LESSON_FORM lf on lf.ID = e.LF
+where e.DIS_CODE = :D
+order by e.LF, c.NAME"""
 
 KINDS = ["Лекции", "Лаб. работы", "Пр. занятия", "Семинары", "КСР", "СРС", "Всего"]
 FACT = ["H1", "H2", "H3", "H4", "H5", "H0", "H"]
@@ -189,7 +197,14 @@ def work_programme():
              Condition='<Books."CLASS_ID">', KeepTogether=True),
         band("TfrxSubdetailData", "DetailBooks", 860, 20, row("Book", 20, book_cells), DataSet="Books",
              CanGrow=True),
-        band("TfrxPageFooter", "PageFooter1", 900, 22, [
+        # Equipment of the discipline.
+        band("TfrxHeader", "HeaderEquipment", 890, 62, [
+            caption("EquipmentTitle", 10, "6. Материально-техническое обеспечение дисциплины"),
+            *moved(row("EquipmentHead", 24, [(478, "Оборудование", {}), (240, "Вид занятия", {})], **HEAD), 38),
+        ]),
+        band("TfrxDetailData", "DetailEquipment", 960, 20, row("Equipment", 20, [
+            (478, '[Equipment."NAME"]', WRAP), (240, '[Equipment."LF"]', WRAP)]), DataSet="Equipment", CanGrow=True),
+        band("TfrxPageFooter", "PageFooter1", 1000, 22, [
             memo("PageNo", 0, 2, WIDTH, 18, "Страница [Page#] из [TotalPages#]", HAlign="haRight", Font__Size=8)]),
     ]
     d = el("Param", Name="D", Expression="<dis>")
@@ -200,13 +215,14 @@ def work_programme():
                 + el("TfrxFIBQuery", [d, el("Param", Name="P", Expression='<Programmes."PLAN_CODE">')],
                      Name="Lessons", SQL=LESSONS_SQL)
                 + el("TfrxFIBQuery", [d, el("Param", Name="P", Expression='<Programmes."PLAN_CODE">')],
-                     Name="Books", SQL=BOOKS_SQL))
+                     Name="Books", SQL=BOOKS_SQL)
+                + el("TfrxFIBQuery", [d], Name="Equipment", SQL=EQUIPMENT_SQL))
     return template("Рабочая программа дисциплины", VARIABLES, datasets, bands)
 
 
 TEMPLATES = [(FOLDER, "Рабочая программа дисциплины",
               "Рабочая программа: цели, место, аннотация, компетенции, модули, темы и занятия с часами, "
-              "литература", work_programme)]
+              "литература, оборудование", work_programme)]
 
 
 def blob_literal(text, chunk=8000):

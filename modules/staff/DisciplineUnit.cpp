@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -303,7 +304,7 @@ const GridDef kDisciplineGrid{
     .name = "DBGridEh1",
     .dataSet = "fdsDiscipline",
     .columns = {{.field = "SpecName", .width = 160, .hideDuplicates = true},
-                {.field = "CODE", .width = 90},
+                {.field = "CODE", .width = 120},
                 {.field = "CycleName", .width = 120, .hideDuplicates = true},
                 {.field = "ComponentName", .width = 120, .hideDuplicates = true},
                 {.field = "DISCIPLINE_CODE", .width = 60},
@@ -314,7 +315,7 @@ const GridDef kDisciplineGrid{
                 {.field = "TutorFIO", .width = 120},
                 {.field = "PLANS", .width = 120},
                 {.field = "ChairName", .width = 160, .hideDuplicates = true},
-                {.field = "LANG", .width = 60},
+                {.field = "LANG", .width = 60, .checkBoxes = "1\r0"},
                 {.field = "TARGETS", .width = 120, .button = kDropDown, .OnEditButtonDown = &TfrmDiscipline::TextEditButtonDown},
                 {.field = "PLACE", .width = 120, .button = kDropDown, .OnEditButtonDown = &TfrmDiscipline::TextEditButtonDown},
                 {.field = "ANNOTATION", .width = 120, .button = kDropDown,
@@ -355,20 +356,20 @@ const GridDef kLessonGrid{.name = "DBGridEh6",
                                       {.field = "LfName", .width = 130},
                                       {.field = "TITLE", .width = 300},
                                       {.field = "H", .width = 50},
-                                      {.field = "INTERACTIVE", .width = 90},
+                                      {.field = "INTERACTIVE", .width = 90, .checkBoxes = "1\r0"},
                                       {.field = "PN", .width = 60},
                                       {.field = "SUMMARY", .width = 200, .button = kDropDown,
                                        .OnEditButtonDown = &TfrmDiscipline::TextEditButtonDown}}};
 const GridDef kLessonCompGrid{.name = "DBGridEh7",
                               .dataSet = "fdsLessonComp",
-                              .columns = {{.field = "COMPETENCE_CODE", .width = 500}}};
+                              .columns = {{.field = "COMPETENCE_CODE", .width = 700}}};
 const GridDef kDPBGrid{.name = "DBGridEh8",
                        .dataSet = "fdsDPB",
                        .columns = {{.field = "ClassName", .width = 140},
                                    {.field = "ORD", .width = 40},
                                    {.field = "BookName", .width = 600},
                                    {.field = "ITEMS", .width = 90},
-                                   {.field = "EC", .width = 90}}};
+                                   {.field = "EC", .width = 90, .checkBoxes = "1\r0"}}};
 const GridDef kEquipmentGrid{.name = "DBGridEh9",
                              .dataSet = "pFIBDataSet1",
                              .columns = {{.field = "ClassName", .width = 300}, {.field = "LfName", .width = 200}}};
@@ -489,10 +490,33 @@ void TfrmDiscipline::FormCreate() {
         if (kaf->enabled)
             fdsDiscipline->applyConditions(true);
     }
+    SizeDetailPanels();
     BuildReportMenu(miRDP, 12346, dmCommonData->pFIBDatabase1, [this](QAction *item) { rClick(item); }, this);
     if (!fdsDiscipline->active())
         fdsDiscipline->open();
     FillCompetencePicks();
+}
+
+// The panels nested inside each other are as tall as their grid's titles, footers and a few rows
+// need with the panel inside open, so that every level shows its rows when all five are open (the
+// programmes' and the plan's panels never lower than 400 and 230 pixels); the user can drag them
+// taller or lower.
+void TfrmDiscipline::SizeDetailPanels() {
+    const int row = DBGridEh4->defaultRowHeight();
+    const int tabs = PageControl1->tabBar()->sizeHint().height();
+    const int bar = row + 8;        // the grid's line with the record number and the scroll bar
+    const int frame = 6;            // the panel's and the grid's frames
+    const int lessonComp = 3 * row + bar + frame;
+    const int lessons = 2 * row + bar + frame + lessonComp;
+    const int topics = 2 * row + bar + frame + lessons;
+    const int modules = std::max(230, tabs + 2 * row + row + bar + frame + 2 * row + topics);   // titles, footer
+    const int programmes = std::max(400, tabs + 2 * row + bar + frame + 2 * row + modules);
+    const std::pair<TDBGridEh *, int> heights[] = {
+        {DBGridEh1, programmes}, {DBGridEh3, modules}, {DBGridEh4, topics}, {DBGridEh5, lessons}, {DBGridEh6, lessonComp}};
+    for (const auto &[grid, height] : heights) {
+        grid->SetRowDetailPanelHeight(height);
+        grid->RowDetailPanel().VertSizing = true;
+    }
 }
 
 // ---- course page -----------------------------------------------------------------------------

@@ -95,6 +95,7 @@ private:
     static void Remember(TpFIBDataSet &ds, Numbering &n);
     static void Assign(TpFIBDataSet &ds, const Numbering &n);
     void FillCompetencePicks();
+    void SizeDetailPanels();
     Numbering m_module, m_subject, m_lesson;
 };
 

@@ -20,7 +20,16 @@ const LookupList kCompetences{.name = "fdsCompetenceNames",
                               .select = "select code||' - '||text name, code, text, spec_id\nfrom COMPETENCE",
                               .table = "COMPETENCE"};
 
-const DataSetDef kPrograms{.name = "fdsRPD", .source = "dsRPD", .select = "select * from ppsdis", .readOnly = true};
+const DataSetDef kPrograms{.name = "fdsRPD",
+                           .source = "dsRPD",
+                           .select = "select * from ppsdis",
+                           .readOnly = true,
+                           .fields = {{.name = "PERSON_ID", .label = "Преподаватель|код"},
+                                      {.name = "FIO", .label = "Преподаватель|фамилия и инициалы"},
+                                      {.name = "CODE", .label = "Дисциплина|код"},
+                                      {.name = "NAME", .label = "Дисциплина|название"},
+                                      {.name = "SPEC_ID", .label = "Специальность"},
+                                      {.name = "CHAIR", .label = "Подразделение"}}};
 
 const DataSetDef kCompet{
     .name = "fdsCompet",
@@ -66,9 +75,7 @@ TfrmRPD::TfrmRPD() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     QWidget *page = AddPage(PageControl1, "TabSheet1", "Компетенции");
     // The navigator of the page belongs to no dataset.
-    DBNavigator1 = new TDBNavigator(page);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    page->layout()->addWidget(DBNavigator1);
+    DBNavigator1 = AddNavigator(page, "DBNavigator1", nullptr);
     DBGridEh2 = AddGrid(page, kCompetGrid);
     RowDetail(DBGridEh1, PageControl1, 300);
 }

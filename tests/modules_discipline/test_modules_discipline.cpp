@@ -3,6 +3,7 @@
 // rows, section numbers, the nested programme structure edited at every level, numbering of new
 // modules, topics and lessons, the topic's sums after a lesson post, the competence counts, the
 // course page, the titles of the inner grids and the work-programmes window.
+#include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DisciplineUnit.h"
 #include "FIBAliasStore.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -573,6 +575,31 @@ TEST(Discipline, TitlesMenuAndTheWorkProgrammesWindow) {
     ASSERT_TRUE(r->fdsRPD->locate("CODE", kProgramme));
     ASSERT_TRUE(r->DBGridEh1->OpenRowDetailPanel());
     EXPECT_EQ(r->fdsCompet->recordCount(), 2);
+    // Its competences page has a navigator of no dataset: a row of disabled buttons.
+    EXPECT_EQ(r->DBNavigator1->DataSource(), nullptr);
+    EXPECT_FALSE(r->DBNavigator1->Button(TDBNavigator::nbNext)->isEnabled());
+    EXPECT_LE(r->DBNavigator1->height(), 30);
+    EXPECT_EQ(r->DBGridEh1->Columns().ColumnByName("FIO")->TitleCaption(), "Преподаватель|фамилия и инициалы");
+}
+
+TEST(Discipline, EveryLevelShowsItsRowsWithAllFiveOpen) {
+    Session s;
+    TfrmDiscipline *w = s.w;
+    ASSERT_TRUE(w);
+    openStructure(s);
+    // Each open panel lies whole inside its grid, with the rows around it.
+    for (TDBGridEh *g : {w->DBGridEh1, w->DBGridEh3, w->DBGridEh4, w->DBGridEh5, w->DBGridEh6}) {
+        const QRect panel = g->RowDetailPanel().Control()->geometry();
+        EXPECT_TRUE(g->viewport()->geometry().contains(panel)) << g->objectName().toStdString();
+        EXPECT_TRUE(g->RowDetailPanel().VertSizing) << g->objectName().toStdString();
+    }
+    // The topic's five lessons: the one open and the next below its panel are both in sight.
+    TDBGridEh *lessons = w->DBGridEh6;
+    ASSERT_TRUE(w->fdsLesson->locate("N", 1));
+    EXPECT_LE(lessons->rowViewportPosition(1) + lessons->rowHeight(1), lessons->viewport()->height());
+    // The programmes' and the plan's panels keep at least their 400 and 230 pixels.
+    EXPECT_GE(w->DBGridEh1->RowDetailPanel().Height, 400);
+    EXPECT_GE(w->DBGridEh3->RowDetailPanel().Height, 230);
 }
 
 TEST(Discipline, WorkProgrammeReportToPdf) {
