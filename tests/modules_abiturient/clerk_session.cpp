@@ -8,7 +8,7 @@
 // listed under his second group, open his applications, show the applicants not enrolled and the
 // withdrawn applications of one of them, add an applicant to the chosen group in the grid itself,
 // give him an application chosen from the drop-down list, look at the exams, add a group of the
-// admission year, print the group's list. Each step writes a PNG into OUTDIR.
+// admission year, print the group's list and its ranking list. Each step writes a PNG into OUTDIR.
 #include "AbiturientUnit.h"
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
@@ -252,7 +252,7 @@ int main(int argc, char **argv) {
     settle(200);
     shot(&main, QStringLiteral("group-added"));
 
-    // 7. The group's list printed.
+    // 7. The group's list and its ranking list printed.
     data.frxReport1->previewOptions()->setModal(false);
     w->fdsStGroup->locate(QStringLiteral("CODE"), QStringLiteral("ЭК-261"));
     for (QAction *item : w->miLists->actions())
@@ -261,5 +261,9 @@ int main(int argc, char **argv) {
         if (item->text() == QStringLiteral("Список группы"))
             item->trigger();
     printToPdf(QStringLiteral("group-list"));
+    for (QAction *item : w->miLists->actions())
+        if (item->text() == QStringLiteral("Конкурсный список группы"))
+            item->trigger();
+    printToPdf(QStringLiteral("ranking-list"));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "actions.h"
 #include "data.h"
 #include "frxclass.h"
+#include "frxpreview.h"
 #include "kwApplication.h"
 #include "kwChildForm.h"
 #include "kwReportCatalogue.h"
@@ -24,6 +25,9 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -305,6 +309,34 @@ void setCondition(TpFIBDataSet *ds, const char *name, bool on) {
     ASSERT_TRUE(c) << name;
     c->enabled = on;
     ds->applyConditions(true);
+}
+
+// The text of the report that the item `name` of a menu shows in its preview, exported to PDF and
+// read back by pdftotext; the preview is closed.
+QString reportText(QMenu *menu, const QString &name) {
+    dmCommonData->frxReport1->previewOptions()->setModal(false);
+    QAction *item = nullptr;
+    for (QAction *i : menu->actions())
+        if (i->text() == name)
+            item = i;
+    if (!item)
+        return "no report " + name;
+    item->trigger();
+    QApplication::processEvents();
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+            preview = p;
+    if (!preview)
+        return "no preview";
+    const QString pdf = QDir(kalmora::test::privateDir()).filePath("report.pdf");
+    preview->exportTo("Файл PDF", pdf);
+    preview->close();
+    QApplication::processEvents();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 #define ADMIN_ONLY() \
@@ -599,6 +631,25 @@ TEST(Abiturient, ExamsWithTheirDateAndTheSumFollowingAPost) {
     ege->deleteRecord();
     EXPECT_EQ(w->fdsStudent->fieldByName("SCORE").asInteger(), 61 + 62);
     EXPECT_EQ(value("select count(*) from EGE where STUDENT_ID = :S", key).toInt(), 2);
+    EXPECT_TRUE(closeWindow(w));
+}
+
+TEST(Abiturient, RankingListOfAGroupLeavesTheWithdrawnOut) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", g_n.gB));
+    QString text = reportText(w->miLists, "Конкурсный список группы");
+    EXPECT_EQ(dmCommonData->frxReport1->variable("Группа"), "'" + g_n.gB + "'");
+    EXPECT_TRUE(text.contains("Конкурсный список группы " + g_n.gB)) << text.toStdString();
+    EXPECT_TRUE(text.contains("Передумавшев Тест Тестович")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Заявлений: 1")) << text.toStdString();
+    // The application to A was withdrawn.
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", g_n.gA));
+    text = reportText(w->miLists, "Конкурсный список группы");
+    EXPECT_TRUE(text.contains("Конкурсный список группы " + g_n.gA)) << text.toStdString();
+    EXPECT_FALSE(text.contains("Передумавшев")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Заявлений: 0")) << text.toStdString();
     EXPECT_TRUE(closeWindow(w));
 }
 
