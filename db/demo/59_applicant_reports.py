@@ -35,12 +35,12 @@ def ranking():
            "from AG a join STUDENT s on s.ID = a.STUDENT_ID\n"
            "where a.GROUP_CODE = :G and a.CANCEL = 0\n"
            "order by 3 desc, s.F, s.I, s.O, s.ID")
-    head = [(40, "№", {}), (318, "Фамилия, имя, отчество", {}), (70, "Сумма баллов", {}), (70, "Приоритет", {}),
-            (80, "Квота", {}), (80, "Место", {}), (60, "Согласие", {})]
-    cells = [(40, "[Line#]", {"HAlign": "haCenter"}), (318, '[Ranking."FIO"]', {}),
-             (70, '[Ranking."SCORE"]', {"HAlign": "haCenter"}), (70, '[Ranking."N"]', {"HAlign": "haCenter"}),
+    head = [(40, "№", {}), (296, "Фамилия, имя, отчество", {}), (70, "Сумма баллов", {}), (80, "Приоритет", {}),
+            (80, "Квота", {}), (80, "Место", {}), (72, "Согласие", {})]
+    cells = [(40, "[Line#]", {"HAlign": "haCenter"}), (296, '[Ranking."FIO"]', {}),
+             (70, '[Ranking."SCORE"]', {"HAlign": "haCenter"}), (80, '[Ranking."N"]', {"HAlign": "haCenter"}),
              (80, '[Ranking."QUOTA"]', {}), (80, '[Ranking."FUNDING"]', {}),
-             (60, '[Ranking."AGREED"]', {"HAlign": "haCenter"})]
+             (72, '[Ranking."AGREED"]', {"HAlign": "haCenter"})]
     bands = [
         band("TfrxReportTitle", "ReportTitle1", 0, 70, [
             memo("Title", 0, 0, WIDTH, 30, "Конкурсный список группы [Группа]", Font__Bold=True, Font__Size=14,

@@ -128,7 +128,8 @@ void createRoleUser() {
         a.execute(QString("insert into ROLE_INTERFACE (ROLE_NAME, ACTION_TAG, ITEM_TAG) values ('%1', 12, %2)")
                       .arg(g_n.sqlRole)
                       .arg(item));
-    g_n.user = QString("KWA_USER_%1").arg(pid);
+    // Characters 5 to 7 of the name make it a user of faculty 100, which this window does not restrict.
+    g_n.user = QString("ABIT100_%1").arg(pid);
     g_n.password = QUuid::createUuid().toString(QUuid::Id128).left(20);
     a.execute(QString("create or alter user %1 password '%2'").arg(g_n.user, g_n.password));
     a.execute(QString("grant %1 to %2").arg(g_n.sqlRole, g_n.user));
@@ -711,7 +712,9 @@ TEST(RoleADMISSIONS, ColumnGroupsAndCommandsFollowTheApplicantsWindowsGrants) {
     w->aBill->Update();
     EXPECT_FALSE(w->aBill->isVisible());
     EXPECT_TRUE(w->aNewAccount->isVisible());
-    // The applicants are there for this user too.
+    // The applicants are there for this user too, those of other faculties as well.
+    EXPECT_EQ(w->Faculty(), 100);
     EXPECT_EQ(rowsOf(w, "Двухгруппов").size(), 1);
+    EXPECT_EQ(rowsOf(w, "Вторушин", true).size(), 1) << "ЭК-261, a group of faculty 200";
     EXPECT_TRUE(closeWindow(w));
 }
