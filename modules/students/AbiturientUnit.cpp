@@ -23,8 +23,8 @@ using namespace kw;
 // The module number of the window (the Tag of the main window's action "Абитуриенты").
 constexpr int kModuleTag = 12;
 
-// The groups that a condition of this window keeps: those of the admission year. The same text
-// chooses the groups an application can name.
+// The groups an application can name: those of the admission year, whether or not anybody has
+// applied to them yet.
 const char *const kAdmissionGroups = "START_YEAR = gen_id(C_Y, 0)";
 
 // ---- The tables that differ from the student window's ------------------------------------------
