@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <deque>
@@ -56,6 +57,7 @@ public:
     BlockInserter(TpFIBDatabase &db, TpFIBTransaction &tr, const QString &table, QList<Column> columns, int rowsPerBlock)
         : m_db(db), m_tr(tr), m_table(table), m_columns(std::move(columns)), m_rows(rowsPerBlock) {
         m_full = prepare(m_rows);
+        m_fullParams = paramsOf(*m_full, m_rows);
     }
 
     // Adds one row (values in column order); sends a block when it is full.
@@ -63,7 +65,7 @@ public:
         m_pending.push_back(values);
         ++m_total;
         if (int(m_pending.size()) == m_rows)
-            send(*m_full, m_rows);
+            send(*m_full, m_fullParams, m_rows);
     }
 
     void flush() {
@@ -71,7 +73,7 @@ public:
             return;
         const int n = int(m_pending.size());
         std::unique_ptr<TpFIBQuery> tail = prepare(n);
-        send(*tail, n);
+        send(*tail, paramsOf(*tail, n), n);
     }
 
     qint64 total() const { return m_total; }
@@ -100,10 +102,21 @@ private:
         return q;
     }
 
-    void send(TpFIBQuery &q, int rows) {
+    // The parameters of a block in row order, found once per statement (their addresses stay).
+    std::vector<TFIBParam *> paramsOf(TpFIBQuery &q, int rows) const {
+        std::vector<TFIBParam *> out;
+        out.reserve(size_t(rows) * size_t(m_columns.size()));
         for (int r = 0; r < rows; ++r)
             for (int k = 0; k < m_columns.size(); ++k)
-                q.paramByName(QStringLiteral("P%1_%2").arg(r).arg(k)).setValue(m_pending[size_t(r)][k]);
+                out.push_back(&q.paramByName(QStringLiteral("P%1_%2").arg(r).arg(k)));
+        return out;
+    }
+
+    void send(TpFIBQuery &q, const std::vector<TFIBParam *> &params, int rows) {
+        size_t i = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < m_columns.size(); ++k)
+                params[i++]->setValue(m_pending[size_t(r)][k]);
         q.execQuery();
         m_pending.clear();
         m_sinceCommit += rows;
@@ -119,6 +132,7 @@ private:
     QList<Column> m_columns;
     int m_rows;
     std::unique_ptr<TpFIBQuery> m_full;
+    std::vector<TFIBParam *> m_fullParams;
     std::vector<QVariantList> m_pending;
     qint64 m_total = 0;
     int m_sinceCommit = 0;
@@ -136,6 +150,60 @@ QStringList column(TpFIBDatabase &db, const QString &sql) {
     }
     return out;
 }
+
+// Switches the change-history triggers (H$<table>) of the given tables off, and on again by
+// restore() or, after a failure, when it goes.
+class HistoryOff {
+public:
+    HistoryOff(TpFIBDatabase &db, TpFIBTransaction &load, const QStringList &tables) : m_db(db), m_load(load) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$]{1,31}$"));
+        QStringList quoted;
+        for (const QString &t : tables)
+            if (plain.match(t).hasMatch())
+                quoted << QLatin1Char('\'') + t + QLatin1Char('\'');
+        const QStringList names = column(
+            db, QStringLiteral("select rdb$trigger_name from rdb$triggers where rdb$trigger_name starting with 'H$' "
+                               "and rdb$relation_name in (%1) and coalesce(rdb$trigger_inactive, 0) = 0")
+                    .arg(quoted.join(QLatin1Char(','))));
+        for (const QString &n : names)
+            if (plain.match(n).hasMatch())
+                m_triggers << n;
+        set(false);
+    }
+    ~HistoryOff() {
+        if (m_off.isEmpty())
+            return;
+        try {
+            if (m_load.inTransaction())
+                m_load.rollback();
+            restore();
+        } catch (const std::exception &e) {
+            fprintf(stderr, "kalmora-bigdata: the change history could not be switched on again: %s\n", e.what());
+        }
+    }
+    HistoryOff(const HistoryOff &) = delete;
+    HistoryOff &operator=(const HistoryOff &) = delete;
+
+    void restore() { set(true); }
+
+private:
+    void set(bool on) {
+        for (const QString &t : m_triggers) {
+            if (on != m_off.contains(t))
+                continue;
+            m_db.execute(QStringLiteral("alter trigger %1 %2").arg(t, on ? QStringLiteral("active") : QStringLiteral("inactive")));
+            if (on)
+                m_off.removeAll(t);
+            else
+                m_off << t;
+        }
+    }
+
+    TpFIBDatabase &m_db;
+    TpFIBTransaction &m_load;
+    QStringList m_triggers;
+    QStringList m_off;
+};
 
 void usage() {
     fprintf(stderr, "usage: kalmora-bigdata DATABASE [--students N] [--pays N] [--marks N] [--seed N]\n");
@@ -226,6 +294,11 @@ int main(int argc, char **argv) {
                         QStringLiteral("no_auto_undo")});
         tr.setDefaultDatabase(&db);
         db.open();
+        // The change history of the tables loaded here stays off while the rows go in: generated
+        // rows, like the demo's own, are nobody's changes (with it on, every row wrote a HISTORY
+        // row and a HISTORY_FIELD row per column, ten times the rows and most of the time).
+        HistoryOff history(db, tr, {QStringLiteral("STUDENT_GROUP"), QStringLiteral("STUDENT"), QStringLiteral("PAY"),
+                                    QStringLiteral("SHEET"), QStringLiteral("SM")});
         QRandomGenerator rng(seed);
 
         // Groups: about 25 students each, shaped like the demo's groups.
@@ -349,6 +422,7 @@ int main(int argc, char **argv) {
         tr.commit();
         // Group sizes as the database keeps them.
         db.execute(QStringLiteral("update STUDENT_GROUP set ST_COUNT = 0 where CODE starting with 'Б'"));
+        history.restore();
         printf("counts: STUDENT %s, PAY %s, SM %s\n",
                qPrintable(db.queryValue(QStringLiteral("select count(*) from STUDENT")).toString()),
                qPrintable(db.queryValue(QStringLiteral("select count(*) from PAY")).toString()),
