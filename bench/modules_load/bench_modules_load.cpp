@@ -5,7 +5,8 @@
 //    the command) beside isql-fb running "execute procedure UPDATE_LOAD2(y); commit;";
 //  * opening the load window on the largest department of that year (from the click on the
 //    module's button, as the user of that department, to both grids painted), and re-reading it by
-//    choosing the year again, beside isql-fb running the window's selects with every row fetched.
+//    choosing the year again (the year before, then the year), beside isql-fb running the window's
+//    selects, with the values the datasets bind (their masters' included), every row fetched.
 //
 //   bench_modules_load DATABASE [runs]
 //
@@ -89,7 +90,14 @@ QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
             continue;
         QString sql = ds->effectiveSelectSQL();
         for (const QString &p : ds->paramNames()) {
-            const QVariant v = ds->paramValue(p);
+            // A parameter named after a field of the master (or MAS_ and the field) takes the
+            // master's current value, as the dataset binds it.
+            QVariant v = ds->paramValue(p);
+            if (TpFIBDataSet *m = ds->master(); m && m->active()) {
+                const QString field = p.startsWith(QLatin1String("MAS_"), Qt::CaseInsensitive) ? p.mid(4) : p;
+                if (m->findField(field))
+                    v = m->fieldValue(field);
+            }
             sql.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(p), QRegularExpression::CaseInsensitiveOption),
                         v.isNull() ? QStringLiteral("null") : v.toString());
         }
@@ -245,7 +253,11 @@ int main(int argc, char **argv) {
                 [&] { return QList<TDBGridEh *>{w->DBGridEh1}; });
             if (r == 0) {
                 openScript = scriptOf({w->fdsKafList, w->fdsLoad, w->fdsPR, w->fdsStudentsList1});
+                // The re-read reads the year before and then the year again: the baseline runs both.
+                w->SpinEdit1->setValue(year - 1);
                 rereadScript = scriptOf({w->fdsLoad, w->fdsPR, w->fdsStudentsList1});
+                w->SpinEdit1->setValue(year);
+                rereadScript += scriptOf({w->fdsLoad, w->fdsPR, w->fdsStudentsList1});
             } else {  // the first opening warms the caches of both sides
                 open.push_back(ms);
                 reread.push_back(again);
