@@ -868,6 +868,19 @@ void TDBGridEh::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
     verticalHeader()->viewport()->update();
 }
 
+void TDBGridEh::columnKindChanged(TColumnEh *column, bool closeEditor) {
+    // An editor made for the column's former kind (a list where a check box is now) is closed
+    // without storing its text.
+    if (closeEditor && m_editor && columnAtLogical(currentIndex().column()) == column) {
+        QWidget *editor = m_editor;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        m_editor = nullptr;
+    }
+    viewport()->update();
+    if (m_frozenView)
+        m_frozenView->viewport()->update();
+}
+
 void TDBGridEh::toggleCheckbox(const QModelIndex &index) {
     TColumnEh *col = columnAtLogical(index.column());
     if (!col || !col->ShowsCheckbox() || col->IsReadOnly())

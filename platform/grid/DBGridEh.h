@@ -206,8 +206,14 @@ public:
 
     // Check boxes: Boolean fields always; other fields when Checkboxes is on, with KeyList
     // "checked value\runchecked value" (for example "-1\r0" or "1\r0").
+    //
+    // The kind of a column (check box, pick list, key list) may change at any time, for example
+    // on every move to another master record whose values are marked otherwise. The column is
+    // drawn again at once; a switch between check box and list (SetCheckboxes, SetKind) also
+    // closes an in-place editor open in the column without storing its text. A list changed
+    // alone (a drop-down refilled while it opens) keeps the editor.
     bool Checkboxes() const { return m_checkboxes; }
-    void SetCheckboxes(bool on) { m_checkboxes = on; }
+    void SetCheckboxes(bool on);
     bool ShowsCheckbox() const;
 
     // Pick list (texts shown) and key list (values stored), paired by position.
@@ -218,6 +224,8 @@ public:
     // Delphi TStrings.Text: lines separated by "\r\n", "\r" or "\n"; a final line break adds no line.
     void SetPickListText(const QString &text);
     void SetKeyListText(const QString &text);
+    // Check boxes on or off together with the lists, as one change of the column's kind.
+    void SetKind(bool checkboxes, const QString &keyListText, const QString &pickListText);
     QString PickListText() const;
     QString KeyListText() const;
     // The pick text of a stored value when the key list is in use; the value's text otherwise.
@@ -560,6 +568,7 @@ private:
     friend class TDBGridEhHeader;
     void bindDataSet();
     void onDataSetCurrentChanged(int row);
+    void columnKindChanged(TColumnEh *column, bool closeEditor);
     void onDataReset();
     void onRowsChanged();
     void syncColumnSections();

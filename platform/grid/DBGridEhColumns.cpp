@@ -212,12 +212,38 @@ bool TColumnEh::ShowsCheckbox() const {
     return f->dataType() == TFieldType::ftBoolean && m_pickList.isEmpty();
 }
 
+void TColumnEh::SetCheckboxes(bool on) {
+    if (m_checkboxes == on)
+        return;
+    m_checkboxes = on;
+    m_grid->columnKindChanged(this, true);
+}
+
 void TColumnEh::SetPickListText(const QString &text) {
-    m_pickList = splitLines(text);
+    QStringList lines = splitLines(text);
+    if (lines == m_pickList)
+        return;
+    m_pickList = std::move(lines);
+    m_grid->columnKindChanged(this, false);
 }
 
 void TColumnEh::SetKeyListText(const QString &text) {
-    m_keyList = splitLines(text);
+    QStringList lines = splitLines(text);
+    if (lines == m_keyList)
+        return;
+    m_keyList = std::move(lines);
+    m_grid->columnKindChanged(this, false);
+}
+
+void TColumnEh::SetKind(bool checkboxes, const QString &keyListText, const QString &pickListText) {
+    QStringList keys = splitLines(keyListText), picks = splitLines(pickListText);
+    if (checkboxes == m_checkboxes && keys == m_keyList && picks == m_pickList)
+        return;
+    const bool switched = checkboxes != m_checkboxes;
+    m_checkboxes = checkboxes;
+    m_keyList = std::move(keys);
+    m_pickList = std::move(picks);
+    m_grid->columnKindChanged(this, switched);
 }
 
 QString TColumnEh::PickListText() const {
@@ -283,6 +309,8 @@ bool TColumnEh::IsLookup() const {
 }
 
 bool TColumnEh::HasDropDown() const {
+    if (ShowsCheckbox())
+        return false;  // a check box is toggled, never dropped down, whatever lists it keeps
     if (ButtonStyle == TColumnButtonStyleEh::cbsNone || ButtonStyle == TColumnButtonStyleEh::cbsEllipsis ||
         ButtonStyle == TColumnButtonStyleEh::cbsUpDown)
         return false;

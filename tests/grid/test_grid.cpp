@@ -872,3 +872,56 @@ TEST(Grid, RightClickOnTitlesOrIndicatorOpensTheIndicatorTitleMenu) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!p.expected->isVisible()); }, 10000)) << "!p.expected->isVisible()";
     }
 }
+
+TEST(Grid, ColumnSwitchesBetweenCheckBoxAndListWhileTheGridIsShown) {
+    GridFixture f;
+    f.grid->Columns().Add("F");
+    auto *bud = f.grid->Columns().Add("BUGET");
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    const int row = f.ds.findRow("BUGET", {1});
+    ASSERT_GE(row, 0);
+    const QModelIndex cell = f.grid->model()->index(row, f.grid->logicalOf(bud));
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(cell);
+
+    // A list: the editor drops the pick texts down; the cell shows the text of its key.
+    bud->SetKind(false, "0\r1", "договор\rбюджет");
+    EXPECT_FALSE(bud->ShowsCheckbox());
+    EXPECT_TRUE(bud->HasDropDown());
+    EXPECT_TRUE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(f.grid->CellText(row, bud), "бюджет");
+    ASSERT_TRUE(f.grid->ShowEditor());
+    auto *combo = qobject_cast<QComboBox *>(f.grid->InplaceEditor());
+    ASSERT_TRUE(combo);
+    combo->setCurrentText("договор");
+
+    // Switched to a check box while the list is open: the list closes without storing its text.
+    bud->SetKind(true, "1\r0", "бюджет\rдоговор");
+    QApplication::processEvents();
+    EXPECT_FALSE(f.grid->EditorMode());
+    EXPECT_EQ(f.ds.fieldByName("BUGET").asInteger(), 1);
+    EXPECT_TRUE(bud->ShowsCheckbox());
+    EXPECT_FALSE(bud->HasDropDown()) << "a check box keeps its lists but never drops them down";
+    EXPECT_FALSE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(f.grid->ShowEditor());
+
+    // And back, by the single setters: the list again, nothing stored by the switches.
+    bud->SetCheckboxes(false);
+    bud->SetKeyListText("0\r1");
+    bud->SetPickListText("договор\rбюджет");
+    EXPECT_FALSE(cell.data(Qt::CheckStateRole).isValid());
+    EXPECT_EQ(f.grid->CellText(row, bud), "бюджет");
+    EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Browse);
+
+    // A list refilled while its editor is open keeps the editor (drop-downs filled as they open).
+    ASSERT_TRUE(f.grid->ShowEditor());
+    QWidget *editor = f.grid->InplaceEditor();
+    bud->SetPickListText("контракт\rбюджет");
+    EXPECT_EQ(f.grid->InplaceEditor(), editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    f.ds.cancel();
+}
