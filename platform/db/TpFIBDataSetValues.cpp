@@ -7,6 +7,8 @@
 #include "TpFIBTransaction.h"
 #include "internal/datasetprivate.h"
 
+#include <QSet>
+
 #include <cstring>
 
 using namespace fib::detail;
@@ -36,17 +38,35 @@ void DataSetPrivate::bindFields() {
     calcSlot.clear();
     for (const auto &f : fieldStore)
         f->unbind();
+    // A column whose name an earlier column of the select already has ("lf.name, d.name") is the
+    // field of that name followed by the first free number: NAME, NAME1, NAME2.
+    QSet<QString> taken;
+    for (int c = 0; c < layout.count(); ++c)
+        taken.insert(layout.col(c).name.toUpper());
+    QSet<QString> used;
     for (int c = 0; c < layout.count(); ++c) {
         const ColumnDesc &col = layout.col(c);
+        QString name = col.name;
+        if (used.contains(name.toUpper())) {
+            for (int n = 1;; ++n) {
+                const QString candidate = col.name + QString::number(n);
+                if (!taken.contains(candidate.toUpper())) {
+                    name = candidate;
+                    break;
+                }
+            }
+            taken.insert(name.toUpper());
+        }
+        used.insert(name.toUpper());
         TFIBField *f = nullptr;
         for (const auto &s : fieldStore)
             if (s->fieldKind() == TFieldKind::fkData && s->index() < 0 &&
-                s->fieldName().compare(col.name, Qt::CaseInsensitive) == 0) {
+                s->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
                 f = s.get();
                 break;
             }
         if (!f) {
-            fieldStore.push_back(std::make_unique<TFIBField>(q, col.name, TFieldKind::fkData));
+            fieldStore.push_back(std::make_unique<TFIBField>(q, name, TFieldKind::fkData));
             f = fieldStore.back().get();
         }
         int precision = 0;
