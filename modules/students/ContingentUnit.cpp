@@ -434,7 +434,6 @@ void TfrmContingent::build(const TContingentTables &tables) {
 
     tsStudent = AddPage(PageControl2, "tsStudent", "Студенты");
     tsSheet = AddPage(PageControl2, "tsSheet", "Ведомости");
-    PageControl2->setTabVisible(PageControl2->indexOf(tsSheet), false);
     GroupBox1 = CaptionBox(tsStudent, "GroupBox1", "Основные сведения");
     tsStudent->layout()->addWidget(GroupBox1);
 
@@ -491,6 +490,7 @@ void TfrmContingent::build(const TContingentTables &tables) {
 
     buildDetail(tables);
     buildMenus();
+    buildSheets();
 }
 
 void TfrmContingent::buildActions() {
@@ -594,7 +594,6 @@ void TfrmContingent::buildDetail(const TContingentTables &tables) {
         if (fdsStudent->active())
             fdsStudent->reopenLocate(QStringLiteral("ID;CODE"));
     });
-    PageControl1->setTabVisible(PageControl1->indexOf(tsProgress), false);
     PageControl1->setTabVisible(PageControl1->indexOf(tsAG), false);
     PageControl1->setCurrentWidget(tsEGE);
     RowDetail(DBGridStudents, detail, 320);
@@ -649,12 +648,11 @@ TAction *TfrmContingent::ModuleAction() const {
 
 int TfrmContingent::ModuleTag() const { return kModuleTag; }
 
-// The marks sheets page and the progress tab stay hidden until the marks sheets fill them.
-bool TfrmContingent::HasMarksSheets() const { return false; }
+bool TfrmContingent::HasMarksSheets() const { return true; }
 
-QList<TpFIBDataSet *> TfrmContingent::FacultyDataSets() const { return {fdsStGroup, fdsStudent}; }
+QList<TpFIBDataSet *> TfrmContingent::FacultyDataSets() const { return {fdsStGroup, fdsStudent, fdsSheet}; }
 
-QList<TpFIBDataSet *> TfrmContingent::GroupModeDataSets() const { return {fdsStudent}; }
+QList<TpFIBDataSet *> TfrmContingent::GroupModeDataSets() const { return {fdsStudent, fdsSheet}; }
 
 bool TfrmContingent::SetCondition(TpFIBDataSet *ds, const QString &name, bool on) {
     if (!ds)
@@ -727,6 +725,7 @@ void TfrmContingent::FormCreate() {
             ds->open();
         } catch (const std::exception &) {
         }
+    sheetsCreate();
     m_ready = true;
 }
 
@@ -912,6 +911,8 @@ void TfrmContingent::miListsClick(QAction *item) {
     TfrxReport *report = dmCommonData->frxReport1;
     LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
     report->setVariable(QStringLiteral("Группа"), QVariant(ReportGroup()));
+    if (HasMarksSheets() && PageControl2->currentWidget() == tsSheet)
+        SetSheetReportVariables(report);
     report->ShowReport();
 }
 

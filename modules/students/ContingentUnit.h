@@ -9,14 +9,17 @@
 // protected constructor, may replace the show step (FormShow) and adds datasets to the faculty
 // restriction and the group mode (FacultyDataSets, GroupModeDataSets). A condition that a derived
 // window's tables lack is skipped, never an error. The marks sheets page (tsSheet) and the
-// progress tab (tsProgress) are the places of the marks sheets; they stay hidden until filled.
+// student's progress tab (tsProgress) are built in ContingentSheets.cpp; a derived window that
+// has no marks hides them (HasMarksSheets) and its sheets are never read.
 #include "kwChildForm.h"
 
 #include <QDate>
 #include <QPointer>
+#include <QUrl>
 
 class QDateEdit;
 class QGroupBox;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QSplitter;
@@ -24,6 +27,8 @@ class QTabWidget;
 class QToolBar;
 class TAction;
 class TDBGridEh;
+class TDBNavigator;
+class TfrxReport;
 class TkwAccountListBox;
 class TkwAccountsPage;
 class TpFIBDataSet;
@@ -64,19 +69,31 @@ public:
     TpFIBDataSet *pFIBDataSet2;  // foreign languages
     TpFIBDataSet *fdsMilBill;    // certificates for the military commissariat
 
+    // Marks sheets (ContingentSheets.cpp).
+    TpFIBDataSet *fdsSheet = nullptr;      // sheets of the group (or of all groups), source dsSheet
+    TpFIBDataSet *fdsSM = nullptr;         // marks of the current sheet, source dsSM
+    TpFIBDataSet *fdsStudentSM = nullptr;  // the current student's marks ("Успеваемость"), source dsStudentSM
+
     // Layout.
     QGroupBox *gbUnits_;         // "Группы", 121 pixels wide: the group mode
     QSplitter *Splitter1;
     TDBGridEh *DBGridGroups;
     QTabWidget *PageControl2;    // "Студенты", "Ведомости"
     QWidget *tsStudent;
-    QWidget *tsSheet;            // the marks sheets' page (hidden until it has content)
+    QWidget *tsSheet;            // "Ведомости": the marks sheets
+    QToolBar *ToolBar10 = nullptr;         // aTOC and the barcode field
+    QLineEdit *BarEdit1 = nullptr;         // "Введите штрих-код": the scanner types a code and Enter
+    TDBGridEh *DBGridSheets = nullptr;     // the sheets; a sheet row opens its marks panel
+    QWidget *SheetDetail = nullptr;        // the marks panel: navigator and marks
+    TDBNavigator *DBNavigatorSM = nullptr;
+    TDBGridEh *DBGridMarks = nullptr;
     QGroupBox *GroupBox1;        // "Основные сведения"
     QToolBar *ToolBar1;
     QDateEdit *DateTimePicker1;  // "Дата расчета долга"
     TDBGridEh *DBGridStudents;
     QTabWidget *PageControl1;    // the row-detail tabs
-    QWidget *tsProgress;         // "Успеваемость" (hidden until it has content)
+    QWidget *tsProgress;         // "Успеваемость": the student's marks
+    TDBGridEh *DBGridEh1 = nullptr;        // the progress grid
     QWidget *tsEGE;              // "Результаты ЕГЭ"
     QWidget *tsAG;               // "Доп. заявления" (hidden)
     QWidget *tsFamily;           // "Состав семьи"
@@ -115,6 +132,7 @@ public:
     TAction *aGetAccounts;   // "Получить список"
     TAction *aNewAccount;    // "Новая запись" (Tag 43)
     TAction *aGenName;       // "Генерировать"
+    TAction *InternetBrowseRID = nullptr;  // opens the student's work in the distance-learning site
 
     // Menus.
     QMenuBar *MainMenu;
@@ -151,6 +169,31 @@ public:
     void DBGridAGEditButtonDown(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
     void miListsClick(QAction *item);
     void miStudentReportClick(QAction *item);
+
+    // Marks sheets.
+    void BarEdit1KeyDown();                  // Enter in the barcode field
+    void dsSheetDataChange();                // the mark column follows the current sheet
+    void fdsSheetAfterPost(TpFIBDataSet &ds);
+    void fdsSMAfterPost(TpFIBDataSet &ds);
+    void DBGridMarksRIDButtonClick(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
+    void DBGridEh1SHEET_IDButtonClick(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
+    void InternetBrowseRIDExecute();
+    // The address InternetBrowseRID opens (empty: none).
+    QUrl RIDUrl() const { return m_ridUrl; }
+    // The sheet variables of a group report printed while the sheets page is active.
+    void SetSheetReportVariables(TfrxReport *report);
+    // Whether the marks panel of the current sheet is open.
+    bool MarksPanelOpen() const;
+    bool OpenMarksPanel();
+    // The group of a sheet's audience: "ИВТ-231/1", "ИВТ-231*англ", "ИВТ-231 №2" → "ИВТ-231".
+    static QString AudienceGroup(const QString &audience);
+    // A scanned code: a combined code sheet × 100000000 + student above 100000000, a single code
+    // otherwise (a student while the marks panel is open, else a sheet).
+    struct TSheetCode {
+        qint64 sheet = 0;
+        qint64 student = 0;
+    };
+    static TSheetCode SplitSheetCode(qint64 code, bool marksPanelOpen);
 
     // The faculty number of a database user: characters 5 to 7 read as a whole number, 0 when
     // they are not one ("DEAN100" → 100, "SYSDBA" → 0).
@@ -194,6 +237,11 @@ private:
     void buildActions();
     void buildMenus();
     void buildDetail(const TContingentTables &tables);
+    // ContingentSheets.cpp.
+    void buildSheets();
+    void sheetsCreate();
+    bool locateSheet(qint64 id);
+    void scoreStudent(qint64 studentId);
     void applyMilitaryCondition();
     void reopenStudents();
     bool hasStudent() const;
@@ -203,6 +251,7 @@ private:
     bool m_shown = false;
     bool m_ready = false;  // the creation handler has run
     TAction *m_moduleStandIn = nullptr;
+    QUrl m_ridUrl;
 };
 
 // The window last created for module 6 (nullptr when none is open).

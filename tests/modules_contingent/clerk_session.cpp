@@ -7,13 +7,18 @@
 // Steps: open "Студенты" from its toolbar button, choose a group, find a student with the search
 // panel, edit the mobile phone in the grid, open the student's row detail, add a family member,
 // look at the photo, show the payment columns, print a certificate for the military commissariat
-// and the student's card, and switch the group list off. Each step writes a PNG into OUTDIR.
+// and the student's card, and switch the group list off; then the marks sheets: a pass/fail sheet's
+// marks, an exam sheet's mark list, the printed sheet, a sub-group sheet scanned from another group,
+// a code that is not a number, the student's progress and the jump from it. Each step writes a PNG
+// into OUTDIR.
 #include "ContingentUnit.h"
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
 #include "FotoForm.h"
 #include "Main.h"
+#include "TFIBField.h"
 #include "TpFIBDataSet.h"
+#include "TpFIBDatabase.h"
 #include "actions.h"
 #include "data.h"
 #include "frxclass.h"
@@ -26,6 +31,7 @@
 #include "studentmodules.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QScreen>
@@ -36,6 +42,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -251,5 +258,101 @@ int main(int argc, char **argv) {
         if (item->text() == QStringLiteral("Список группы"))
             item->trigger();
     printToPdf(QStringLiteral("group-list"));
+
+    // 11. The marks sheets of the group: a pass/fail sheet's marks as check boxes.
+    w->fdsStGroup->locate(QStringLiteral("CODE"), group);
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    settle(300);
+    say(QStringLiteral("sheets of %1: %2, barcode field has the keyboard: %3")
+            .arg(group)
+            .arg(w->fdsSheet->recordCount())
+            .arg(QApplication::focusWidget() == w->BarEdit1 ? QStringLiteral("yes") : QStringLiteral("no")));
+    shot(&main, QStringLiteral("sheets"));
+    auto sheetWhere = [&](const std::function<bool()> &test) {
+        w->fdsSheet->fetchAll();
+        for (int r = 0; r < w->fdsSheet->recordCount(); ++r) {
+            w->DBGridSheets->setCurrentIndex(w->DBGridSheets->model()->index(r, 0));
+            settle(50);
+            if (test())
+                return true;
+        }
+        return false;
+    };
+    auto text = [&](TpFIBDataSet *ds, const char *f) { return ds->fieldByName(QString::fromLatin1(f)).asString(); };
+    const auto passFail = [&] { return text(w->fdsSheet, "LESSON_FORM") == QStringLiteral("-8") && !w->fdsSheet->fieldByName(QStringLiteral("DATE_")).isNull(); };
+    if (sheetWhere(passFail)) {
+        w->DBGridSheets->OpenRowDetailPanel();
+        settle(300);
+        say(QStringLiteral("pass/fail sheet %1: check boxes %2").arg(text(w->fdsSheet, "ID"))
+                .arg(w->DBGridMarks->Columns().ColumnByName(QStringLiteral("MARK"))->ShowsCheckbox()));
+        shot(&main, QStringLiteral("pass-fail-marks"));
+    }
+    // 12. Scrolled to an exam sheet: the marks become a list of 2 to 5.
+    if (sheetWhere([&] { return text(w->fdsSheet, "LESSON_FORM") == QStringLiteral("-1") && text(w->fdsSheet, "AUDIENCE") == group; })) {
+        w->DBGridSheets->OpenRowDetailPanel();
+        settle(300);
+        w->DBGridMarks->setFocus();
+        w->DBGridMarks->SetSelectedColumn(w->DBGridMarks->Columns().ColumnByName(QStringLiteral("MARK")));
+        w->DBGridMarks->ShowEditor();
+        settle(200);
+        if (auto *combo = qobject_cast<QComboBox *>(w->DBGridMarks->InplaceEditor()))
+            combo->showPopup();
+        say(QStringLiteral("exam sheet %1: check boxes %2").arg(text(w->fdsSheet, "ID"))
+                .arg(w->DBGridMarks->Columns().ColumnByName(QStringLiteral("MARK"))->ShowsCheckbox()));
+        shot(&main, QStringLiteral("exam-marks-list"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w->fdsSM->checkBrowseMode();
+        settle();
+        // 13. The sheet printed with its barcodes.
+        for (QAction *item : w->miLists->actions())
+            if (item->text() == QStringLiteral("Ведомость"))
+                item->trigger();
+        printToPdf(QStringLiteral("marks-sheet"));
+    }
+    // 14. A sub-group sheet scanned from another group, then a student's line on it three times.
+    w->DBGridSheets->CloseRowDetailPanel();
+    const QVariant sub = data.pFIBDatabase1->queryValue(
+        QStringLiteral("select first 1 ID from SHEET where AUDIENCE = :A and YEAR_ = gen_id(c_y, 0)"),
+        {{QStringLiteral("A"), group + QStringLiteral(" №2")}});
+    const QVariant student = data.pFIBDatabase1->queryValue(
+        QStringLiteral("select first 1 STUDENT_ID from SM where SHEET_ID = :S order by STUDENT_ID"), {{QStringLiteral("S"), sub}});
+    if (!sub.isNull() && !student.isNull()) {
+        w->fdsStGroup->locate(QStringLiteral("CODE"), QStringLiteral("ЭК-231"));
+        settle(200);
+        auto scan = [&](const QString &code) {
+            w->BarEdit1->setFocus();
+            QTest::keyClicks(w->BarEdit1, code);
+            settle(100);
+            QTest::keyClick(w->BarEdit1, Qt::Key_Return);
+            settle(200);
+        };
+        scan(sub.toString());
+        for (int k = 0; k < 3; ++k)
+            scan(QString::number(sub.toLongLong() * 100000000 + student.toLongLong()));
+        say(QStringLiteral("scanned sheet %1 of %2, student %3 has %4").arg(sub.toString(), text(w->fdsStGroup, "CODE"),
+                                                                             student.toString(), text(w->fdsSM, "MARK")));
+        shot(&main, QStringLiteral("scanned"));
+        QTest::keyClicks(w->BarEdit1, QStringLiteral("12З4"));
+        QTest::keyClick(w->BarEdit1, Qt::Key_Return);
+        settle();
+        shot(&main, QStringLiteral("not-a-number"));
+        w->BarEdit1->clear();
+    }
+    // 15. The student's progress, and the jump to a sheet from it.
+    w->PageControl2->setCurrentWidget(w->tsStudent);
+    w->fdsStudent->locate(QStringLiteral("ID"), student);
+    w->DBGridStudents->OpenRowDetailPanel();
+    w->PageControl1->setCurrentWidget(w->tsProgress);
+    settle(300);
+    say(QStringLiteral("progress rows: %1").arg(w->fdsStudentSM->recordCount()));
+    shot(&main, QStringLiteral("progress"));
+    if (TColumnEh *c = w->DBGridEh1->Columns().FindColumnByName(QStringLiteral("SHEET_ID")); c && c->OnEditButtonClick) {
+        bool handled = false;
+        c->OnEditButtonClick(*w->DBGridEh1, c, nullptr, handled);
+        settle(300);
+        say(QStringLiteral("jumped to sheet %1, student %2").arg(text(w->fdsSheet, "ID"), text(w->fdsSM, "STUDENT_ID")));
+        shot(&main, QStringLiteral("jumped"));
+    }
     return 0;
 }

@@ -798,6 +798,16 @@ TEST(RoleSECRETARY, DeanOfficeSeesItsFacultyOnly) {
         const QString code = w->fdsStudent->value(r, ci).toString();
         EXPECT_FALSE(code.startsWith("ЭК") || code.startsWith("ЮР") || code.startsWith("МН")) << code.toStdString();
     }
+    // The marks sheets of the faculty's groups, their sub-groups included, and no others.
+    w->fdsSheet->fetchAll();
+    const int ai = w->fdsSheet->fieldByName("AUDIENCE").index();
+    QSet<QString> audiences;
+    for (int r = 0; r < w->fdsSheet->recordCount(); ++r)
+        audiences << w->fdsSheet->value(r, ai).toString();
+    EXPECT_TRUE(audiences.contains("ИВТ-231") && audiences.contains("ИВТ-231/1") && audiences.contains("ИВТ-231 №2"))
+        << QStringList(audiences.begin(), audiences.end()).join(", ").toStdString();
+    for (const QString &a : audiences)
+        EXPECT_FALSE(a.startsWith("ЭК") || a.startsWith("ЮР") || a.startsWith("МН")) << a.toStdString();
     // The registrar's grants: every column group, the certificate.
     for (TAction *a : w->ColumnActions)
         if (a != w->aPays && a != w->aAccounts)
