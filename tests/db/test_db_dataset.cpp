@@ -883,6 +883,37 @@ TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
     ds.cancel();
 }
 
+TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
+    // Two tables' NAME columns: the second is NAME1; a number already taken by a column is skipped;
+    // a definition made for the numbered name applies; writes go to the first of the names.
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setAutoCommit(true);
+    ds.setSelectSQL(QStringLiteral("select p.*, g.NAME, p.F name, p.ID, 7 ID1, g.CODE from DS_PERSON p\n"
+                                   "join DS_GROUP g on g.CODE = p.GROUP_CODE order by p.ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.fieldDef(QStringLiteral("NAME1")).setDisplayLabel(QStringLiteral("Фамилия"));
+    ds.open();
+    ASSERT_FALSE(ds.isEmpty());
+    const QStringList names = ds.fieldNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("NAME")));
+    EXPECT_TRUE(names.contains(QStringLiteral("NAME1")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ID2"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(names.count(QStringLiteral("ID")), 1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID1")).asInteger(), 7);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ID2")).asInteger(), ds.fieldByName(QStringLiteral("ID")).asInteger());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Программисты"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME1")).asString(), ds.fieldByName(QStringLiteral("F")).asString());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME1")).displayLabel(), QStringLiteral("Фамилия"));
+    const int id = ds.fieldByName(QStringLiteral("ID")).asInteger();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Повторов"));
+    ds.post();
+    EXPECT_EQ(dbValue(QStringLiteral("select F from DS_PERSON where ID = :I"), {{QStringLiteral("I"), id}}).toString(),
+              QStringLiteral("Повторов"));
+}
+
 TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {
     TpFIBDataSet ds;
     setupPerson(ds);
