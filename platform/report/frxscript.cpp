@@ -126,7 +126,9 @@ QString frxValueToText(const QVariant &value) {
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        if (d == std::floor(d) && std::abs(d) < 1e15)
+        // Whole numbers as long as a double holds them exactly (2^53): codes such as
+        // sheet × 100000000 + student print as digits, not in exponent form.
+        if (d == std::floor(d) && std::abs(d) <= 9007199254740992.0)
             return QString::number(qint64(d));
         QString s = QString::number(d, 'g', 15);
         s.replace(QLatin1Char('.'), QLatin1Char(','));

@@ -356,6 +356,8 @@ TEST(ReportBarcode, Code128AndEan13AreReadByAScanner) {
     };
     const QList<Case> cases = {
         {TfrxBarcodeView::bcCode128, "1234567800000042", "1234567800000042"},   // sheet × 10^8 + student
+        {TfrxBarcodeView::bcCode128, "9223372036854775807", "9223372036854775807"},  // the largest 64-bit value
+        {TfrxBarcodeView::bcCode128, "100000001", "100000001"},
         {TfrxBarcodeView::bcCode128, "ABC-123", "ABC-123"},
         {TfrxBarcodeView::bcCode128, "Bill 2024123456789", "Bill 2024123456789"},
         {TfrxBarcodeView::bcCode128, "12345", "12345"},
@@ -363,17 +365,23 @@ TEST(ReportBarcode, Code128AndEan13AreReadByAScanner) {
         {TfrxBarcodeView::bcEAN13, "4006381333931", "4006381333931"},
     };
     TfrxReport r;
-    auto title = band<TfrxReportTitle>(rt::page(r), "T", 0, 100 * cases.size());
+    auto title = band<TfrxReportTitle>(rt::page(r), "T", 0, 80 * (cases.size() + 1));
     for (int i = 0; i < cases.size(); ++i) {
         auto b = new TfrxBarcodeView(title);
         b->setName(QStringLiteral("B%1").arg(i));
         b->setBarType(cases[i].type);
         b->setExpression(QStringLiteral("'%1'").arg(cases[i].text));
-        b->setTop(100 * i);
+        b->setTop(80 * i);
     }
+    // A code computed by the report's expression: a number past 10^15, printed as its digits.
+    auto computed = new TfrxBarcodeView(title);
+    computed->setName(QStringLiteral("Computed"));
+    computed->setExpression(QStringLiteral("12345678 * 100000000 + 42"));
+    computed->setTop(80 * cases.size());
     ASSERT_TRUE(r.prepareReport());
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(decodeObjects(r, QStringLiteral("B%1").arg(i), 300), QStringList{cases[i].decoded}) << cases[i].text.toStdString();
+    EXPECT_EQ(decodeObjects(r, QStringLiteral("Computed"), 300), QStringList{QStringLiteral("1234567800000042")});
     EXPECT_THROW(frxEAN13Modules("4006381333932"), EfrxError) << "wrong check digit";
     EXPECT_THROW(frxEAN13Modules("40063813339"), EfrxError);
     EXPECT_THROW(frxCode128Modules(QStringLiteral("Ж")), EfrxError);
