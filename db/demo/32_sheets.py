@@ -119,7 +119,8 @@ begin
         values (:sub1_id, :k, 5 - mod(:n, 2), '{CY}-12-25', :teacher);
     else
       insert into SM (SHEET_ID, STUDENT_ID, PERSON_ID) values (:sub2_id, :k, :teacher);
-    insert into SM (SHEET_ID, STUDENT_ID, PERSON_ID) values (:sub3_id, :k, :teacher);
+    insert into SM (SHEET_ID, STUDENT_ID, PERSON_ID)
+      values (:sub3_id, :k, (select PERSON_ID from SHEET where ID = :sub3_id));
   end
 end^
 set term ; ^

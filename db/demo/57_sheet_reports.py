@@ -32,9 +32,9 @@ SHEET_VARIABLES = GROUP_VARIABLES + [("Ведомость", "0"), ("Группа
 CODE_BASE = 100000000
 
 
-def barcode(name, left, top, width, height, dataset, field):
+def barcode(name, left, top, width, height, dataset, field, zoom=1.5):
     return el("TfrxBarcodeView", Name=name, Left=left, Top=top, Width=width, Height=height, BarType="bcCode128",
-              DataSet=dataset, DataField=field, Zoom=1.5, ShowText=True, AutoSize=True, Font__Size=8)
+              DataSet=dataset, DataField=field, Zoom=zoom, ShowText=True, AutoSize=True, Font__Size=8)
 
 
 def marks_sheet():
@@ -53,11 +53,12 @@ def marks_sheet():
                  "from SM sm\njoin STUDENT s on s.ID = sm.STUDENT_ID\nwhere sm.SHEET_ID = :V\n"
                  "order by s.F, s.I, s.O, s.ID")
     line = lambda n, top, text, **kw: memo(n, 0, top, 470, 22, text, **kw)
-    head = [(36, "№", {}), (250, "Фамилия, имя, отчество", {}), (80, "Зачетная книжка", {}),
-            (100, "Оценка", {}), (80, "Подпись", {}), (172, "Штрих-код", {})]
-    cells = [(36, "[Line#]", {"HAlign": "haCenter"}), (250, '[Marks."FIO"]', {}),
-             (80, '[Marks."RECORD_BOOK"]', {"HAlign": "haCenter"}), (100, '[Marks."MARK_NAME"]', {"HAlign": "haCenter"}),
-             (80, "", {}), (172, "", {})]
+    # The student's code (11 to 18 digits) takes at most 160 units at zoom 1.2, quiet zones included.
+    head = [(36, "№", {}), (230, "Фамилия, имя, отчество", {}), (80, "Зачетная книжка", {}),
+            (120, "Оценка", {}), (70, "Подпись", {}), (172, "Штрих-код", {})]
+    cells = [(36, "[Line#]", {"HAlign": "haCenter"}), (230, '[Marks."FIO"]', {}),
+             (80, '[Marks."RECORD_BOOK"]', {"HAlign": "haCenter"}), (120, '[Marks."MARK_NAME"]', {"HAlign": "haCenter"}),
+             (70, "", {}), (172, "", {})]
     bands = [
         band("TfrxMasterData", "MasterSheet", 0, 200, [
             memo("Institution", 0, 0, WIDTH, 24, "Калморский государственный университет", Font__Bold=True,
@@ -73,7 +74,7 @@ def marks_sheet():
         band("TfrxHeader", "Header1", 220, 34, row("Head", 34, head, frame=True, Font__Bold=True, HAlign="haCenter",
                                                   WordWrap=True), ReprintOnNewPage=True),
         band("TfrxMasterData", "MasterData1", 270, 50,
-             row("Cell", 50, cells, frame=True) + [barcode("StudentCode", 546, 4, 172, 42, "Marks", "CODE")],
+             row("Cell", 50, cells, frame=True) + [barcode("StudentCode", 542, 4, 160, 42, "Marks", "CODE", zoom=1.2)],
              DataSet="Marks"),
         band("TfrxReportSummary", "ReportSummary1", 340, 70, [
             memo("Total", 0, 6, WIDTH, 22, "Студентов в ведомости: [COUNT(MasterData1)]"),

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -275,9 +276,13 @@ void TfrmContingent::buildSheets() {
     DBGridMarks = AddGrid(SheetDetail, kMarksGrid);
     onlyEdit(DBGridMarks);
     RowDetail(DBGridSheets, SheetDetail, 200);
+    // After the page control has moved the focus itself.
     connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl2->currentWidget() == tsSheet && BarEdit1->isVisibleTo(this))
-            BarEdit1->setFocus();
+        if (PageControl2->currentWidget() == tsSheet)
+            QTimer::singleShot(0, BarEdit1, [this] {
+                if (PageControl2->currentWidget() == tsSheet && BarEdit1->isVisible())
+                    BarEdit1->setFocus(Qt::OtherFocusReason);
+            });
     });
 
     // The tab "Успеваемость".

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QMenu>
 #include <QScreen>
@@ -333,7 +334,7 @@ int main(int argc, char **argv) {
         say(QStringLiteral("scanned sheet %1 of %2, student %3 has %4").arg(sub.toString(), text(w->fdsStGroup, "CODE"),
                                                                              student.toString(), text(w->fdsSM, "MARK")));
         shot(&main, QStringLiteral("scanned"));
-        QTest::keyClicks(w->BarEdit1, QStringLiteral("12З4"));
+        QTest::keyClicks(w->BarEdit1, QStringLiteral("12O4"));
         QTest::keyClick(w->BarEdit1, Qt::Key_Return);
         settle();
         shot(&main, QStringLiteral("not-a-number"));
