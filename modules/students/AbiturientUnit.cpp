@@ -22,6 +22,8 @@ using namespace kw;
 
 // The module number of the window (the Tag of the main window's action "Абитуриенты").
 constexpr int kModuleTag = 12;
+// The applicants read at a time.
+constexpr int kApplicantsBlock = 100;
 
 // The groups an application can name: those of the admission year, whether or not anybody has
 // applied to them yet.
@@ -224,6 +226,9 @@ TfrmAbiturient::TfrmAbiturient() : TfrmContingent(applicantTables()) {
         DBGridStudentsGetCellParams(g, c, p);
     };
     DBGridStudents->SetRowDetailPanelHeight(240);
+    // Every applicant of the year is listed at once, each with the balance PAYS2 computes: the
+    // list reads a few screens at first and the rest as the user scrolls.
+    fdsStudent->setFetchBlockSize(kApplicantsBlock);
 
     // An exam posted or removed: the applicant's sum of scores follows.
     Chain(fdsEGE->AfterPost, [this](TpFIBDataSet &ds) { fdsEGEAfterPost(ds); });
