@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,6 +140,12 @@ long statusValue(const char *key) {
 }
 
 } // namespace
+
+double processorSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 long currentMemoryKiB() {
     return statusValue("VmRSS:");

@@ -31,6 +31,10 @@ long resetPeakMemory();
 long peakMemoryKiB();
 long currentMemoryKiB();
 
+// Processor time of this process so far (user and system, all threads), in seconds: on a shared
+// machine it moves far less than wall time.
+double processorSeconds();
+
 // One line: our figure, the baseline's (named `baselineName`), their ratio.
 void printRow(const char *what, double ours, double baseline, const char *unit, bool higherIsBetter,
               const char *baselineName = "isql-fb");

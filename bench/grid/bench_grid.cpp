@@ -12,6 +12,7 @@
 #include "TpFIBDatabase.h"
 #include "TpFIBQuery.h"
 #include "TpFIBTransaction.h"
+#include "benchutil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,8 +58,23 @@ QString rowsSql(int rows) {
         .arg(rows);
 }
 
-double ms(QElapsedTimer &t) {
-    return t.nsecsElapsed() / 1e6;
+// Wall and processor time since the last restart, in milliseconds.
+struct Clock {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void start() { restart(); }
+    void restart() {
+        wall.restart();
+        cpu0 = benchdb::processorSeconds();
+    }
+};
+struct Span {
+    double wall = 0;
+    double cpu = 0;
+    Span operator+(const Span &o) const { return {wall + o.wall, cpu + o.cpu}; }
+};
+Span ms(Clock &t) {
+    return {t.wall.nsecsElapsed() / 1e6, (benchdb::processorSeconds() - t.cpu0) * 1e3};
 }
 
 void paint(QWidget &w) {
@@ -93,8 +109,9 @@ void paint(QWidget &w) {
     }
 }
 
-void line(const char *what, double ours, double base) {
-    std::printf("%-34s %10.1f ms %10.1f ms %8.2f\n", what, ours, base, base > 0 ? ours / base : 0.0);
+void line(const char *what, Span ours, Span base) {
+    std::printf("%-34s %10.1f ms %10.1f ms %8.2f   %10.1f ms %10.1f ms %8.2f\n", what, ours.wall, base.wall,
+                base.wall > 0 ? ours.wall / base.wall : 0.0, ours.cpu, base.cpu, base.cpu > 0 ? ours.cpu / base.cpu : 0.0);
 }
 
 } // namespace
@@ -136,11 +153,12 @@ int main(int argc, char **argv) {
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("grid over %d rows (%s)\n", rows, qPrintable(db.databaseName()));
-    std::printf("%-34s %13s %13s %8s\n", "", "TDBGridEh", "QTableView", "ratio");
+    std::printf("%-34s %13s %13s %8s   %13s %13s %8s\n", "", "TDBGridEh", "QTableView", "ratio", "cpu TDBGridEh",
+                "QTableView", "ratio");
 
     // ---- ours: the grid over the dataset
     const long rss0 = rssKb();
-    QElapsedTimer t;
+    Clock t;
     t.start();
     TpFIBDataSet ds;
     ds.setDatabase(&db);
@@ -152,32 +170,32 @@ int main(int argc, char **argv) {
     ds.open();
     grid.show();
     paint(grid);
-    const double oursFirst = ms(t);
+    const Span oursFirst = ms(t);
     t.restart();
     ds.fetchAll();
     paint(grid);
-    const double oursFetchAll = ms(t);
+    const Span oursFetchAll = ms(t);
     const long rssOurs = rssKb() - rss0;
 
     t.restart();
     ds.sortBy({{QStringLiteral("GRP"), true}, {QStringLiteral("FIO"), false}});
     paint(grid);
-    const double oursSort = ms(t);
+    const Span oursSort = ms(t);
     t.restart();
     grid.SetSTFilterVisible(true);
     grid.Columns().ColumnByName(QStringLiteral("FIO"))->STFilter().Expression = QStringLiteral("777");
     grid.ApplyFilter();
     paint(grid);
-    const double oursFilter = ms(t);
+    const Span oursFilter = ms(t);
     const int oursShown = grid.RowCount();
     t.restart();
     clearGridFilter(grid);
-    const double oursClear = ms(t);
+    const Span oursClear = ms(t);
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
     paint(grid);
     t.restart();
     scrollGrid(grid, scrollSteps);
-    const double oursScroll = ms(t);
+    const Span oursScroll = ms(t);
     grid.hide();
 
     // ---- baseline: the same rows in a QStandardItemModel
@@ -193,7 +211,7 @@ int main(int argc, char **argv) {
         q.next();
     }
     q.close();
-    const double readAll = ms(t);
+    const Span readAll = ms(t);
     const long rss1 = rssKb();
     t.restart();
     QStandardItemModel model(0, 5);
@@ -212,13 +230,13 @@ int main(int argc, char **argv) {
     view.setModel(&model);
     view.show();
     paint(view);
-    const double baseFirst = ms(t) + readAll;
+    const Span baseFirst = ms(t) + readAll;
     const long rssBase = rssKb() - rss1;
     t.restart();
     model.sort(2, Qt::DescendingOrder);  // stable: the second key first
     model.sort(1, Qt::AscendingOrder);
     paint(view);
-    const double baseSort = ms(t);
+    const Span baseSort = ms(t);
     t.restart();
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
@@ -227,19 +245,20 @@ int main(int argc, char **argv) {
     proxy.setFilterFixedString(QStringLiteral("777"));
     view.setModel(&proxy);
     paint(view);
-    const double baseFilter = ms(t);
+    const Span baseFilter = ms(t);
     const int baseShown = proxy.rowCount();
     t.restart();
     clearViewFilter(view, model);
-    const double baseClear = ms(t);
+    const Span baseClear = ms(t);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     paint(view);
     t.restart();
     scrollView(view, scrollSteps);
-    const double baseScroll = ms(t);
+    const Span baseScroll = ms(t);
 
     line("open and first paint", oursFirst, baseFirst);
-    std::printf("%-34s %10.1f ms %10.1f ms\n", "fetch all rows (ours) / read (base)", oursFetchAll, readAll);
+    std::printf("%-34s %10.1f ms %10.1f ms            %10.1f ms %10.1f ms\n", "fetch all rows (ours) / read (base)",
+                oursFetchAll.wall, readAll.wall, oursFetchAll.cpu, readAll.cpu);
     line("sort by two columns", oursSort, baseSort);
     line("filter (text contains)", oursFilter, baseFilter);
     line("clear the filter", oursClear, baseClear);

@@ -1,7 +1,7 @@
 // Export of a 100,000-row × 15-column grid (grouped titles, a pick-list column, dates, numbers with
-// a display format, Cyrillic texts, footers) to text, CSV, HTML, RTF and Excel: wall time and peak
-// memory of each export, beside a plain loop that writes the same rows as CSV (the dataset's
-// display texts joined with ";") in the same run. Usage: bench_grid_export [rows]
+// a display format, Cyrillic texts, footers) to text, CSV, HTML, RTF and Excel: wall time,
+// processor time and peak memory of each export, beside a plain loop that writes the same rows as
+// CSV (the dataset's display texts joined with ";") in the same run. Usage: bench_grid_export [rows]
 #include "DBGridEh.h"
 #include "DBGridEhExport.h"
 #include "DataSource.h"
@@ -22,6 +22,7 @@ namespace {
 
 struct Result {
     double seconds = 0;
+    double cpu = 0;  // processor seconds
     long peakKiB = 0;  // above the memory in use when the export started
     qint64 bytes = 0;
 };
@@ -32,9 +33,11 @@ Result measure(const QString &file, const std::function<void()> &work) {
     const long before = benchdb::resetPeakMemory();
     QElapsedTimer t;
     t.start();
+    const double cpu0 = benchdb::processorSeconds();
     work();
     Result r;
     r.seconds = double(t.nsecsElapsed()) / 1e9;
+    r.cpu = benchdb::processorSeconds() - cpu0;
     r.peakKiB = benchdb::peakMemoryKiB() - before;
     r.bytes = QFileInfo(file).size();
     return r;
@@ -155,9 +158,11 @@ int main(int argc, char **argv) {
         Result base = measure(plainFile, plainLoop);
         const Result again = measure(plainFile, plainLoop);
         if (again.seconds < base.seconds)
-            base = again;
-        printf("baseline (plain loop to CSV): %.2f s, peak +%.1f MiB, %.1f MiB written\n\n", base.seconds,
-               double(base.peakKiB) / 1024, double(base.bytes) / 1048576);
+            base.seconds = again.seconds;
+        if (again.cpu < base.cpu)
+            base.cpu = again.cpu;
+        printf("baseline (plain loop to CSV): %.2f s, processor %.2f s, peak +%.1f MiB, %.1f MiB written\n\n",
+               base.seconds, base.cpu, double(base.peakKiB) / 1024, double(base.bytes) / 1048576);
 
         struct Format {
             const char *name;
@@ -171,13 +176,14 @@ int main(int argc, char **argv) {
             {"RTF", "grid.rtf", [&](const QString &f) { SaveDBGridEhToExportFile<TDBGridEhExportAsRTF>(&grid, f, true); }},
             {"Excel (.xls)", "grid.xls", [&](const QString &f) { SaveDBGridEhToExportFile<TDBGridEhExportAsXLS>(&grid, f, true); }},
         };
-        printf("%-14s %10s %10s %8s   %13s %8s   %10s\n", "format", "seconds", "baseline s", "ratio", "peak MiB", "ratio",
-               "file MiB");
+        printf("%-14s %10s %10s %8s   %10s %10s %8s   %13s %8s   %10s\n", "format", "seconds", "baseline s", "ratio",
+               "cpu s", "baseline", "ratio", "peak MiB", "ratio", "file MiB");
         for (const Format &fm : formats) {
             const QString file = dir.filePath(QString::fromLatin1(fm.file));
             const Result r = measure(file, [&] { fm.run(file); });
-            printf("%-14s %10.2f %10.2f %8.2f   %6.1f/%6.1f %8.2f   %10.1f\n", fm.name, r.seconds, base.seconds,
-                   base.seconds > 0 ? r.seconds / base.seconds : 0, double(r.peakKiB) / 1024, double(base.peakKiB) / 1024,
+            printf("%-14s %10.2f %10.2f %8.2f   %10.2f %10.2f %8.2f   %6.1f/%6.1f %8.2f   %10.1f\n", fm.name, r.seconds,
+                   base.seconds, base.seconds > 0 ? r.seconds / base.seconds : 0, r.cpu, base.cpu,
+                   base.cpu > 0 ? r.cpu / base.cpu : 0, double(r.peakKiB) / 1024, double(base.peakKiB) / 1024,
                    base.peakKiB > 0 ? double(r.peakKiB) / double(base.peakKiB) : 0, double(r.bytes) / 1048576);
             fflush(stdout);
             if (r.bytes <= 0)
