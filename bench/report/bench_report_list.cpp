@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <cstdio>
@@ -136,25 +137,32 @@ int main(int argc, char **argv) {
     const double prepareCpu = cpuMs() - c0;
     const int pages = report.preparedPages()->count();
     const long afterPrepareKb = peakKb();
-    t.restart();
-    c0 = cpuMs();
-    TfrxPDFExport pdf;
-    pdf.exportTo(*report.preparedPages(), dir.filePath("engine.pdf"));
-    const double pdfMs = t.nsecsElapsed() / 1e6;
-    const double pdfCpu = cpuMs() - c0;
-    const long peak = peakKb();
-
     // Baseline: format the same values and draw them straight into a PDF, the same rows per page.
     t.restart();
     c0 = cpuMs();
     const QStringList lines = plainLines(data, rows);
     const double baseFormatMs = t.nsecsElapsed() / 1e6;
     const double baseFormatCpu = cpuMs() - c0;
-    t.restart();
-    c0 = cpuMs();
-    plainPdf(dir.filePath("plain.pdf"), lines, pages);
-    const double basePdfMs = t.nsecsElapsed() / 1e6;
-    const double basePdfCpu = cpuMs() - c0;
+
+    // The PDFs: ours and the baseline's in turn, twice; the faster run of each counts (whichever
+    // comes first would otherwise pay for the caches the second one finds warm).
+    double pdfMs = 1e300, pdfCpu = 1e300, basePdfMs = 1e300, basePdfCpu = 1e300;
+    long peak = 0;
+    for (int round = 0; round < (listOnly ? 1 : 2); ++round) {
+        t.restart();
+        c0 = cpuMs();
+        TfrxPDFExport pdf;
+        pdf.exportTo(*report.preparedPages(), dir.filePath("engine.pdf"));
+        pdfMs = std::min(pdfMs, t.nsecsElapsed() / 1e6);
+        pdfCpu = std::min(pdfCpu, cpuMs() - c0);
+        if (!round)
+            peak = peakKb();
+        t.restart();
+        c0 = cpuMs();
+        plainPdf(dir.filePath("plain.pdf"), lines, pages);
+        basePdfMs = std::min(basePdfMs, t.nsecsElapsed() / 1e6);
+        basePdfCpu = std::min(basePdfCpu, cpuMs() - c0);
+    }
 
     // Wrapping one long word into a text of 300 units: ours against Qt's own text layout
     // breaking the same text anywhere at the same width.
