@@ -1,8 +1,9 @@
 // The student window "Студенты" on the scaled benchmark database: the time from the click on the
 // module's button to its grids painted, and from the choice of another group in the group list to
 // its students (with their balances from PAYS2, their exam sums and the current student's details)
-// re-read and painted; each beside isql-fb running the same selects (every row fetched) on the same
-// database in the same run.
+// re-read and painted, and from a sheet's code typed into the barcode field to the sheet found in its
+// group and its marks painted; each beside isql-fb running the same selects (every row fetched) on
+// the same database in the same run.
 //
 //   bench_modules_contingent DATABASE [runs]
 //
@@ -26,7 +27,9 @@
 
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,9 +119,39 @@ int main(int argc, char **argv) {
     for (int i = 1; i < groups.size(); ++i) {
         ours.push_back(timedUntilPainted(grids, [&] { w->fdsStGroup->locate(QStringLiteral("CODE"), groups[i]); }));
         base.push_back(isqlOnce(db, c, scriptOf({w->fdsStudent, w->fdsEGE, w->pFIBDataSet1, w->pFIBDataSet2,
-                                                 w->pFIBDataSet3, w->fdsMilBill, w->fdsAG})));
+                                                 w->pFIBDataSet3, w->fdsMilBill, w->fdsAG, w->fdsStudentSM,
+                                                 w->fdsSheet, w->fdsSM})));
     }
     report("\"Студенты\": another group chosen to its students re-read and painted", int(ours.size()), ours, base);
+
+    // Marks sheets: a sheet's code scanned while another group is chosen, to the sheet found in
+    // its group's list and its marks painted (the largest groups' sheets of this year in turn).
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    QApplication::processEvents();
+    QList<QPair<QString, int>> sheets;
+    for (const QString &g : groups) {
+        const QVariant id = fb->queryValue(QStringLiteral("select first 1 ID from SHEET where AUDIENCE = :A and YEAR_ = gen_id(C_Y, 0) "
+                                                          "and exists (select * from SM where SHEET_ID = SHEET.ID) order by ID"),
+                                           {{QStringLiteral("A"), g}});
+        if (!id.isNull())
+            sheets << qMakePair(g, id.toInt());
+    }
+    ours.clear();
+    base.clear();
+    for (int i = 0; i < sheets.size(); ++i) {
+        w->DBGridSheets->CloseRowDetailPanel();
+        w->fdsStGroup->locate(QStringLiteral("CODE"), sheets[(i + 1) % sheets.size()].first);
+        QApplication::processEvents();
+        ours.push_back(timedUntilPainted({w->DBGridSheets, w->DBGridMarks}, [&] {
+            w->BarEdit1->setText(QString::number(sheets[i].second));
+            w->BarEdit1KeyDown();
+        }));
+        if (w->fdsSheet->fieldValue(QStringLiteral("ID")).toInt() != sheets[i].second)
+            std::fprintf(stderr, "sheet %d not found\n", sheets[i].second);
+        base.push_back(isqlOnce(db, c, scriptOf({w->fdsStudent, w->fdsSheet, w->fdsSM})));
+    }
+    if (!sheets.isEmpty())
+        report("\"Ведомости\": a sheet's code scanned to its marks painted", int(ours.size()), ours, base);
     closeWindow(w);
     return 0;
 }

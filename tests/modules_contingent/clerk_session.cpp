@@ -262,6 +262,8 @@ int main(int argc, char **argv) {
 
     // 11. The marks sheets of the group: a pass/fail sheet's marks as check boxes.
     w->fdsStGroup->locate(QStringLiteral("CODE"), group);
+    main.activateWindow();
+    settle(200);
     w->PageControl2->setCurrentWidget(w->tsSheet);
     settle(300);
     say(QStringLiteral("sheets of %1: %2, barcode field has the keyboard: %3")

@@ -100,9 +100,19 @@ public:
         g_n.group = g_n.spec + "-901";
         g_n.other = g_n.spec + "-902";
         g_n.cy = a.value("select gen_id(C_Y, 0) from rdb$database").toInt();
-        a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
-                     "values ((select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC), 'Ведомости', :S, 100)",
-                     {{"S", g_n.spec}});
+        // Other programs number their specialities max + 1 meanwhile: this one keeps clear of that
+        // number and tries another on a clash.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) values "
+                             "((select coalesce(max(SPEC_ID), 0) from DIC$SPEC) + :N, 'Ведомости', :S, 100)",
+                             {{"N", 101 + int(QCoreApplication::applicationPid() % 500) + 1000 * attempt}, {"S", g_n.spec}});
+                break;
+            } catch (const std::exception &) {
+                if (attempt == 20)
+                    throw;
+            }
+        }
         for (const QString &g : {g_n.group, g_n.other})
             a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', ' ')",
                          {{"C", g}, {"S", g_n.spec}, {"Y", g_n.cy}});
