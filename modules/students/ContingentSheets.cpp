@@ -306,12 +306,13 @@ void TfrmContingent::buildSheets() {
 void TfrmContingent::sheetsCreate() {
     if (!HasMarksSheets())
         return;
+    // A role that may not read the sheets' tables (the cashier reads no teachers) finds the page
+    // and the tab empty, as the window's other details stay closed for it.
     for (TpFIBDataSet *ds : {fdsSheet, fdsSM, fdsStudentSM})
         try {
             if (!ds->active())
                 ds->open();
-        } catch (const std::exception &e) {
-            ShowException(e, this);
+        } catch (const std::exception &) {
         }
     dsSheetDataChange();
 }
