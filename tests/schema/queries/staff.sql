@@ -833,7 +833,7 @@ where dis_classtmc.dis_code=:code
 -- @query discipline.pFIBDataSet1.insert
 -- @param DIS_CODE = '230100.ОПД.Ф.01'
 -- @param CLASSTMC_ID = 5
--- @param LF = 2
+-- @param LF = 1
 insert into dis_classtmc
 values(:dis_code,:CLASSTMC_ID,:LF)
 -- @end
