@@ -307,6 +307,17 @@ void TdmCommonData::CheckModuleAction(TAction *action) {
     }
 }
 
+bool TdmCommonData::ModuleAllowed(int tag) {
+    try {
+        if (IsAdministrator())
+            return true;
+        return m_rolesOpen && fdsRoleInterface1->active()
+               && fdsRoleInterface1->findRow(QStringLiteral("ACTION_TAG"), {tag}) >= 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void TdmCommonData::CheckItemAction(TAction *moduleAction, TAction *itemAction) {
     if (!moduleAction || !itemAction || moduleAction->Tag() == 0 || itemAction->Tag() == 0)
         return;

@@ -82,6 +82,9 @@ public:
     QString CurrentRoleName() const;
     void CheckModuleAction(TAction *action);
     void CheckItemAction(TAction *moduleAction, TAction *itemAction);
+    // Whether the user may open the module of that number (the module check without an action);
+    // false when the role table could not be read.
+    bool ModuleAllowed(int tag);
 
     // "Оповестить о новой версии": executes NEW_VERSION, which posts "new_version" to everybody.
     void ExecuteNewVersion();

@@ -15,6 +15,7 @@
 #include "programinfo.h"
 #include "kwStdAction.h"
 #include "kwHistory.h"
+#include "kwSearchBox.h"
 #include "kwUtilsEh.h"
 #include "staffmodules.h"
 #include "studentmodules.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv) {
     // SIGTERM, SIGINT and SIGHUP end the program as the user's "Выход" does.
     app.SetTerminationAction(main.action(QStringLiteral("aExit")));
     InstallPluginManager(&main, &data);
+    InstallSearchBox(&main, data.pFIBDatabase1);
     splash.reset();
 
     if (data.TerminationRequested())

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <memory>
@@ -539,4 +540,57 @@ bool TkwChildForm::eventFilter(QObject *object, QEvent *event) {
         object->setProperty("kwClosing", true);
     }
     return QWidget::eventFilter(object, event);
+}
+
+bool TkwChildForm::LocateRecord(const QString &, const QVariantList &) { return false; }
+
+namespace {
+
+// The grids of a dataset's window that show it are brought into view: the pages they stand on
+// become the current ones, and the first such grid takes the focus.
+bool showGrids(TpFIBDataSet *ds) {
+    QWidget *window = qobject_cast<QWidget *>(ds->parent());
+    if (!window)
+        return true;
+    bool focused = false;
+    for (TDBGridEh *grid : window->findChildren<TDBGridEh *>()) {
+        if (grid->DataSet() != ds)
+            continue;
+        for (QWidget *w = grid; w && w != window; w = w->parentWidget())
+            if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        if (!focused && grid->isVisibleTo(window)) {
+            grid->setFocus(Qt::OtherFocusReason);
+            focused = true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool TkwChildForm::LocateShowing(TpFIBDataSet *ds, const QString &keyFields, const QVariantList &values) {
+    if (!ds || !ds->active())
+        return false;
+    if (ds->locate(keyFields, values))
+        return showGrids(ds);
+    TFIBConditions &conditions = ds->conditions();
+    QList<int> switchedOff;
+    for (int i = 0; i < conditions.count(); ++i) {
+        TFIBCondition &c = conditions[i];
+        if (!c.enabled || c.name.contains(u'$'))
+            continue;
+        c.enabled = false;
+        switchedOff << i;
+        ds->applyConditions(true);
+        if (ds->locate(keyFields, values))
+            return showGrids(ds);
+    }
+    if (!switchedOff.isEmpty()) {
+        for (int i : std::as_const(switchedOff))
+            conditions[i].enabled = true;
+        ds->applyConditions(true);
+    }
+    return false;
 }

@@ -67,6 +67,18 @@ public:
     // Closes the module: runs FormClose, marks the launcher's action closed; the window is freed.
     void DoClose();
 
+    // The locate entry of a module window: shows the window's row of `table` whose key (the
+    // values of the table's key columns, in the order of the key) is `key`, choosing the rows of
+    // the lists it lies under (the student's group). False when the window shows no rows of that
+    // table or cannot find the row. The base window shows none.
+    virtual bool LocateRecord(const QString &table, const QVariantList &key);
+
+    // Makes the row of `ds` with these key values ("ID" or "ID;YEAR_;UNIT_ID") its current row.
+    // When the conditions the user switches (names without "$") hide the row, they are switched
+    // off one by one until it shows; false when it does not show even then (the conditions stay
+    // as they were).
+    static bool LocateShowing(TpFIBDataSet *ds, const QString &keyFields, const QVariantList &values);
+
 signals:
     // A new record was posted and the handlers of its post left it out of the dataset's rows
     // (its conditions hide it); the text is the one shown in the status bar.

@@ -498,3 +498,7 @@ void TfrmPersonnel::N13Click(QAction *item) {
     report->setVariable(QStringLiteral("PID"), QVariant(any ? dsPerson->fieldByName(QStringLiteral("ID")).asInteger() : 0));
     report->ShowReport();
 }
+
+bool TfrmPersonnel::LocateRecord(const QString &table, const QVariantList &key) {
+    return table == QLatin1String("PERSON") && LocateShowing(dsPerson, QStringLiteral("ID"), key);
+}

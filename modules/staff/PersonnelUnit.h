@@ -31,6 +31,9 @@ public:
     TfrmPersonnel();
     ~TfrmPersonnel() override;
 
+    // A person (PERSON, key ID).
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
+
     // People and their records (the records follow the current person).
     TpFIBDataSet *dsPerson;       // PERSON, source DataSource1
     TpFIBDataSet *fdsFamily;      // FAMILY

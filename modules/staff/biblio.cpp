@@ -535,3 +535,7 @@ void TfrmBiblio::ActClick(QAction *item) {
     report->setVariable(QStringLiteral("Акт"), act);
     report->ShowReport();
 }
+
+bool TfrmBiblio::LocateRecord(const QString &table, const QVariantList &key) {
+    return table == QLatin1String("BOOK") && LocateShowing(fdsBook, QStringLiteral("ID"), key);
+}

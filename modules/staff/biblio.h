@@ -28,6 +28,9 @@ public:
     TfrmBiblio();
     ~TfrmBiblio() override;
 
+    // An edition (BOOK, key ID) on the page of the editions.
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
+
     TpFIBDataSet *fdsBook;   // editions
     TpFIBDataSet *fdsBI;     // copies of the current edition
     TpFIBDataSet *fdsDPB;    // discipline links of the current edition

@@ -949,3 +949,26 @@ void TfrmContingent::aGenNameExecute() {
         .setValue(StudentLogin(fdsStudent->fieldByName(QStringLiteral("RECORD_BOOK")).asInt64()));
     fdsStudent->post();
 }
+
+// ---- locate -----------------------------------------------------------------------------------
+
+bool TfrmContingent::LocateRecord(const QString &table, const QVariantList &key) {
+    if (table != QLatin1String("STUDENT") || key.size() != 1 || !fdsStudent->active())
+        return false;
+    const QVariantList id{key.first()};
+    if (fdsStudent->locate(QStringLiteral("ID"), id))
+        return true;
+    const TFIBCondition *byGroup = fdsStudent->conditions().find(QStringLiteral("$По группам"));
+    if (!byGroup || !byGroup->enabled || !fdsStGroup->active())
+        return LocateShowing(fdsStudent, QStringLiteral("ID"), id);
+    // The list shows one group: the student's group (or second group) is chosen first.
+    TpFIBDatabase *db = fdsStudent->database();
+    for (const char *column : {"GROUP_CODE", "GROUP_CODE2"}) {
+        const QVariant code = db->queryValue(QStringLiteral("select %1 from STUDENT where ID = :ID").arg(QLatin1String(column)),
+                                             {{QStringLiteral("ID"), id.first()}});
+        if (!code.isNull() && LocateShowing(fdsStGroup, QStringLiteral("CODE"), {code})
+            && LocateShowing(fdsStudent, QStringLiteral("ID"), id))
+            return true;
+    }
+    return false;
+}

@@ -211,6 +211,8 @@ public:
     // Switches a named condition of a dataset; a dataset without it is left alone. Returns
     // whether the dataset has the condition.
     static bool SetCondition(TpFIBDataSet *ds, const QString &name, bool on);
+    // A student (STUDENT, key ID): the group chosen first when the list shows one group at a time.
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
 
 protected:
     // For derived windows: the window made of other tables.

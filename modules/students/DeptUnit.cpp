@@ -650,6 +650,10 @@ bool TfrmDept::LocateStudent(const QVariant &id) {
     return found;
 }
 
+bool TfrmDept::LocateRecord(const QString &table, const QVariantList &key) {
+    return table == QLatin1String("STUDENT") && key.size() == 1 && LocateStudent(key.first());
+}
+
 void TfrmDept::dsGroupScroll() {
     if (!fdsDepts->active() || aGroupFilter->Checked() || m_groupMoving)
         return;

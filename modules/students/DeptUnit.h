@@ -47,6 +47,8 @@ public:
     // students list (choosing the student's group first when the list shows one group), with
     // the balance and state read again. False when the list cannot show the student.
     bool LocateStudent(const QVariant &id);
+    // A student (STUDENT, key ID): LocateStudent.
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
 
     TpFIBDataSet *dsGroup;      // groups (read-only), source DataSource3
     TpFIBDataSet *fdsDepts;     // students with balance and state, source DataSource1

@@ -153,3 +153,7 @@ void TfrmGroup::dsGroupCalcFields(TpFIBDataSet &ds) {
     const int fee = ds.fieldByName(QStringLiteral("KONTRACT")).asInteger();
     ds.fieldByName(QStringLiteral("SumPay")).setValue(count * fee);
 }
+
+bool TfrmGroup::LocateRecord(const QString &table, const QVariantList &key) {
+    return table == QLatin1String("STUDENT_GROUP") && LocateShowing(dsGroup, QStringLiteral("CODE"), key);
+}

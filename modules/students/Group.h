@@ -23,6 +23,9 @@ public:
     TfrmGroup();
     ~TfrmGroup() override;
 
+    // A group (STUDENT_GROUP, key CODE).
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
+
     TpFIBDataSet *dsGroup;      // groups (auto-commit), source DataSource3
     TpFIBDataSet *fdsContract;  // fees (changes wait for their commit), source DataSource1
     QSplitter *Splitter1;

@@ -105,3 +105,7 @@ void TfrmOrder::fdsMovementBeforeInsert(TpFIBDataSet &) {
     if (!fdsOrder->active() || fdsOrder->isEmpty())
         throw EDatabaseError(QStringLiteral("Сначала выберите или добавьте приказ"));
 }
+
+bool TfrmOrder::LocateRecord(const QString &table, const QVariantList &key) {
+    return table == QLatin1String("ORDER_") && LocateShowing(fdsOrder, QStringLiteral("ID;YEAR_;UNIT_ID"), key);
+}

@@ -18,6 +18,9 @@ public:
     TfrmOrder();
     ~TfrmOrder() override;
 
+    // An order (ORDER_, key ID, YEAR_, UNIT_ID).
+    bool LocateRecord(const QString &table, const QVariantList &key) override;
+
     TpFIBDataSet *fdsOrder;     // orders (auto-commit), source DataSource1
     TpFIBDataSet *fdsMovement;  // items of the current order (auto-commit), source DataSource2
     QSplitter *Splitter1;

@@ -1,0 +1,332 @@
+#include "kwSearch.h"
+
+#include "Main.h"
+#include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
+#include "TpFIBTransaction.h"
+#include "actions.h"
+#include "data.h"
+#include "kwChildForm.h"
+#include "launcher.h"
+#include "messages.h"
+
+#include <QHash>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace kw {
+
+namespace {
+
+std::vector<SearchKindDef> &kinds() {
+    static std::vector<SearchKindDef> k;
+    return k;
+}
+
+// The longest text a word is compared with: no name or title word is longer, and a parameter
+// longer than its column would be an error rather than no match.
+constexpr int kMaxWordLength = 30;
+
+// Separators after which a word begins inside a text (`anyWord` columns).
+const char *const kWordStarts[] = {" ", "-", "(", "«", "\""};
+
+QString normalized(const char *column) {
+    return QStringLiteral("replace(upper(%1), 'Ё', 'Е')").arg(QString::fromUtf8(column));
+}
+
+// One word's condition: some column begins with the word (or its Latin-layout variant), or has a
+// word inside that does.
+QString wordCondition(const SearchKindDef &kind, int word, bool variant) {
+    QStringList params{QStringLiteral(":W%1").arg(word)};
+    if (variant)
+        params << QStringLiteral(":V%1").arg(word);
+    QStringList ors;
+    for (const SearchWordColumn &c : kind.words) {
+        const QString expr = normalized(c.column);
+        for (const QString &p : params) {
+            ors << QStringLiteral("%1 starting with %2").arg(expr, p);
+            if (c.anyWord)
+                for (const char *sep : kWordStarts)
+                    ors << QStringLiteral("%1 containing '%2' || %3").arg(expr, QString::fromUtf8(sep), p);
+        }
+    }
+    return QLatin1Char('(') + ors.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString kindWhere(const SearchKindDef &kind) {
+    return kind.where ? QStringLiteral("(%1)").arg(QString::fromUtf8(kind.where)) : QStringLiteral("1=1");
+}
+
+bool isLetterOrDigit(QChar c) { return c.isLetterOrNumber(); }
+
+bool wholeNumber(const QString &word, int *value) {
+    if (word.isEmpty() || word.size() > 9)
+        return false;
+    for (QChar c : word)
+        if (c < u'0' || c > u'9')
+            return false;
+    *value = word.toInt();
+    return true;
+}
+
+} // namespace
+
+void RegisterSearchKinds(std::initializer_list<SearchKindDef> defs) {
+    for (const SearchKindDef &d : defs) {
+        auto it = std::find_if(kinds().begin(), kinds().end(),
+                               [&d](const SearchKindDef &k) { return qstrcmp(k.name, d.name) == 0; });
+        if (it != kinds().end())
+            *it = d;
+        else
+            kinds().push_back(d);
+    }
+}
+
+void UnregisterSearchKind(const QString &name) {
+    std::erase_if(kinds(), [&name](const SearchKindDef &k) { return QString::fromUtf8(k.name) == name; });
+}
+
+const std::vector<SearchKindDef> &SearchKinds() { return kinds(); }
+
+int SearchKindIndex(const QString &name) {
+    for (size_t i = 0; i < kinds().size(); ++i)
+        if (QString::fromUtf8(kinds()[i].name) == name)
+            return int(i);
+    return -1;
+}
+
+QString SearchNormalize(const QString &text) {
+    QString s = text.toUpper();
+    s.replace(u'Ё', u'Е');
+    return s;
+}
+
+QString FromLatinLayout(const QString &text) {
+    static const QHash<QChar, QChar> map = [] {
+        const QString latin = QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,.`QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>~");
+        const QString russian = QStringLiteral("йцукенгшщзхъфывапролджэячсмитьбюёЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+        QHash<QChar, QChar> m;
+        for (qsizetype i = 0; i < latin.size(); ++i)
+            m.insert(latin[i], russian[i]);
+        return m;
+    }();
+    QString out = text;
+    for (QChar &c : out)
+        c = map.value(c, c);
+    return out;
+}
+
+bool HasLatinLetters(const QString &text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
+
+QStringList SearchWords(const QString &text) {
+    QString s = text;
+    s.replace(u',', u' ');
+    QStringList words = s.split(u' ', Qt::SkipEmptyParts);
+    for (QString &w : words)
+        w = SearchNormalize(w.trimmed()).left(kMaxWordLength);
+    words.removeAll(QString());
+    if (words.size() > kMaxSearchWords)
+        words = words.mid(0, kMaxSearchWords);
+    return words;
+}
+
+QString HighlightMatches(const QString &text, const QStringList &words) {
+    const QString norm = SearchNormalize(text);
+    // Marks of the characters to highlight: the longest word that begins at each word start.
+    QList<bool> bold(text.size(), false);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLetterOrDigit(text[i]) || (i > 0 && isLetterOrDigit(text[i - 1])))
+            continue;
+        qsizetype longest = 0;
+        for (const QString &w : words)
+            if (w.size() > longest && QStringView(norm).mid(i).startsWith(w))
+                longest = w.size();
+        for (qsizetype j = i; j < i + longest; ++j)
+            bold[j] = true;
+    }
+    QString html;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype j = i;
+        while (j < text.size() && bold[j] == bold[i])
+            ++j;
+        const QString part = text.mid(i, j - i).toHtmlEscaped();
+        html += bold[i] ? QStringLiteral("<b>%1</b>").arg(part) : part;
+        i = j;
+    }
+    return html;
+}
+
+// ---- the engine ---------------------------------------------------------------------------------
+
+TkwSearchEngine::TkwSearchEngine(TpFIBDatabase *db, QObject *parent)
+    : QObject(parent), m_db(db), m_tr(new TpFIBTransaction(this)) {
+    m_tr->setObjectName(QStringLiteral("trSearch"));
+    m_tr->setDefaultDatabase(db);
+    // Read-only and read committed: never in anybody's way, and it sees every commit at once.
+    m_tr->setTRParams({QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                       QStringLiteral("read_committed")});
+}
+
+TkwSearchEngine::~TkwSearchEngine() = default;
+
+QList<int> TkwSearchEngine::VisibleKinds() const {
+    QList<int> out;
+    for (size_t i = 0; i < kinds().size(); ++i)
+        for (int module : kinds()[i].modules)
+            if (ModuleWindowRegistered(module) && dmCommonData && dmCommonData->ModuleAllowed(module)) {
+                out << int(i);
+                break;
+            }
+    return out;
+}
+
+bool TkwSearchEngine::Searchable(const QString &text) {
+    const QString t = text.trimmed();
+    if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+        return true;
+    return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isLetter(); }) >= 2;
+}
+
+TpFIBQuery *TkwSearchEngine::query(const QString &key, const QString &sql) {
+    auto it = m_queries.find(key);
+    if (it != m_queries.end())
+        return it->second;
+    auto *q = new TpFIBQuery(this);
+    q->setDatabase(m_db);
+    q->setTransaction(m_tr);
+    q->setSQL(sql);
+    try {
+        q->prepare();
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    m_queries.emplace(key, q);
+    return q;
+}
+
+QList<SearchHit> TkwSearchEngine::fetch(int kind, TpFIBQuery *q, bool exact) {
+    QList<SearchHit> out;
+    const int keys = kinds()[size_t(kind)].keyCount;
+    if (!m_tr->inTransaction())
+        m_tr->startTransaction();
+    q->execQuery();
+    while (!q->eof()) {
+        SearchHit h;
+        h.kind = kind;
+        h.exact = exact;
+        for (int i = 0; i < keys; ++i)
+            h.key << q->field(i).value();
+        h.title = q->field(keys).asString().simplified();
+        h.details = q->field(keys + 1).asString().simplified();
+        while (h.details.startsWith(QLatin1String(", ")))
+            h.details.remove(0, 2);
+        out << h;
+        q->next();
+    }
+    q->close();
+    return out;
+}
+
+QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
+    if (kind < 0 || size_t(kind) >= kinds().size())
+        return {};
+    const SearchKindDef &k = kinds()[size_t(kind)];
+    const QStringList words = SearchWords(text);
+    if (words.size() != 1 || k.exact.empty())
+        return {};
+    int number = 0;
+    const bool numeric = wholeNumber(words.first(), &number);
+    QStringList ors;
+    for (const SearchExactCondition &c : k.exact) {
+        const QString cond = QString::fromUtf8(c.condition);
+        if (cond.contains(QLatin1String(":NUM")) && !numeric)
+            continue;
+        ors << QLatin1Char('(') + cond + QLatin1Char(')');
+    }
+    if (ors.isEmpty())
+        return {};
+    const QString sql = QStringLiteral("%1\nwhere %2 and (%3)%4")
+                            .arg(QString::fromUtf8(k.select), kindWhere(k), ors.join(QStringLiteral(" or ")),
+                                 k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
+    try {
+        TpFIBQuery *q = query(QStringLiteral("exact:%1:%2").arg(kind).arg(numeric), sql);
+        if (q->findParam(QStringLiteral("NUM")))
+            q->setParamValue(QStringLiteral("NUM"), number);
+        if (q->findParam(QStringLiteral("TXT")))
+            q->setParamValue(QStringLiteral("TXT"), words.first());
+        return fetch(kind, q, true);
+    } catch (const std::exception &) {
+        // A word longer than a column or a role without the table's rights: nothing found.
+        return {};
+    }
+}
+
+QList<SearchHit> TkwSearchEngine::FindWords(int kind, const QString &text, int skip, int count) {
+    if (kind < 0 || size_t(kind) >= kinds().size() || count <= 0)
+        return {};
+    const SearchKindDef &k = kinds()[size_t(kind)];
+    const QStringList words = SearchWords(text);
+    if (words.isEmpty() || k.words.empty())
+        return {};
+    QStringList variants;
+    QString mask;
+    for (const QString &w : words) {
+        const bool latin = HasLatinLetters(w);
+        variants << (latin ? SearchNormalize(FromLatinLayout(w)) : QString());
+        mask += latin ? u'v' : u'w';
+    }
+    QStringList conds{kindWhere(k)};
+    for (int i = 0; i < words.size(); ++i)
+        conds << wordCondition(k, i, !variants[i].isEmpty());
+    const QString sql = QStringLiteral("%1\nwhere %2%3\nrows :ROWS_FROM to :ROWS_TO")
+                            .arg(QString::fromUtf8(k.select), conds.join(QStringLiteral("\nand ")),
+                                 k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
+    try {
+        TpFIBQuery *q = query(QStringLiteral("words:%1:%2").arg(kind).arg(mask), sql);
+        for (int i = 0; i < words.size(); ++i) {
+            q->setParamValue(QStringLiteral("W%1").arg(i), words[i]);
+            if (!variants[i].isEmpty())
+                q->setParamValue(QStringLiteral("V%1").arg(i), variants[i]);
+        }
+        q->setParamValue(QStringLiteral("ROWS_FROM"), skip + 1);
+        q->setParamValue(QStringLiteral("ROWS_TO"), skip + count);
+        return fetch(kind, q, false);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// ---- opening a found row ----------------------------------------------------------------------------
+
+bool OpenSearchHit(const SearchHit &hit) {
+    if (hit.kind < 0 || size_t(hit.kind) >= kinds().size() || !frmMain)
+        return false;
+    const SearchKindDef &k = kinds()[size_t(hit.kind)];
+    for (int module : k.modules) {
+        TAction *action = frmMain->moduleAction(module);
+        if (!action || !ModuleWindowRegistered(module) || !dmCommonData || !dmCommonData->ModuleAllowed(module))
+            continue;
+        QWidget *window = nullptr;
+        try {
+            window = ShowOrCreateModuleWindow(action);
+        } catch (const std::exception &e) {
+            ShowException(e, frmMain);
+            return false;
+        }
+        auto *form = qobject_cast<TkwChildForm *>(window);
+        const bool located = form && form->LocateRecord(QString::fromUtf8(k.table), hit.key);
+        if (!located)
+            frmMain->statusBar()->showMessage(
+                QStringLiteral("«%1» не найдено в окне «%2»").arg(hit.title, action->text()));
+        return located;
+    }
+    return false;
+}
+
+} // namespace kw
