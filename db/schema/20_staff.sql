@@ -99,6 +99,10 @@ create index IX_PERSON_FIO on PERSON (F, I, O);
 /* A login names one person: the teachers' condition "(select id from person where
    upper(login)=upper(current_user))=tutor" needs a single row. */
 create unique index UQ_PERSON_LOGIN on PERSON computed by (upper(LOGIN));
+/* The search box finds people by the beginnings of their names (see STUDENT's search indexes). */
+create index IX_PERSON_SEARCH_F on PERSON computed by (replace(upper(F), 'Ё', 'Е'));
+create index IX_PERSON_SEARCH_I on PERSON computed by (replace(upper(I), 'Ё', 'Е'));
+create index IX_PERSON_SEARCH_O on PERSON computed by (replace(upper(O), 'Ё', 'Е'));
 
 /* ---- Staff schedule --------------------------------------------------------------------- */
 

@@ -125,6 +125,13 @@ create table STUDENT (
 );
 create index IX_STUDENT_FIO on STUDENT (F, I, O);
 create index IX_STUDENT_RECORD_BOOK on STUDENT (RECORD_BOOK);
+/* The search box finds students by the beginnings of their names and logins, upper-cased with
+   Ё as Е: the search compares these very expressions (db/updates/001_search_indexes.sql adds
+   them to an existing database). */
+create index IX_STUDENT_SEARCH_F on STUDENT computed by (replace(upper(F), 'Ё', 'Е'));
+create index IX_STUDENT_SEARCH_I on STUDENT computed by (replace(upper(I), 'Ё', 'Е'));
+create index IX_STUDENT_SEARCH_O on STUDENT computed by (replace(upper(O), 'Ё', 'Е'));
+create index IX_STUDENT_SEARCH_LOGIN on STUDENT computed by (replace(upper(USER_NAME), 'Ё', 'Е'));
 
 /* Entrance-exam results. */
 create table EGE (
