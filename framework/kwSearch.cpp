@@ -37,10 +37,14 @@ QString normalized(const char *column) {
 
 // One word's condition: some column begins with the word (or its Latin-layout variant), or has a
 // word inside that does.
+// A text parameter of its own length, whatever the column it is compared with (a word longer than
+// a column simply does not match it).
+QString textParam(const QString &name) { return QStringLiteral("cast(:%1 as varchar(%2))").arg(name).arg(kMaxWordLength); }
+
 QString wordCondition(const SearchKindDef &kind, int word, bool variant) {
-    QStringList params{QStringLiteral(":W%1").arg(word)};
+    QStringList params{textParam(QStringLiteral("W%1").arg(word))};
     if (variant)
-        params << QStringLiteral(":V%1").arg(word);
+        params << textParam(QStringLiteral("V%1").arg(word));
     QStringList ors;
     for (const SearchWordColumn &c : kind.words) {
         const QString expr = normalized(c.column);
@@ -124,7 +128,9 @@ bool HasLatinLetters(const QString &text) {
 
 QStringList SearchWords(const QString &text) {
     QString s = text;
-    s.replace(u',', u' ');
+    // A comma separates words, unless the text was typed in the Latin layout, where it is "б".
+    if (!HasLatinLetters(s))
+        s.replace(u',', u' ');
     QStringList words = s.split(u' ', Qt::SkipEmptyParts);
     for (QString &w : words)
         w = SearchNormalize(w.trimmed()).left(kMaxWordLength);
@@ -242,11 +248,14 @@ QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
         return {};
     int number = 0;
     const bool numeric = wholeNumber(words.first(), &number);
+    // Each condition has parameters of its own (a statement binds a name once).
     QStringList ors;
-    for (const SearchExactCondition &c : k.exact) {
-        const QString cond = QString::fromUtf8(c.condition);
+    for (size_t i = 0; i < k.exact.size(); ++i) {
+        QString cond = QString::fromUtf8(k.exact[i].condition);
         if (cond.contains(QLatin1String(":NUM")) && !numeric)
             continue;
+        cond.replace(QLatin1String(":NUM"), QStringLiteral(":NUM%1").arg(i));
+        cond.replace(QLatin1String(":TXT"), textParam(QStringLiteral("TXT%1").arg(i)));
         ors << QLatin1Char('(') + cond + QLatin1Char(')');
     }
     if (ors.isEmpty())
@@ -256,13 +265,15 @@ QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
                                  k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
     try {
         TpFIBQuery *q = query(QStringLiteral("exact:%1:%2").arg(kind).arg(numeric), sql);
-        if (q->findParam(QStringLiteral("NUM")))
-            q->setParamValue(QStringLiteral("NUM"), number);
-        if (q->findParam(QStringLiteral("TXT")))
-            q->setParamValue(QStringLiteral("TXT"), words.first());
+        for (const QString &name : q->paramNames()) {
+            if (name.startsWith(QLatin1String("NUM")))
+                q->setParamValue(name, number);
+            else if (name.startsWith(QLatin1String("TXT")))
+                q->setParamValue(name, words.first());
+        }
         return fetch(kind, q, true);
     } catch (const std::exception &) {
-        // A word longer than a column or a role without the table's rights: nothing found.
+        // A role without the rights on a table the kind reads: nothing found.
         return {};
     }
 }

@@ -79,7 +79,8 @@ QString SearchNormalize(const QString &text);
 QString FromLatinLayout(const QString &text);
 // Whether the text has Latin letters (then the Russian layout is tried as well).
 bool HasLatinLetters(const QString &text);
-// The search words of a text, normalised: separated by spaces and commas, at most kMaxSearchWords.
+// The search words of a text, normalised: separated by spaces (and commas, in a text without Latin
+// letters), at most kMaxSearchWords.
 QStringList SearchWords(const QString &text);
 // `text` as HTML with the beginnings of its words that begin with one of `words` (normalised, as
 // SearchWords gives them) in <b>.
