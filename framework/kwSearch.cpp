@@ -239,7 +239,7 @@ QList<SearchHit> TkwSearchEngine::fetch(int kind, TpFIBQuery *q, bool exact) {
     return out;
 }
 
-QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
+SearchStatement ExactStatement(int kind, const QString &text) {
     if (kind < 0 || size_t(kind) >= kinds().size())
         return {};
     const SearchKindDef &k = kinds()[size_t(kind)];
@@ -249,68 +249,91 @@ QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
     int number = 0;
     const bool numeric = wholeNumber(words.first(), &number);
     // Each condition has parameters of its own (a statement binds a name once).
+    SearchStatement st;
     QStringList ors;
     for (size_t i = 0; i < k.exact.size(); ++i) {
         QString cond = QString::fromUtf8(k.exact[i].condition);
         if (cond.contains(QLatin1String(":NUM")) && !numeric)
             continue;
+        if (cond.contains(QLatin1String(":NUM")))
+            st.params.insert(QStringLiteral("NUM%1").arg(i), number);
+        if (cond.contains(QLatin1String(":TXT")))
+            st.params.insert(QStringLiteral("TXT%1").arg(i), words.first());
         cond.replace(QLatin1String(":NUM"), QStringLiteral(":NUM%1").arg(i));
         cond.replace(QLatin1String(":TXT"), textParam(QStringLiteral("TXT%1").arg(i)));
         ors << QLatin1Char('(') + cond + QLatin1Char(')');
     }
     if (ors.isEmpty())
         return {};
-    const QString sql = QStringLiteral("%1\nwhere %2 and (%3)%4")
-                            .arg(QString::fromUtf8(k.select), kindWhere(k), ors.join(QStringLiteral(" or ")),
-                                 k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
-    try {
-        TpFIBQuery *q = query(QStringLiteral("exact:%1:%2").arg(kind).arg(numeric), sql);
-        for (const QString &name : q->paramNames()) {
-            if (name.startsWith(QLatin1String("NUM")))
-                q->setParamValue(name, number);
-            else if (name.startsWith(QLatin1String("TXT")))
-                q->setParamValue(name, words.first());
-        }
-        return fetch(kind, q, true);
-    } catch (const std::exception &) {
-        // A role without the rights on a table the kind reads: nothing found.
-        return {};
-    }
+    st.sql = QStringLiteral("%1\nwhere %2 and (%3)%4")
+                 .arg(QString::fromUtf8(k.select), kindWhere(k), ors.join(QStringLiteral(" or ")),
+                      k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
+    st.key = QStringLiteral("exact:%1:%2").arg(kind).arg(numeric);
+    return st;
 }
 
-QList<SearchHit> TkwSearchEngine::FindWords(int kind, const QString &text, int skip, int count) {
+SearchStatement WordsStatement(int kind, const QString &text, int skip, int count) {
     if (kind < 0 || size_t(kind) >= kinds().size() || count <= 0)
         return {};
     const SearchKindDef &k = kinds()[size_t(kind)];
     const QStringList words = SearchWords(text);
     if (words.isEmpty() || k.words.empty())
         return {};
-    QStringList variants;
+    SearchStatement st;
     QString mask;
-    for (const QString &w : words) {
-        const bool latin = HasLatinLetters(w);
-        variants << (latin ? SearchNormalize(FromLatinLayout(w)) : QString());
-        mask += latin ? u'v' : u'w';
-    }
     QStringList conds{kindWhere(k)};
-    for (int i = 0; i < words.size(); ++i)
-        conds << wordCondition(k, i, !variants[i].isEmpty());
-    const QString sql = QStringLiteral("%1\nwhere %2%3\nrows :ROWS_FROM to :ROWS_TO")
-                            .arg(QString::fromUtf8(k.select), conds.join(QStringLiteral("\nand ")),
-                                 k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
+    for (int i = 0; i < words.size(); ++i) {
+        const bool latin = HasLatinLetters(words[i]);
+        mask += latin ? u'v' : u'w';
+        conds << wordCondition(k, i, latin);
+        st.params.insert(QStringLiteral("W%1").arg(i), words[i]);
+        if (latin)
+            st.params.insert(QStringLiteral("V%1").arg(i), SearchNormalize(FromLatinLayout(words[i])));
+    }
+    st.params.insert(QStringLiteral("ROWS_FROM"), skip + 1);
+    st.params.insert(QStringLiteral("ROWS_TO"), skip + count);
+    st.sql = QStringLiteral("%1\nwhere %2%3\nrows :ROWS_FROM to :ROWS_TO")
+                 .arg(QString::fromUtf8(k.select), conds.join(QStringLiteral("\nand ")),
+                      k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
+    st.key = QStringLiteral("words:%1:%2").arg(kind).arg(mask);
+    return st;
+}
+
+QString SearchStatement::script() const {
+    QString out = sql;
+    // Longer names first, so that :W1 does not eat the beginning of :W10.
+    QStringList names = params.keys();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : names) {
+        const QVariant v = params.value(name);
+        const QString literal = v.typeId() == QMetaType::QString
+                                    ? QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'')
+                                    : v.toString();
+        out.replace(QLatin1Char(':') + name, literal);
+    }
+    return out;
+}
+
+QList<SearchHit> TkwSearchEngine::run(int kind, const SearchStatement &st, bool exact) {
+    if (st.sql.isEmpty())
+        return {};
     try {
-        TpFIBQuery *q = query(QStringLiteral("words:%1:%2").arg(kind).arg(mask), sql);
-        for (int i = 0; i < words.size(); ++i) {
-            q->setParamValue(QStringLiteral("W%1").arg(i), words[i]);
-            if (!variants[i].isEmpty())
-                q->setParamValue(QStringLiteral("V%1").arg(i), variants[i]);
-        }
-        q->setParamValue(QStringLiteral("ROWS_FROM"), skip + 1);
-        q->setParamValue(QStringLiteral("ROWS_TO"), skip + count);
-        return fetch(kind, q, false);
+        TpFIBQuery *q = query(st.key, st.sql);
+        for (auto it = st.params.begin(); it != st.params.end(); ++it)
+            q->setParamValue(it.key(), it.value());
+        return fetch(kind, q, exact);
     } catch (const std::exception &) {
+        // A role without the rights on a table the kind reads: nothing found.
         return {};
     }
+}
+
+QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
+    return run(kind, ExactStatement(kind, text), true);
+}
+
+QList<SearchHit> TkwSearchEngine::FindWords(int kind, const QString &text, int skip, int count) {
+    return run(kind, WordsStatement(kind, text, skip, count), false);
 }
 
 // ---- opening a found row ----------------------------------------------------------------------------

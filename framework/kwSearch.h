@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <initializer_list>
 #include <map>
@@ -86,6 +87,20 @@ QStringList SearchWords(const QString &text);
 // SearchWords gives them) in <b>.
 QString HighlightMatches(const QString &text, const QStringList &words);
 
+// A statement of the search: its text with parameters, their values, and the name under which the
+// engine keeps it prepared (statements of the same text differ only in their values).
+struct SearchStatement {
+    QString sql;
+    QVariantMap params;
+    QString key;
+    // The text with the values written in, for isql-fb.
+    QString script() const;
+};
+// The exact comparison of a kind for a text (empty when the text is not a single word or the kind
+// compares nothing with it), and its match by words: `count` rows from row `skip`.
+SearchStatement ExactStatement(int kind, const QString &text);
+SearchStatement WordsStatement(int kind, const QString &text, int skip, int count);
+
 // One found row.
 struct SearchHit {
     int kind = -1;  // index in SearchKinds()
@@ -120,6 +135,7 @@ public:
 
 private:
     TpFIBQuery *query(const QString &key, const QString &sql);
+    QList<SearchHit> run(int kind, const SearchStatement &st, bool exact);
     QList<SearchHit> fetch(int kind, TpFIBQuery *q, bool exact);
 
     TpFIBDatabase *m_db;

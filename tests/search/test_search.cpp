@@ -1,8 +1,9 @@
 // The main window's search box on the run's database, with rows of its own: word beginnings in any
 // order, ё and е, text typed in the Latin layout, numbers found exactly and first, the list grouped
 // by kind with "Ещё…", a found row opened in its window (group chosen, row located, conditions that
-// hide it switched off), applicants through a window registered for module 12, and the same program
+// hide it switched off), applicants in the applicants window, and the same program
 // connected as a cashier (see CMakeLists.txt), who does not see what the cashier's windows do not show.
+#include "AbiturientUnit.h"
 #include "ContingentUnit.h"
 #include "FIBAliasStore.h"
 #include "Group.h"
@@ -16,7 +17,6 @@
 #include "data.h"
 #include "kwApplication.h"
 #include "kwChildForm.h"
-#include "kwModules.h"
 #include "kwReportCatalogue.h"
 #include "kwSearch.h"
 #include "kwSearchBox.h"
@@ -444,21 +444,9 @@ TEST_F(Search, OtherKindsOpenInTheirWindows) {
     }
 }
 
-// Applicants are opened by the window registered for module 12, through the locate entry.
-class ApplicantWindow : public TkwChildForm {
-public:
-    static inline QVariantList located;
-    bool LocateRecord(const QString &table, const QVariantList &key) override {
-        located = key;
-        return table == "STUDENT";
-    }
-};
-QPointer<ApplicantWindow> g_applicants;
-
-TEST_F(Search, ApplicantsThroughTheWindowOfModuleTwelve) {
-    const bool registered = ModuleWindowRegistered(12);
-    if (!registered)
-        kw::RegisterModules({{.tag = 12, .action = "aAbiturients", .window = kw::Window<ApplicantWindow>(g_applicants)}});
+// Applicants: students of the groups that start in the admission year, opened in the applicants
+// window (module 12), which locates them through the student window's entry.
+TEST_F(Search, ApplicantsOpenInTheApplicantsWindow) {
     const QString name = "Поступаев" + tag();
     const QList<kw::SearchHit> hits = engine().FindWords(kind("applicants"), name, 0, 10);
     ASSERT_EQ(hits.size(), 1);
@@ -466,15 +454,15 @@ TEST_F(Search, ApplicantsThroughTheWindowOfModuleTwelve) {
     // The student of an earlier year's group is no applicant.
     EXPECT_TRUE(engine().FindWords(kind("applicants"), g_f.surname, 0, 10).isEmpty());
     ASSERT_TRUE(typeAndWait(name));
-    ASSERT_GE(rowOf("Абитуриенты"), 0) << listed().join("\n").toStdString();
-    if (!registered) {
+    const int heading = rowOf("Абитуриенты");
+    ASSERT_GE(heading, 0) << listed().join("\n").toStdString();
+    {
         Answers boxes;
-        g_box->Activate(rowOf("Абитуриенты") + 1);
-        EXPECT_TRUE(g_applicants);
-        EXPECT_EQ(ApplicantWindow::located, QVariantList{g_f.applicant});
-        closeModules();
-        UnregisterModuleWindow(12);
+        g_box->Activate(heading + 1);
     }
+    auto *w = qobject_cast<TfrmAbiturient *>(ModuleWindowInstance(12));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->fdsStudent->fieldByName("ID").asInteger(), g_f.applicant);
 }
 
 TEST_F(Search, ShortcutPutsTheFocusIntoTheBox) {
