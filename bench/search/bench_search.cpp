@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace benchmodule;
@@ -58,6 +59,15 @@ void typeKey(TkwSearchBox *box, QChar c) {
 }
 
 bool listed(TkwSearchBox *box) { return !box->Hits().isEmpty(); }
+
+// Runs the event loop until the condition holds, without sleeping between its passes (a sleep
+// would be counted as the search's time).
+void spinUntil(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents);
+}
 
 } // namespace
 
@@ -123,9 +133,10 @@ int main(int argc, char **argv) {
     const QList<int> kinds = box->Engine()->VisibleKinds();
     for (const QString &text : texts) {
         // The statements of this text, as the box runs them: exact comparisons, then words.
+        // The first script: the statements up to the first that finds rows.
         QByteArray script = "set list off;\nset heading off;\n";
         QByteArray firstScript = script;
-        bool first = true;
+        bool found = false;
         for (int exact : {1, 0})
             for (int k : kinds) {
                 const kw::SearchStatement st =
@@ -133,9 +144,11 @@ int main(int argc, char **argv) {
                 if (st.sql.isEmpty())
                     continue;
                 script += st.script().toUtf8() + ";\n";
-                if (first)
+                if (!found)
                     firstScript += st.script().toUtf8() + ";\n";
-                first = false;
+                found = found || !(exact ? box->Engine()->FindExact(k, text)
+                                         : box->Engine()->FindWords(k, text, 0, box->PageSize() + 1))
+                                      .isEmpty();
             }
         std::vector<double> toFirst, toAll, base, baseFirst, connect;
         for (int run = -1; run < runs; ++run) {
@@ -144,13 +157,13 @@ int main(int argc, char **argv) {
             box->setFocus();
             for (QChar ch : text.left(text.size() - 1))
                 typeKey(box, ch);
-            QTest::qWaitFor([box] { return box->Finished(); }, 60000);
+            spinUntil([box] { return box->Finished(); });
             QElapsedTimer t;
             t.start();
             typeKey(box, text.back());
-            QTest::qWaitFor([box] { return listed(box) || box->Finished(); }, 60000);
+            spinUntil([box] { return listed(box) || box->Finished(); });
             const double f = double(t.nsecsElapsed()) / 1e6;
-            QTest::qWaitFor([box] { return box->Finished(); }, 60000);
+            spinUntil([box] { return box->Finished(); });
             const double a = double(t.nsecsElapsed()) / 1e6;
             const double conn = isqlRun(db, c, "set list off;\n");
             const double all = isqlRun(db, c, script);
@@ -165,7 +178,7 @@ int main(int argc, char **argv) {
         }
         std::printf("\n\"%s\": %d rows listed; isql-fb connect and end alone, median: %.0f ms\n", qPrintable(text),
                     int(box->Hits().size()), median(connect));
-        std::printf("  keystroke to first rows listed, median of %d: %.1f ms; isql-fb the first statement: %.1f ms; ratio %.2f\n",
+        std::printf("  keystroke to first rows listed, median of %d: %.1f ms; isql-fb the statements up to the first rows: %.1f ms; ratio %.2f\n",
                     runs, median(toFirst), median(baseFirst), median(toFirst) / median(baseFirst));
         std::printf("  keystroke to every kind listed, median of %d: %.1f ms; isql-fb the same %d statements: %.1f ms; ratio %.2f\n",
                     runs, median(toAll), int(script.count(";\n")) - 2, median(base), median(toAll) / median(base));
