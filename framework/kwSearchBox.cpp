@@ -159,7 +159,9 @@ void TkwSearchBox::textChangedByUser(const QString &text) {
         const int rows = scr ? scr->availableGeometry().height() * 3 / 4 / rowHeight : 30;
         m_pageSize = std::clamp(rows / std::max<int>(1, int(visible.size())) - 2, 3, 10);
     }
-    if (kw::SearchWords(text).size() == 1)
+    // Exact comparisons for a single word with a digit in it: a number or a code.
+    const QStringList words = kw::SearchWords(text);
+    if (words.size() == 1 && std::any_of(words.first().begin(), words.first().end(), [](QChar c) { return c.isDigit(); }))
         for (int k : visible)
             if (!kw::SearchKinds()[size_t(k)].exact.empty())
                 m_pending.append({k, true});

@@ -6,7 +6,8 @@
 // kind. Enter or a click opens the chosen row in its window.
 //
 // Typing is never held up: each keystroke starts a new search, whose queries run one per pass of
-// the event loop (the exact comparisons of every kind first, then the word matches kind by kind),
+// the event loop (for a word with a digit, a number or a code, the exact comparisons of every kind
+// first; then the word matches kind by kind),
 // and a search overtaken by the next keystroke stops before its next query.
 #include "kwSearch.h"
 

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -137,8 +138,11 @@ int main(int argc, char **argv) {
         QByteArray script = "set list off;\nset heading off;\n";
         QByteArray firstScript = script;
         bool found = false;
+        const bool code = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); });
         for (int exact : {1, 0})
             for (int k : kinds) {
+                if (exact && !code)
+                    continue;  // the box compares exactly a word with a digit only
                 const kw::SearchStatement st =
                     exact ? kw::ExactStatement(k, text) : kw::WordsStatement(k, text, 0, box->PageSize() + 1);
                 if (st.sql.isEmpty())
