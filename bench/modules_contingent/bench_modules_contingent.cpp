@@ -125,17 +125,30 @@ int main(int argc, char **argv) {
     report("\"Студенты\": another group chosen to its students re-read and painted", int(ours.size()), ours, base);
 
     // Marks sheets: a sheet's code scanned while another group is chosen, to the sheet found in
-    // its group's list and its marks painted (the largest groups' sheets of this year in turn).
+    // its group's list and its marks painted (the largest groups' sheets in turn, of every year,
+    // dated and marked, so that the scan writes nothing).
     w->PageControl2->setCurrentWidget(w->tsSheet);
+    w->fdsSheet->conditions().find(QStringLiteral("Текущий год"))->enabled = false;
+    w->fdsSheet->applyConditions(true);
     QApplication::processEvents();
+    // Sheets that the window lists (a teacher and a discipline of their own: the generated ones
+    // have none), the one with the most marks of each group, the largest groups first.
     QList<QPair<QString, int>> sheets;
-    for (const QString &g : groups) {
-        const QVariant id = fb->queryValue(QStringLiteral("select first 1 ID from SHEET where AUDIENCE = :A and YEAR_ = gen_id(C_Y, 0) "
-                                                          "and exists (select * from SM where SHEET_ID = SHEET.ID) order by ID"),
-                                           {{QStringLiteral("A"), g}});
-        if (!id.isNull())
-            sheets << qMakePair(g, id.toInt());
-    }
+    TpFIBDataSet candidates;
+    candidates.setDatabase(fb);
+    candidates.setSelectSQL(QStringLiteral(
+        "select s.AUDIENCE, max(s.ID) ID from SHEET s join DISCIPLINE d on d.CODE = s.DIS_CODE\n"
+        "join PERSON p on p.ID = s.PERSON_ID join DIC$LESSON_FORM lf on lf.ID = s.LESSON_FORM\n"
+        "join STUDENT_GROUP g on g.CODE = s.AUDIENCE\n"
+        "where s.DATE_ is not null and g.ST_COUNT > 0 and exists (select * from SM where SM.SHEET_ID = s.ID)\n"
+        "group by s.AUDIENCE, g.ST_COUNT order by g.ST_COUNT desc, s.AUDIENCE"));
+    candidates.open();
+    for (; !candidates.eof() && sheets.size() < runs + 1; candidates.next())
+        sheets << qMakePair(candidates.fieldValue(QStringLiteral("AUDIENCE")).toString(),
+                            candidates.fieldValue(QStringLiteral("ID")).toInt());
+    candidates.close();
+    std::printf("sheets scanned: %d, of the groups %s\n", int(sheets.size()),
+                qPrintable([&] { QStringList g; for (auto &p : sheets) g << p.first; return g.join(QStringLiteral(", ")); }()));
     ours.clear();
     base.clear();
     for (int i = 0; i < sheets.size(); ++i) {
@@ -147,7 +160,10 @@ int main(int argc, char **argv) {
             w->BarEdit1KeyDown();
         }));
         if (w->fdsSheet->fieldValue(QStringLiteral("ID")).toInt() != sheets[i].second)
-            std::fprintf(stderr, "sheet %d not found\n", sheets[i].second);
+            std::fprintf(stderr, "sheet %d not found: group %s, %d sheets, year condition %d, current %d\n", sheets[i].second,
+                         qPrintable(w->fdsStGroup->fieldValue(QStringLiteral("CODE")).toString()), w->fdsSheet->recordCount(),
+                         int(w->fdsSheet->conditions().find(QStringLiteral("Текущий год"))->enabled),
+                         w->fdsSheet->fieldValue(QStringLiteral("ID")).toInt());
         base.push_back(isqlOnce(db, c, scriptOf({w->fdsStudent, w->fdsSheet, w->fdsSM})));
     }
     if (!sheets.isEmpty())
