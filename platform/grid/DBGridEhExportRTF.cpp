@@ -144,7 +144,7 @@ void TDBGridEhExportAsRTF::WriteTable(const TDBGridEhExportTable &t, QIODevice &
     // takes it over (a row without a definition of its own has the one of the row before). The
     // borders of every cell, written out per row, were four fifths of the file. Likewise a cell
     // states its alignment only where it differs from the cell before it (paragraph properties
-    // hold until the next \\pard).
+    // hold until the next \pard).
     QByteArray dataDef = "\\trowd\\trgaph60\\trleft0";
     for (int c = 0; c < n; ++c)
         dataDef += borders + "\\cellx" + QByteArray::number(edge.at(c));
