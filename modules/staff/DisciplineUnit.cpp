@@ -550,7 +550,8 @@ void TfrmDiscipline::TextEditButtonDown(TDBGridEh &, TColumnEh *column, QWidget 
 
 void TfrmDiscipline::DBGridEh1GetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &params) {
     BaseGridCellParams(grid, params, column);
-    if (params.value(QStringLiteral("PLANS")).toString().isEmpty())
+    // No plan lists the discipline: the list of plans is null (known without reading the text).
+    if (fdsDiscipline->isNull(params.Row, fdsDiscipline->fieldByName(QStringLiteral("PLANS")).index()))
         params.FontColor = QColor(Qt::gray);
 }
 

@@ -98,8 +98,7 @@ QVariant TFIBField::oldValue() const {
 }
 
 bool TFIBField::isNull() const {
-    const QVariant v = value();
-    return v.isNull() || !v.isValid();
+    return m_dataSet->d_func()->fieldIsNull(this);
 }
 
 QString TFIBField::asString() const {

@@ -215,6 +215,16 @@ QVariant DataSetPrivate::columnValue(const Rec &rec, int col) const {
     return rawColumnValue(rec.raw, col);
 }
 
+bool DataSetPrivate::fieldIsNull(const TFIBField *f) const {
+    const int i = f->index();
+    if (f->fieldKind() != TFieldKind::fkData || i < 0 || size_t(i) >= fields.size() || fields[size_t(i)] != f) {
+        const QVariant v = fieldValue(f);
+        return v.isNull() || !v.isValid();
+    }
+    // From the row's null flags: a blob is not read to learn that it is there.
+    return columnIsNull(activeRecord(), colOf[size_t(i)]);
+}
+
 bool DataSetPrivate::columnIsNull(const Rec &rec, int col) const {
     if (!rec.valid && !rec.edit)
         return true;

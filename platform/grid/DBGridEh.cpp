@@ -321,7 +321,11 @@ bool TDBGridEh::measureContentWidths(bool again) {
             continue;
         c->m_contentMeasured = true;
         int typical = 0;
-        if (!c->ShowsCheckbox() && !c->IsImage()) {
+        // A blob's text is read from the server one value at a time: a blob column keeps its
+        // given width instead of reading the blobs of two hundred rows to measure them.
+        const TFieldType type = c->Field()->dataType();
+        const bool blob = type == TFieldType::ftMemo || type == TFieldType::ftBlob;
+        if (!c->ShowsCheckbox() && !c->IsImage() && !blob) {
             widths.clear();
             for (int r = 0; r < rows; ++r)
                 widths.push_back(fm.horizontalAdvance(c->DisplayText(r)));

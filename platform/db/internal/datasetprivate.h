@@ -133,6 +133,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     QVariant columnValue(const Rec &rec, int col) const;
     QVariant rawColumnValue(const uint8_t *raw, int col) const;
     bool columnIsNull(const Rec &rec, int col) const;
+    bool fieldIsNull(const TFIBField *f) const;
     QVariant blobValue(const ColumnDesc &c, const ValueRef &ref) const;
     QVariant blobRefValue(const Rec &rec, int col) const;  // for binding: a BlobRef when unchanged
     std::vector<QVariant> &calcValuesFor(const Rec &rec);
