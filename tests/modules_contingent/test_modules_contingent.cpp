@@ -27,7 +27,7 @@
 #include "studentmodules.h"
 #include "tag.h"
 #include "testldap.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -50,6 +50,12 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+using kalmora::test::columnFields;
+using kalmora::test::pdfText;
+
 QPointer<TfrmMain> g_main;
 
 QString role() { return qEnvironmentVariable("KALMORA_CONTINGENT_ROLE"); }
@@ -58,26 +64,10 @@ QString role() { return qEnvironmentVariable("KALMORA_CONTINGENT_ROLE"); }
 struct Names {
     QString spec;              // a speciality of its own, of faculty 100
     QString g1, g2, g3;        // groups: two with students, one without
-    QString user, password;    // the role's user of this process
+    kalmora::test::ServerUser user;    // the role's user of this process
     QMap<QString, int> ids;    // surname → ID
     QString login;             // a login on the directory's list
 } g_n;
-
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 QByteArray jpeg(QSize size, QColor colour) {
     QImage img(size, QImage::Format_RGB32);
@@ -116,40 +106,15 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        QStringList params{"lc_ctype=WIN1251"};
-        if (role().isEmpty()) {
-            params << "user_name=" + sysdba().user;
-            qputenv("ISC_USER", sysdba().user.toUtf8());
-            qputenv("ISC_PASSWORD", sysdba().password.toUtf8());
-        } else {
-            params << "user_name=" + g_n.user << "sql_role_name=" + role();
-            qputenv("ISC_USER", g_n.user.toUtf8());
-            qputenv("ISC_PASSWORD", g_n.password.toUtf8());
-        }
-        FIBAliasStore::save("KWCONTINGENT", TFIBAlias{kalmora::test::database(), params});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWCONTINGENT"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->showNormal();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWCONTINGENT", kalmora::test::loginOf(g_n.user), true);
+        ASSERT_TRUE(g_main);
         RegisterStudentModules();
     }
     void TearDown() override {
         delete g_main;
-        if (!g_n.user.isEmpty()) {
+        if (!g_n.user.name.isEmpty()) {
             Admin a;
-            a.db.execute(QString("drop user %1").arg(g_n.user));
+            kalmora::test::dropUser(a, g_n.user.name);
         }
     }
 
@@ -208,55 +173,16 @@ public:
                      {{"S", g_n.ids["Призывников"]}, {"D", QDate(2026, 10, 5)}});
         if (!role().isEmpty()) {
             // Characters 5 to 7 of the dean's office user name are its faculty.
-            g_n.user = role() == "SECRETARY" ? QString("DEAN100_%1").arg(QCoreApplication::applicationPid())
+            const QString name = role() == "SECRETARY" ? QString("DEAN100_%1").arg(QCoreApplication::applicationPid())
                                              : QString("KWC_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
-            g_n.password = QUuid::createUuid().toString(QUuid::Id128).left(20);
-            a.db.execute(QString("create or alter user %1 password '%2'").arg(g_n.user, g_n.password));
-            a.db.execute(QString("grant %1 to %2").arg(role(), g_n.user));
+            g_n.user = kalmora::test::createUser(a, name, role());
         }
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
 TfrmContingent *openWindow() {
-    TAction *a = g_main->moduleAction(6);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    {
-        Answers boxes(QMessageBox::Ok);
-        a->Execute();
-        QApplication::processEvents();
-        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join("\n").toStdString();
-    }
-    return qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
-}
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
-QStringList fieldNames(TDBGridEh *g) {
-    QStringList out;
-    for (TColumnEh *c : g->Columns().toList())
-        out << c->FieldName();
-    return out;
+    return kalmora::test::openModuleQuietly<TfrmContingent>(g_main, 6);
 }
 
 bool toGroup(TfrmContingent *w, const QString &code) { return w->fdsStGroup->locate("CODE", QVariantList{code}); }
@@ -281,13 +207,6 @@ bool toStudent(TfrmContingent *w, const char *f, const QString &code = QString()
             return true;
         }
     return false;
-}
-
-QString pdfText(const QString &pdf) {
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 // The preview the last report opened, exported to PDF and closed.
@@ -352,7 +271,7 @@ TEST(Contingent, OpenedByItsActionWithItsLayoutGridsAndConditions) {
     EXPECT_EQ(w->DateTimePicker1->date(), QDate::currentDate());
     EXPECT_EQ(w->DateTimePicker1->toolTip(), "Дата расчета долга");
     // The columns in their order; three frozen.
-    EXPECT_EQ(fieldNames(w->DBGridStudents),
+    EXPECT_EQ(columnFields(w->DBGridStudents),
               QStringList({"ID", "CODE", "F", "GIRL_F", "I", "O", "OK$IN_01", "OK$IN_02", "BIRTHDAY", "BIRTH_PLACE", "PHOTO",
                            "OK$IN_10", "OK$IN_16", "COMMISSARIAT", "OK$IN_30", "REG_ZIP", "REG_ADRESS", "REG_DATE", "REEL_ZIP",
                            "REEL_ADRESS", "PHONE_HOME", "PHONE_CELL", "PASSPORT_NUMBER", "PASSPORT_GRAND", "PASSPORT_DATE",
@@ -426,8 +345,9 @@ TEST(Contingent, StudentOfTwoGroupsIsListedUnderBothAndEditingKeepsEachRowsGroup
     for (auto [code, r] : rows) {
         w->fdsStudent->setCurrentRow(r);
         EXPECT_EQ(w->fdsStudent->fieldByName("CODE").asString(), code);
-        if (code == g_n.g2)
+        if (code == g_n.g2) {
             EXPECT_EQ(w->fdsStudent->fieldByName("PHONE_CELL").asString(), "8-921-555-11-22");
+        }
     }
     EXPECT_EQ(QSet<QString>({rows[0].first, rows[1].first}), QSet<QString>({g_n.g1, g_n.g2}));
     Admin a;
@@ -810,8 +730,9 @@ TEST(RoleSECRETARY, DeanOfficeSeesItsFacultyOnly) {
         EXPECT_FALSE(a.startsWith("ЭК") || a.startsWith("ЮР") || a.startsWith("МН")) << a.toStdString();
     // The registrar's grants: every column group, the certificate.
     for (TAction *a : w->ColumnActions)
-        if (a != w->aPays && a != w->aAccounts)
+        if (a != w->aPays && a != w->aAccounts) {
             EXPECT_TRUE(a->Checked()) << a->text().toStdString();
+        }
     EXPECT_TRUE(w->aBill->isVisible());
     closeModule(w);
 }

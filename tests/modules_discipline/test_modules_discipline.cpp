@@ -25,7 +25,7 @@
 #include "regini.h"
 #include "staffmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,26 +47,10 @@
 
 namespace {
 
-// Read once, before a session puts its user into ISC_USER.
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::menuReportText;
 
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
-
-struct User {
-    QString name, password, role;
-};
+using User = kalmora::test::ServerUser;
 User g_prep, g_kaf, g_kafNone;
 int g_tutor = 0;  // the teacher's PERSON row
 QVariant g_tutorLogin;  // its login before the test
@@ -79,15 +63,10 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        auto password = [] { return QString::number(QRandomGenerator::system()->generate64(), 36); };
-        g_prep = {"KWD_P" + pid, password(), "PREP"};
-        g_kaf = {"KWD_105_" + pid, password(), "KAFEDRA"};
-        g_kafNone = {"KWD_X_" + pid, password(), "KAFEDRA"};
         Admin a;
-        for (const User *u : {&g_prep, &g_kaf, &g_kafNone}) {
-            a.db.execute(QStringLiteral("create or alter user %1 password '%2'").arg(u->name, u->password));
-            a.db.execute("grant " + u->role + " to " + u->name);
-        }
+        g_prep = kalmora::test::createUser(a, "KWD_P" + pid, "PREP");
+        g_kaf = kalmora::test::createUser(a, "KWD_105_" + pid, "KAFEDRA");
+        g_kafNone = kalmora::test::createUser(a, "KWD_X_" + pid, "KAFEDRA");
         g_tutor = a.value("select min(ID) from PPS where ID > 1").toInt();
         g_tutorLogin = a.value("select LOGIN from PERSON where ID = :ID", {{"ID", g_tutor}});
         a.db.execute("update PERSON set LOGIN = :L where ID = :ID", {{"L", g_prep.name}, {"ID", g_tutor}});
@@ -142,15 +121,14 @@ public:
             a.db.execute("update or insert into LESSON_COMP (PLAN_CODE, DIS_CODE, MODULE_N, SUBJECT_N, LESSON_N, COMPETENCE_CODE) "
                          "values (:P, :D, 1, 1, :N, :C)",
                          {{"P", g_planA}, {"D", kProgramme}, {"N", n}, {"C", c1}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
+        kalmora::test::prepareProgram();
         RegisterStaffModules();
     }
     void TearDown() override {
         Admin a;
         a.db.execute("update PERSON set LOGIN = :L where ID = :ID", {{"L", g_tutorLogin}, {"ID", g_tutor}});
         for (const User *u : {&g_prep, &g_kaf, &g_kafNone})
-            a.db.execute("drop user " + u->name);
+            kalmora::test::dropUser(a, u->name);
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
@@ -159,33 +137,9 @@ const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 class Session {
 public:
     explicit Session(const User *user = nullptr) {
-        const auto c = sysdba();
-        const QString name = user ? user->name : c.user, password = user ? user->password : c.password;
-        QStringList params{"user_name=" + name, "lc_ctype=WIN1251"};
-        if (user)
-            params << "sql_role_name=" + user->role;
-        FIBAliasStore::save("KWDIS", TFIBAlias{kalmora::test::database(), params});
-        qputenv("ISC_USER", name.toUtf8());
-        qputenv("ISC_PASSWORD", password.toUtf8());
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        data = std::make_unique<TdmCommonData>(QStringList{"KWDIS"});
-        setMessageHook({});
-        EXPECT_TRUE(data->Connected()) << boxes.join("\n").toStdString();
-        if (!data->frxReport1)
-            SetupReportComponents(*data);
-        main = std::make_unique<TfrmMain>(data.get(), QStringList{"/silent"});
-        main->resize(1600, 1000);
-        main->show();
-        TAction *a = main->moduleAction(4);
-        EXPECT_TRUE(a);
-        if (a)
-            a->Execute();
-        QApplication::processEvents();
-        w = qobject_cast<TfrmDiscipline *>(ModuleWindowInstance(4));
+        data = kalmora::test::startDataModule("KWDIS", user ? kalmora::test::loginOf(*user) : kalmora::test::Login{});
+        main = kalmora::test::showMainWindow(data.get());
+        w = kalmora::test::openModule<TfrmDiscipline>(main.get(), 4);
         if (w)
             w->fdsDiscipline->fetchAll();
     }
@@ -238,34 +192,6 @@ void openStructure(Session &s) {
     ASSERT_TRUE(w->DBGridEh5->OpenRowDetailPanel());
     ASSERT_TRUE(w->DBGridEh6->OpenRowDetailPanel());
     QApplication::processEvents();
-}
-
-// The report of a menu item, exported from its preview to PDF and read by pdftotext.
-QString pdfText(const QString &reportName, QMenu *menu) {
-    QAction *item = nullptr;
-    for (QAction *i : menu->actions())
-        if (i->text() == reportName)
-            item = i;
-    if (!item)
-        return "no report " + reportName;
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    item->trigger();
-    QApplication::processEvents();
-    TfrxPreviewForm *preview = nullptr;
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            preview = p;
-    if (!preview)
-        return "no preview";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("report.pdf");
-    preview->exportTo("Файл PDF", pdf);
-    preview->close();
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -330,8 +256,9 @@ TEST(Discipline, EveryLevelOfTheProgrammeEditsAndPosts) {
          "select TITLE from LESSON where DIS_CODE = :D and PLAN_CODE = :P and MODULE_N = 1 and SUBJECT_N = 1 and N = 1"},
     };
     for (const Level &l : levels) {
-        if (l.ds == w->fdsLesson)
+        if (l.ds == w->fdsLesson) {
             ASSERT_TRUE(l.ds->locate("N", 1));
+        }
         l.ds->edit();
         l.ds->fieldByName(l.field).setValue(QStringLiteral("Изменено: %1").arg(l.ds->objectName()));
         l.ds->post();
@@ -614,7 +541,7 @@ TEST(Discipline, WorkProgrammeReportToPdf) {
     const QString book = a.value("select FULLNAME from BOOK where ID = (select max(ID) from BOOK)").toString();
     // The programme of plan A: the discipline's texts and competences, its lessons with their
     // sums and its book; nothing of plan B's programme.
-    const QString text = pdfText("Рабочая программа дисциплины", w->miRDP);
+    const QString text = menuReportText(w->miRDP, "Рабочая программа дисциплины");
     const QString flat = text.simplified();
     for (const QString &part : {QStringLiteral("Рабочая программа дисциплины"), "Тестовая " + kProgramme,
                                 QStringLiteral("Цели тестовой программы"), QStringLiteral("Место тестовой программы"),
@@ -630,7 +557,7 @@ TEST(Discipline, WorkProgrammeReportToPdf) {
     EXPECT_FALSE(flat.contains(g_planB)) << text.toStdString();
     // The programme of plan B.
     ASSERT_TRUE(w->fdsRPD->locate("PLAN_CODE", g_planB));
-    const QString other = pdfText("Рабочая программа дисциплины", w->miRDP).simplified();
+    const QString other = menuReportText(w->miRDP, "Рабочая программа дисциплины").simplified();
     EXPECT_TRUE(other.contains("Занятие другого плана")) << other.toStdString();
     EXPECT_TRUE(other.contains("Всего по программе: 4")) << other.toStdString();
     EXPECT_FALSE(other.contains("Лекция 5")) << other.toStdString();

@@ -20,7 +20,7 @@
 #include "messages.h"
 #include "studentmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -41,27 +41,14 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+
 QPointer<TfrmMain> g_main;
 std::unique_ptr<kalmora::test::FixedNow> g_today;
 
 const QDate kMarch(2021, 3, 15);
-
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-// A connection of the server's administrator.
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 // The fixture's rooms, students and the refused student's exception.
 struct Names {
@@ -94,25 +81,8 @@ public:
     void SetUp() override {
         g_today = std::make_unique<kalmora::test::FixedNow>(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
         fixture();
-        const auto c = sysdba();
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        FIBAliasStore::save("KWFLAT", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWFLAT"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWFLAT");
+        ASSERT_TRUE(g_main);
         RegisterStudentModules();
     }
     void TearDown() override {
@@ -173,35 +143,9 @@ public:
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 // The window opened from its action, on the given month (its own month when none).
 TfrmFlat *openFlat(const QDate &month = QDate()) {
-    TAction *a = g_main->moduleAction(14);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    a->Execute();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TfrmFlat *>(ModuleWindowInstance(14));
+    auto *w = kalmora::test::openModule<TfrmFlat>(g_main, 14);
     if (w && month.isValid())
         w->DateTimePicker1->setDate(month);
     return w;

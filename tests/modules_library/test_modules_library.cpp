@@ -21,7 +21,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "staffmodules.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,19 +38,12 @@
 
 namespace {
 
-QPointer<TfrmMain> g_main;
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+using kalmora::test::menuReportText;
 
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = kalmora::test::sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-    int count(const QString &sql, const QVariantMap &params = {}) { return value(sql, params).toInt(); }
-};
+QPointer<TfrmMain> g_main;
 
 // The fixture's editions by role, and two discipline links (discipline, plan) of the demo.
 struct Names {
@@ -85,25 +78,8 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = kalmora::test::sysdba();
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        FIBAliasStore::save("KWLIBRARY", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWLIBRARY"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWLIBRARY");
+        ASSERT_TRUE(g_main);
         RegisterStaffModules();
     }
     void TearDown() override { delete g_main; }
@@ -142,39 +118,8 @@ public:
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-// Answers every message box with `b`, keeping the texts.
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b = QMessageBox::Ok) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 TfrmBiblio *openBiblio() {
-    TAction *a = g_main->moduleAction(17);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    {
-        Answers errors;
-        a->Execute();
-        QApplication::processEvents();
-        EXPECT_TRUE(errors.seen.isEmpty()) << errors.seen.join("\n").toStdString();
-    }
-    return qobject_cast<TfrmBiblio *>(ModuleWindowInstance(17));
+    return kalmora::test::openModuleQuietly<TfrmBiblio>(g_main, 17);
 }
 
 // Closes the window at the end of a test, whatever the test asserted.
@@ -197,33 +142,6 @@ void shot(QWidget *w, const char *name) {
 void enter(QLineEdit *edit, const QString &text) {
     edit->setText(text);
     QTest::keyClick(edit, Qt::Key_Return);
-}
-
-QString pdfText(const QString &reportName, QMenu *menu) {
-    QAction *item = nullptr;
-    for (QAction *i : menu->actions())
-        if (i->text() == reportName)
-            item = i;
-    if (!item)
-        return "no report " + reportName;
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    item->trigger();
-    QApplication::processEvents();
-    TfrxPreviewForm *preview = nullptr;
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            preview = p;
-    if (!preview)
-        return "no preview";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("report.pdf");
-    preview->exportTo("Файл PDF", pdf);
-    preview->close();
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -456,7 +374,7 @@ TEST(Library, TheActAndTheEditionCardPrintToPdf) {
     ASSERT_TRUE(w);
     w->PageControl1->setCurrentWidget(w->tsActs);
     ASSERT_TRUE(w->fdsACT->locate("ID", g_n.printAct));
-    const QString act = pdfText("Акт на экземпляры", w->miAct);
+    const QString act = menuReportText(w->miAct, "Акт на экземпляры");
     EXPECT_EQ(dmCommonData->frxReport1->variable("Акт").toInt(), g_n.printAct);
     EXPECT_TRUE(act.contains(QString("Акт № %1 от 5 ноября 2026").arg(g_n.printAct))) << act.toStdString();
     EXPECT_TRUE(act.contains(QString::number(g_n.printInv))) << act.toStdString();
@@ -466,7 +384,7 @@ TEST(Library, TheActAndTheEditionCardPrintToPdf) {
 
     w->PageControl1->setCurrentWidget(w->tsBooks);
     ASSERT_TRUE(w->fdsBook->locate("ID", g_n.printBook));
-    const QString card = pdfText("Карточка издания", w->miBook);
+    const QString card = menuReportText(w->miBook, "Карточка издания");
     EXPECT_EQ(dmCommonData->frxReport1->variable("книга").toInt(), g_n.printBook);
     EXPECT_EQ(dmCommonData->frxReport1->variable("Инвентарный").toInt(), 0);
     EXPECT_TRUE(card.contains("Проверка акта")) << card.toStdString();
@@ -474,7 +392,7 @@ TEST(Library, TheActAndTheEditionCardPrintToPdf) {
     // With the copies shown, the current copy alone.
     ASSERT_TRUE(w->DBGridEh1->OpenRowDetailPanel());
     ASSERT_TRUE(w->fdsBI->locate("INV", g_n.printInv));
-    const QString one = pdfText("Карточка издания", w->miBook);
+    const QString one = menuReportText(w->miBook, "Карточка издания");
     EXPECT_EQ(dmCommonData->frxReport1->variable("Инвентарный").toInt(), g_n.printInv);
     EXPECT_TRUE(one.contains("Всего экземпляров в карточке: 1")) << one.toStdString();
 }

@@ -23,7 +23,7 @@
 #include "messages.h"
 #include "staffmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -43,26 +43,11 @@
 
 namespace {
 
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::menuReportText;
 
 // Department users of the test run: one with 105 in characters 5 to 7 of its name, one without.
-struct User {
-    QString name, password;
-};
+using User = kalmora::test::ServerUser;
 User g_kaf105, g_kafAll;
 const int kChild = 1059;       // a unit under department 105 that teaches a discipline of its own
 const char *const kDisA = "105.ТЕСТ.А";  // "Аэродинамика (тест)", department 105
@@ -98,14 +83,9 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        auto password = [] { return QString::number(QRandomGenerator::system()->generate64(), 36); };
-        g_kaf105 = {"KWL_105_" + pid, password()};
-        g_kafAll = {"KWL_X_" + pid, password()};
         Admin a;
-        for (const User *u : {&g_kaf105, &g_kafAll}) {
-            a.db.execute(QStringLiteral("create or alter user %1 password '%2'").arg(u->name, u->password));
-            a.db.execute("grant KAFEDRA to " + u->name);
-        }
+        g_kaf105 = kalmora::test::createUser(a, "KWL_105_" + pid, "KAFEDRA");
+        g_kafAll = kalmora::test::createUser(a, "KWL_X_" + pid, "KAFEDRA");
         a.db.execute("update or insert into UNIT (ID, NAME, PARENT_ID, PRIVATE) values (:ID, 'Лаборатория баллистики', 105, 0)",
                      {{"ID", kChild}});
         a.db.execute("update or insert into DISCIPLINE (CODE, SPEC_ID, CYCLE_CODE, COMPONENT_CODE, DISCIPLINE_CODE, NAME, CHAIR) "
@@ -131,15 +111,13 @@ public:
         };
         for (const Row &r : rows)
             insertRow(a, r);
-        const auto c = sysdba();
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
+        kalmora::test::prepareProgram();
         RegisterStaffModules();
     }
     void TearDown() override {
         Admin a;
         for (const User *u : {&g_kaf105, &g_kafAll})
-            a.db.execute("drop user " + u->name);
+            kalmora::test::dropUser(a, u->name);
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
@@ -148,33 +126,9 @@ const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 class Session {
 public:
     explicit Session(const User *user = nullptr) {
-        const auto c = sysdba();
-        const QString name = user ? user->name : c.user, password = user ? user->password : c.password;
-        QStringList params{"user_name=" + name, "lc_ctype=WIN1251"};
-        if (user)
-            params << "sql_role_name=KAFEDRA";
-        FIBAliasStore::save("KWLOAD", TFIBAlias{kalmora::test::database(), params});
-        qputenv("ISC_USER", name.toUtf8());
-        qputenv("ISC_PASSWORD", password.toUtf8());
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        data = std::make_unique<TdmCommonData>(QStringList{"KWLOAD"});
-        setMessageHook({});
-        EXPECT_TRUE(data->Connected()) << boxes.join("\n").toStdString();
-        if (!data->frxReport1)
-            SetupReportComponents(*data);
-        main = std::make_unique<TfrmMain>(data.get(), QStringList{"/silent"});
-        main->show();
-        main->resize(1600, 1000);
-        TAction *a = main->moduleAction(11);
-        EXPECT_TRUE(a);
-        if (a)
-            a->Execute();
-        QApplication::processEvents();
-        w = qobject_cast<TfrmLoad *>(ModuleWindowInstance(11));
+        data = kalmora::test::startDataModule("KWLOAD", user ? kalmora::test::loginOf(*user) : kalmora::test::Login{});
+        main = kalmora::test::showMainWindow(data.get());
+        w = kalmora::test::openModule<TfrmLoad>(main.get(), 11);
     }
     ~Session() {
         if (w) {
@@ -205,33 +159,6 @@ QVariant loadValue(const char *field, int year, const char *dis, int lesson, con
     return a.value(QStringLiteral("select %1 from LOAD where YEAR_=:Y and DIS_CODE=:D and LESSON_FORM=:L and AUDIENCE=:A")
                        .arg(QString::fromLatin1(field)),
                    {{"Y", year}, {"D", QString::fromUtf8(dis)}, {"L", lesson}, {"A", QString::fromUtf8(audience)}});
-}
-
-QString pdfText(const QString &reportName, QMenu *menu) {
-    QAction *item = nullptr;
-    for (QAction *i : menu->actions())
-        if (i->text() == reportName)
-            item = i;
-    if (!item)
-        return "no report " + reportName;
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    item->trigger();
-    QApplication::processEvents();
-    TfrxPreviewForm *preview = nullptr;
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            preview = p;
-    if (!preview)
-        return "no preview";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("report.pdf");
-    preview->exportTo("Файл PDF", pdf);
-    preview->close();
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -534,7 +461,7 @@ TEST(Load, DepartmentReportSumsTheSharesByTeacher) {
     TfrmLoad *w = s.w;
     ASSERT_TRUE(w);
     s.show105(kSharesYear);
-    const QString text = pdfText("Нагрузка кафедры по преподавателям", w->miKafedra);
+    const QString text = menuReportText(w->miKafedra, "Нагрузка кафедры по преподавателям");
     EXPECT_TRUE(text.contains("Кафедра физики")) << text.toStdString();
     EXPECT_TRUE(text.contains("Аэродинамика (тест)")) << text.toStdString();
     EXPECT_TRUE(text.contains("не распределено")) << text.toStdString();

@@ -21,7 +21,7 @@
 #include "shell.h"
 #include "studentmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +42,10 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+
 QPointer<TfrmMain> g_main;
 
 // The control date of the fixture's figures (the demo's current academic year is 2026).
@@ -52,28 +56,9 @@ QString role() { return qEnvironmentVariable("KALMORA_PAYMENTS_ROLE"); }
 // The fixture's names: two groups of their own, and the students of each case.
 struct Names {
     QString g1, g2;
-    QString user, password;  // the role's user of this process
+    kalmora::test::ServerUser user;  // the role's user of this process
     QMap<QString, int> ids;  // surname → ID
 } g_n;
-
-// The server administrator's credentials, read before the program's connection takes the role
-// user's into ISC_USER and ISC_PASSWORD.
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-// A connection of the server's administrator.
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 struct Student {
     const char *f;
@@ -106,41 +91,15 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = sysdba();
-        QStringList params{"lc_ctype=WIN1251"};
-        if (role().isEmpty()) {
-            params << "user_name=" + c.user;
-            qputenv("ISC_USER", c.user.toUtf8());
-            qputenv("ISC_PASSWORD", c.password.toUtf8());
-        } else {
-            params << "user_name=" + g_n.user << "sql_role_name=" + role();
-            qputenv("ISC_USER", g_n.user.toUtf8());
-            qputenv("ISC_PASSWORD", g_n.password.toUtf8());
-        }
-        FIBAliasStore::save("KWPAYMENTS", TFIBAlias{kalmora::test::database(), params});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWPAYMENTS"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->showNormal();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWPAYMENTS", kalmora::test::loginOf(g_n.user), true);
+        ASSERT_TRUE(g_main);
         RegisterStudentModules();
     }
     void TearDown() override {
         delete g_main;
-        if (!g_n.user.isEmpty()) {
+        if (!g_n.user.name.isEmpty()) {
             Admin a;
-            a.db.execute(QString("drop user %1").arg(g_n.user));
+            kalmora::test::dropUser(a, g_n.user.name);
         }
     }
 
@@ -185,44 +144,16 @@ public:
                               {"T", *due ? QVariant(QDate::fromString(due, "yyyy-MM-dd")) : QVariant()}});
         }
         if (!role().isEmpty()) {
-            g_n.user = QString("KWP_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
-            g_n.password = QUuid::createUuid().toString(QUuid::Id128).left(20);
-            a.db.execute(QString("create or alter user %1 password '%2'").arg(g_n.user, g_n.password));
-            a.db.execute(QString("grant %1 to %2").arg(role(), g_n.user));
+            const QString name = QString("KWP_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
+            g_n.user = kalmora::test::createUser(a, name, role());
         }
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 // The window opened from its action, on the fixture's first group at the control date.
 TfrmDept *openDept() {
-    TAction *a = g_main->moduleAction(3);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    a->Execute();
-    QApplication::processEvents();
-    auto *w = qobject_cast<TfrmDept *>(ModuleWindowInstance(3));
+    auto *w = kalmora::test::openModule<TfrmDept>(g_main, 3);
     if (!w)
         return nullptr;
     if (w->aGroupFilter->Checked())
@@ -728,7 +659,7 @@ TEST(RoleKASSA, BalanceHiddenEntriesWithoutDateAndTheConfirmationOnLeavingTheGri
     EXPECT_FALSE(p->isEditing());
     Admin a;
     EXPECT_EQ(a.value("select OPERATOR from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", stamp}}).toString(),
-              g_n.user);
+              g_n.user.name);
     EXPECT_EQ(w->fdsDepts->fieldByName("STATE").asInteger(), 2);
     // The cashier may mark the payments as checked, not rename the student.
     w->aEdit->Execute();

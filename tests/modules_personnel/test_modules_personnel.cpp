@@ -27,7 +27,7 @@
 #include "staffmodules.h"
 #include "tag.h"
 #include "testldap.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -51,6 +51,10 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+
 QPointer<TfrmMain> g_main;
 
 QString role() { return qEnvironmentVariable("KALMORA_PERSONNEL_ROLE"); }
@@ -58,24 +62,8 @@ QString role() { return qEnvironmentVariable("KALMORA_PERSONNEL_ROLE"); }
 // The fixture's people (surname → ID) and the role's user of this process.
 struct Names {
     QMap<QString, int> ids;
-    QString user, password;
+    kalmora::test::ServerUser user;  // the role's user of this process
 } g_n;
-
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 struct Person {
     const char *f;
@@ -97,40 +85,15 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = sysdba();
-        QStringList params{"lc_ctype=WIN1251"};
-        if (role().isEmpty()) {
-            params << "user_name=" + c.user;
-            qputenv("ISC_USER", c.user.toUtf8());
-            qputenv("ISC_PASSWORD", c.password.toUtf8());
-        } else {
-            params << "user_name=" + g_n.user << "sql_role_name=" + role();
-            qputenv("ISC_USER", g_n.user.toUtf8());
-            qputenv("ISC_PASSWORD", g_n.password.toUtf8());
-        }
-        FIBAliasStore::save("KWPERSONNEL", TFIBAlias{kalmora::test::database(), params});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWPERSONNEL"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWPERSONNEL", kalmora::test::loginOf(g_n.user));
+        ASSERT_TRUE(g_main);
         RegisterStaffModules();
     }
     void TearDown() override {
         delete g_main;
-        if (!g_n.user.isEmpty()) {
+        if (!g_n.user.name.isEmpty()) {
             Admin a;
-            a.db.execute(QString("drop user %1").arg(g_n.user));
+            kalmora::test::dropUser(a, g_n.user.name);
         }
     }
 
@@ -167,48 +130,18 @@ public:
         a.db.execute("insert into PEDAGOGIC (PERSON_ID, START_DATE, STOP_DATE, VUZNAME) values (:P, date '2025-09-01', "
                      "null, 'КГУ')", {{"P", s}});
         if (!role().isEmpty()) {
-            g_n.user = QString("KWK_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
-            g_n.password = QUuid::createUuid().toString(QUuid::Id128).left(20);
-            a.db.execute(QString("create or alter user %1 password '%2'").arg(g_n.user, g_n.password));
-            a.db.execute(QString("grant %1 to %2").arg(role(), g_n.user));
+            const QString name = QString("KWK_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
+            g_n.user = kalmora::test::createUser(a, name, role());
         }
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b = QMessageBox::Ok) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 // Opens the window; the test closes it when it ends.
 struct Window {
     TfrmPersonnel *w = nullptr;
     Window() {
-        TAction *a = g_main->moduleAction(1);
-        EXPECT_TRUE(a);
-        if (!a)
-            return;
-        Answers answers;
-        a->Execute();
-        QApplication::processEvents();
-        EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join("\n").toStdString();
-        w = qobject_cast<TfrmPersonnel *>(ModuleWindowInstance(1));
+        w = kalmora::test::openModuleQuietly<TfrmPersonnel>(g_main, 1);
     }
     ~Window() {
         if (w)
@@ -217,13 +150,6 @@ struct Window {
     TfrmPersonnel *operator->() const { return w; }
     explicit operator bool() const { return w; }
 };
-
-QStringList fieldsOf(TDBGridEh *g) {
-    QStringList out;
-    for (TColumnEh *c : g->Columns().toList())
-        out << c->FieldName();
-    return out;
-}
 
 QSet<int> idsShown(TfrmPersonnel *w) {
     TpFIBDataSet *ds = w->dsPerson;
@@ -308,7 +234,7 @@ TEST(Personnel, OpenedByItsActionWithColumnsGroupsPagesAndMenus) {
     EXPECT_EQ(w->GroupBox1->title(), "Основные сведения");
     EXPECT_EQ(w->GroupBox2->title(), "Дополнительные сведения");
     EXPECT_EQ(w->DBGridPerson->toolTip(), "Персональные данные");
-    EXPECT_EQ(fieldsOf(w->DBGridPerson),
+    EXPECT_EQ(kalmora::test::columnFields(w->DBGridPerson),
               QStringList({"F", "I", "O", "OK$IN_01", "OK$IN_02", "BIRTHDAY", "BIRTH_PLACE", "OK$IN_10", "PHOTO",
                            "OK$IN_16", "OK$IN_17", "MIL_STAFF", "READY_CAT", "COMMISSARIAT", "VUS", "OK$IN_30",
                            "OK$IN_35", "SPHERE", "OK$IN_36", "REG_ZIP", "REG_ADRESS", "REG_DATE", "REEL_ZIP",
@@ -342,12 +268,12 @@ TEST(Personnel, OpenedByItsActionWithColumnsGroupsPagesAndMenus) {
     EXPECT_EQ(pages, QStringList({"tsFamily:Состав семьи:2", "tsEducation:Образование:4", "TabSheetFL:Иностранные языки:4",
                                   "TabSheet1:Учетные записи:10", "TabSheet2:Педстаж:4", "TabSheet3:Стаж:0",
                                   "Отпуска:Отпуска:0"}));
-    EXPECT_EQ(fieldsOf(w->DBGridEhEducation),
+    EXPECT_EQ(kalmora::test::columnFields(w->DBGridEhEducation),
               QStringList({"VUZ_NAME", "DOC_NAME", "DOC_SER", "DOC_NUMBER", "EXIT_YEAR", "QUALIFICATION", "PROFESSION",
                            "DOC_DATE", "DOC_ORIGINAL", "EduTypeName", "Level"}));
-    EXPECT_EQ(fieldsOf(w->DBGridEh3), QStringList({"START_DATE", "STOP_DATE", "S", "Стаж", "BYSPEC"}));
+    EXPECT_EQ(kalmora::test::columnFields(w->DBGridEh3), QStringList({"START_DATE", "STOP_DATE", "S", "Стаж", "BYSPEC"}));
     // Foreign languages: every field of the page's dataset, with the classifiers' lists.
-    EXPECT_EQ(fieldsOf(w->DBGridEhFL), QStringList({"OK$IN_04", "OK$IN_05"}));
+    EXPECT_EQ(kalmora::test::columnFields(w->DBGridEhFL), QStringList({"OK$IN_04", "OK$IN_05"}));
     EXPECT_FALSE(w->DBGridEhFL->Columns().ColumnByName("OK$IN_04")->PickList().isEmpty());
     EXPECT_EQ(w->DBGridEhFL->Columns().ColumnByName("OK$IN_05")->TitleCaption(), "Уровень знания");
 
@@ -736,7 +662,7 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
         GTEST_SKIP() << "run as a user of the role MEDIC";
     Window w;
     ASSERT_TRUE(w);
-    EXPECT_EQ(fieldsOf(w->DBGridPerson), QStringList({"F", "I", "O", "FLUORO", "FLDAYS", "FLU_PLACE", "FLU_N"}));
+    EXPECT_EQ(kalmora::test::columnFields(w->DBGridPerson), QStringList({"F", "I", "O", "FLUORO", "FLDAYS", "FLU_PLACE", "FLU_N"}));
     EXPECT_FALSE(w->DBGridPerson->RowDetailPanel().Active);
     EXPECT_FALSE(w->DBGridPerson->OpenRowDetailPanel());
     for (TAction *a : w->ColumnGroupActions()) {

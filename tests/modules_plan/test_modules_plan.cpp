@@ -22,7 +22,7 @@
 #include "messages.h"
 #include "staffmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,24 +41,11 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::closeModule;
+using kalmora::test::menuReportText;
+
 QPointer<TfrmMain> g_main;
-
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-// A connection of its own, as another user of the database would have.
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 // A discipline of another speciality (Экономика) in the plan ИВТ-О-2026, kept at zero hours.
 const char *const kForeignDis = "80100.ТЕСТ.01";
@@ -70,25 +57,8 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = sysdba();
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        FIBAliasStore::save("KWPLAN", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWPLAN"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWPLAN");
+        ASSERT_TRUE(g_main);
         RegisterStaffModules();
     }
     void TearDown() override { delete g_main; }
@@ -104,24 +74,10 @@ public:
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 struct Opened {
     TfrmPlan *w = nullptr;
     Opened() {
-        TAction *a = g_main->moduleAction(5);
-        EXPECT_TRUE(a);
-        if (!a)
-            return;
-        a->Execute();
-        QApplication::processEvents();
-        w = qobject_cast<TfrmPlan *>(ModuleWindowInstance(5));
+        w = kalmora::test::openModule<TfrmPlan>(g_main, 5);
     }
     ~Opened() {
         if (w)
@@ -135,33 +91,6 @@ void choose(TDBLookupComboboxEh *box, const QString &text) {
     ASSERT_GE(i, 0) << text.toStdString();
     box->setCurrentIndex(i);
     emit box->activated(i);
-}
-
-QString pdfText(const QString &reportName, QMenu *menu) {
-    QAction *item = nullptr;
-    for (QAction *i : menu->actions())
-        if (i->text() == reportName)
-            item = i;
-    if (!item)
-        return "no report " + reportName;
-    TfrxReport *r = dmCommonData->frxReport1;
-    r->previewOptions()->setModal(false);
-    item->trigger();
-    QApplication::processEvents();
-    TfrxPreviewForm *preview = nullptr;
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            preview = p;
-    if (!preview)
-        return "no preview";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("report.pdf");
-    preview->exportTo("Файл PDF", pdf);
-    preview->close();
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -436,7 +365,7 @@ TEST(Plan, PlanReportShowsTheChosenPlan) {
     TfrmPlan *w = o.w;
     ASSERT_TRUE(w);
     choose(w->cmbDicSpec, "Экономика (ЭК)");
-    const QString text = pdfText("Учебный план и график", w->miPlan);
+    const QString text = menuReportText(w->miPlan, "Учебный план и график");
     EXPECT_TRUE(text.contains("ЭК-О-2026")) << text.toStdString();
     EXPECT_TRUE(text.contains("Экономическая теория") || text.contains("Иностранный язык")) << text.toStdString();
     EXPECT_EQ(dmCommonData->frxReport1->variable("План"), "'ЭК-О-2026'");

@@ -20,7 +20,7 @@
 #include "regini.h"
 #include "staffmodules.h"
 #include "tag.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -35,6 +35,9 @@
 
 namespace {
 
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::closeModule;
+
 QPointer<TfrmMain> g_main;
 
 // The fixture's unit, its private sibling and the posts of every case (surname → post ID).
@@ -44,22 +47,6 @@ struct Names {
     QMap<QString, int> posts;
     int postless = 0;  // a person whose post a test adds and deletes
 } g_n;
-
-const kalmora::test::Credentials &sysdba() {
-    static const kalmora::test::Credentials c = kalmora::test::sysdba();
-    return c;
-}
-
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 struct Post {
     const char *f;       // the holder's surname (first name Иван, patronymic Сергеевич)
@@ -84,25 +71,8 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = sysdba();
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        FIBAliasStore::save("KWPOSTS", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWPOSTS"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWPOSTS");
+        ASSERT_TRUE(g_main);
         RegisterStaffModules();
     }
     void TearDown() override { delete g_main; }
@@ -145,22 +115,8 @@ public:
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
 TfrmPosts *openPosts() {
-    TAction *a = g_main->moduleAction(2);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    a->Execute();
-    QApplication::processEvents();
-    return qobject_cast<TfrmPosts *>(ModuleWindowInstance(2));
+    return kalmora::test::openModule<TfrmPosts>(g_main, 2);
 }
 
 // The window restricted to the fixture's unit ("В подразделении").
@@ -331,7 +287,6 @@ TEST(Posts, FooterCountsAndSumsTheListedPosts) {
     closeModule(w);
 }
 
-
 TEST(Posts, SalaryOffersRecentlyUsedValues) {
     auto *w = openOnFixtureUnit();
     ASSERT_TRUE(w);
@@ -371,8 +326,6 @@ TEST(Posts, ColumnGroupsAreKeptInTheSettings) {
     closeModule(w);
     EXPECT_TRUE(programSettings().ReadBool("Поля", "Контракт", false));
 }
-
-
 
 // The "№ п/п" column numbers the rows as shown; a local sort of the grid stays after the list is
 // read again following a delete, and the numbers follow it.

@@ -20,7 +20,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "studentmodules.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +42,11 @@
 
 namespace {
 
+using kalmora::test::Answers;
+using kalmora::test::closeModule;
+using kalmora::test::columnFields;
+using kalmora::test::columnTitles;
+
 // The main window lives from the environment's set-up to its tear-down, inside the
 // QApplication's lifetime (never destroyed by a static destructor after it).
 QPointer<TfrmMain> g_main;
@@ -58,22 +63,8 @@ struct Names {
 class Env : public ::testing::Environment {
 public:
     void SetUp() override {
-        const auto c = kalmora::test::sysdba();
-        FIBAliasStore::save("KWSTUDENTS", TFIBAlias{kalmora::test::database(), {"user_name=" + c.user, "lc_ctype=WIN1251"}});
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        QStringList boxes;
-        setMessageHook([&boxes](const TMessageInfo &i) {
-            boxes << i.text;
-            return QMessageBox::Ok;
-        });
-        new TdmCommonData({"KWSTUDENTS"});
-        setMessageHook({});
-        ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
+        g_main = kalmora::test::startProgram("KWSTUDENTS");
+        ASSERT_TRUE(g_main);
         RegisterStudentModules();
         fixture();
     }
@@ -130,63 +121,13 @@ public:
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
 
-// Answers every message box with one button and records the texts.
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
-
 template <class T>
 T *openModule(int tag) {
-    TAction *a = g_main->moduleAction(tag);
-    EXPECT_TRUE(a);
-    if (!a)
-        return nullptr;
-    a->Execute();
-    QApplication::processEvents();
-    return qobject_cast<T *>(ModuleWindowInstance(tag));
-}
-
-bool closeModule(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    const bool closed = sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    return closed;
-}
-
-QStringList titles(TDBGridEh *g) {
-    QStringList out;
-    for (TColumnEh *c : g->Columns().toList())
-        out << c->TitleCaption();
-    return out;
-}
-
-QStringList fieldNames(TDBGridEh *g) {
-    QStringList out;
-    for (TColumnEh *c : g->Columns().toList())
-        out << c->FieldName();
-    return out;
+    return kalmora::test::openModule<T>(g_main, tag);
 }
 
 // A second attachment, to see what the others see.
-struct OtherUser {
-    TpFIBDatabase db;
-    OtherUser() {
-        const auto c = kalmora::test::sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
+using OtherUser = kalmora::test::AdminConnection;
 
 QVariant feeOf(OtherUser &u, const QString &spec, const QString &form) {
     return u.value("select PAY from SPEC_FORM_PAY where SPEC = :S and FORM = :F and SHOOL_YEAR = 1 and DURATION = '_'",
@@ -223,15 +164,15 @@ TEST(Groups, OpenedByItsModuleActionWithItsLayoutFieldsAndLookups) {
     EXPECT_FALSE(w->fdsContract->autoCommit());
     EXPECT_TRUE(w->dsGroup->conditions().find("Обучающиеся")->enabled);
 
-    EXPECT_EQ(fieldNames(w->DBGridEh3),
+    EXPECT_EQ(columnFields(w->DBGridEh3),
               QStringList({"STREAM_CODE", "CODE", "SpecName", "FormStr", "DurationName", "START_YEAR", "NO", "SityStr",
                            "ST_COUNT", "KONTRACT", "SumPay", "OFFSET", "START_DATE", "STOP_DATE", "SDO"}));
-    EXPECT_EQ(titles(w->DBGridEh3),
+    EXPECT_EQ(columnTitles(w->DBGridEh3),
               QStringList({"Поток", "Группа", "Акроним", "Форма обучения", "Продолжительность", "Год набора", "Номер",
                            "Место, условия", "Кол-во студентов", "Сумма", "Расчетная сумма", "С весны",
                            "Начало обучения", "Окончание обучения", "СДО"}));
-    EXPECT_EQ(fieldNames(w->DBGridEh1), QStringList({"SpecName", "FORM", "SHOOL_YEAR", "DURATION", "CITY", "PAY"}));
-    EXPECT_EQ(titles(w->DBGridEh1), QStringList({"Акроним", "Форма", "Курс", "Условия", "Город", "Сумма"}));
+    EXPECT_EQ(columnFields(w->DBGridEh1), QStringList({"SpecName", "FORM", "SHOOL_YEAR", "DURATION", "CITY", "PAY"}));
+    EXPECT_EQ(columnTitles(w->DBGridEh1), QStringList({"Акроним", "Форма", "Курс", "Условия", "Город", "Сумма"}));
     EXPECT_EQ(w->DBGridEh3->Columns().ColumnByName("CODE")->Width(), 71);
     EXPECT_EQ(w->DBGridEh3->Columns().ColumnByName("SityStr")->Width(), 125);
     EXPECT_EQ(w->DBGridEh3->Columns().ColumnByName("NO")->ButtonStyle, TColumnButtonStyleEh::cbsUpDown);
@@ -548,10 +489,10 @@ TEST(Orders, OpenedByItsModuleActionWithItsLayoutAndLookups) {
     EXPECT_EQ(w->GroupBox1->width(), 233);
     EXPECT_TRUE(w->fdsOrder->autoCommit());
     EXPECT_TRUE(w->fdsMovement->autoCommit());
-    EXPECT_EQ(fieldNames(w->DBGridEh1), QStringList({"Fak", "ID", "DATE_", "TITLE"}));
-    EXPECT_EQ(titles(w->DBGridEh1), QStringList({"Факультет", "№", "Дата", "Заголовок"}));
-    EXPECT_EQ(fieldNames(w->DBGridEh2), QStringList({"FIO", "MovStr", "INFO"}));
-    EXPECT_EQ(titles(w->DBGridEh2), QStringList({"Фамилия И.О.", "Действие", "Дополнительная информация"}));
+    EXPECT_EQ(columnFields(w->DBGridEh1), QStringList({"Fak", "ID", "DATE_", "TITLE"}));
+    EXPECT_EQ(columnTitles(w->DBGridEh1), QStringList({"Факультет", "№", "Дата", "Заголовок"}));
+    EXPECT_EQ(columnFields(w->DBGridEh2), QStringList({"FIO", "MovStr", "INFO"}));
+    EXPECT_EQ(columnTitles(w->DBGridEh2), QStringList({"Фамилия И.О.", "Действие", "Дополнительная информация"}));
     EXPECT_EQ(w->DBGridEh2->Columns().ColumnByName("FIO")->Width(), 112);
     EXPECT_TRUE(w->DBGridEh1->Columns().ColumnByName("Fak")->HideDuplicates);
     // Navigators: First, Prior, Next, Last, Insert, Delete, Post.
@@ -739,8 +680,8 @@ TEST(OrderPicker, ListsOrdersByUnitNewestFirstWithTwoLevelTitles) {
     EXPECT_TRUE(d.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(d.DBGridEh1->width(), 257);
     EXPECT_TRUE(d.pFIBDataSet1->active());
-    EXPECT_EQ(fieldNames(d.DBGridEh1), QStringList({"ACRONYM", "ID", "DATE_", "YEAR_", "TITLE"}));
-    EXPECT_EQ(titles(d.DBGridEh1), QStringList({"Фак-т", "Приказ|№", "Приказ|дата", "Приказ|год", "Название"}));
+    EXPECT_EQ(columnFields(d.DBGridEh1), QStringList({"ACRONYM", "ID", "DATE_", "YEAR_", "TITLE"}));
+    EXPECT_EQ(columnTitles(d.DBGridEh1), QStringList({"Фак-т", "Приказ|№", "Приказ|дата", "Приказ|год", "Название"}));
     EXPECT_TRUE(d.DBGridEh1->UseMultiTitle());
     EXPECT_TRUE(d.DBGridEh1->Columns().ColumnByName("ACRONYM")->HideDuplicates);
     EXPECT_FALSE(d.pFIBDataSet1->fieldByName("UNIT_ID").visible());

@@ -20,7 +20,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "studentmodules.h"
-#include "testsupport.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +38,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using Admin = kalmora::test::AdminConnection;
+using kalmora::test::Answers;
 
 QPointer<TfrmMain> g_main;
 
@@ -57,17 +60,6 @@ struct Names {
     QString g1, g2, g3;      // with a fee row; without one; the whole list's (with a fee row)
     QMap<QString, int> ids;  // key → ID
 } g_n;
-
-struct Admin {
-    TpFIBDatabase db;
-    Admin() {
-        const auto c = kalmora::test::sysdba();
-        db.setDatabaseName(kalmora::test::database());
-        db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
-        db.open();
-    }
-    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
-};
 
 struct Student {
     const char *key;
@@ -114,19 +106,8 @@ class Env : public ::testing::Environment {
 public:
     void SetUp() override {
         fixture();
-        const auto c = kalmora::test::sysdba();
-        qputenv("ISC_USER", c.user.toUtf8());
-        qputenv("ISC_PASSWORD", c.password.toUtf8());
-        FIBAliasStore::save("KWPAYDOCS", TFIBAlias{kalmora::test::database(), {"lc_ctype=WIN1251", "user_name=" + c.user}});
-        InitializeUnits();
-        InstallKwDBGridEhCenter();
-        new TdmCommonData({"KWPAYDOCS"});
-        ASSERT_TRUE(dmCommonData->Connected());
-        if (!dmCommonData->frxReport1)
-            SetupReportComponents(*dmCommonData);
-        g_main = new TfrmMain(dmCommonData, QStringList{"/silent"});
-        g_main->show();
-        g_main->resize(1600, 1000);
+        g_main = kalmora::test::startProgram("KWPAYDOCS");
+        ASSERT_TRUE(g_main);
         RegisterStudentModules();
     }
     void TearDown() override { delete g_main; }
@@ -170,18 +151,6 @@ public:
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
-
-struct Answers {
-    QStringList seen;
-    TMessageHook previous;
-    explicit Answers(QMessageBox::StandardButton b) {
-        previous = setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook(previous); }
-};
 
 int id(const char *key) { return g_n.ids.value(QString::fromLatin1(key)); }
 

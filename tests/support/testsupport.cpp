@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -94,6 +95,36 @@ Credentials sysdba() {
     return c;
 }
 
+const Credentials &administrator() {
+    static const Credentials c = sysdba();
+    return c;
+}
+
+AdminConnection::AdminConnection() : AdminConnection(database()) {}
+
+AdminConnection::AdminConnection(const QString &databaseName) {
+    const Credentials &c = administrator();
+    db.setDatabaseName(databaseName);
+    db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+    db.open();
+}
+
+QString randomPassword() {
+    return QString::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+ServerUser createUser(AdminConnection &admin, const QString &name, const QString &role) {
+    ServerUser u{name, randomPassword(), role};
+    admin.exec(QStringLiteral("create or alter user %1 password '%2'").arg(u.name, u.password));
+    if (!role.isEmpty())
+        admin.exec(QStringLiteral("grant %1 to %2").arg(role, u.name));
+    return u;
+}
+
+void dropUser(AdminConnection &admin, const QString &name) {
+    admin.exec(QStringLiteral("drop user %1").arg(name));
+}
+
 QString dbDir() {
     const QString d = qEnvironmentVariable("KALMORA_DB_DIR");
     return d.isEmpty() ? QStringLiteral(KALMORA_DB_DIR_DEFAULT) : d;
@@ -129,6 +160,22 @@ QString createDatabase(const QString &name, bool demo) {
 
 QString privateDir() {
     return qEnvironmentVariable("HOME");
+}
+
+QString runProgram(const QString &program, const QStringList &args, int timeoutMs) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        ADD_FAILURE() << program.toStdString() << " did not start";
+        return QStringLiteral("<%1 did not start>").arg(program);
+    }
+    if (!p.waitForFinished(timeoutMs))
+        ADD_FAILURE() << program.toStdString() << " did not end in " << timeoutMs << " ms";
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString &pdfFile) {
+    return runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfFile, QStringLiteral("-")});
 }
 
 FixedNow::FixedNow(const QDateTime &moment) {

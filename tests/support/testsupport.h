@@ -1,8 +1,14 @@
 #pragma once
 // Shared fixtures of the test programs: the run's database on the local Firebird server,
-// the server's SYSDBA credentials, extra databases, and the private home folder.
+// the server's SYSDBA credentials and an administrator's connection, server users of roles,
+// extra databases, the private home folder, and running the tools that read exported files.
+#include "TpFIBDatabase.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 namespace kalmora::test {
 
@@ -18,6 +24,42 @@ QString database();
 // the Debian file /etc/firebird/3.0/SYSDBA.password.
 Credentials sysdba();
 
+// The same, read once, at the first call: a test program that puts the user of its session into
+// ISC_USER and ISC_PASSWORD still reaches the administrator's through this.
+const Credentials &administrator();
+
+// A connection of the server's administrator to the run's database (or another one) of its
+// own, as another user of the database would have. Each statement is committed at once.
+class AdminConnection {
+public:
+    AdminConnection();
+    explicit AdminConnection(const QString &database);
+    AdminConnection(const AdminConnection &) = delete;
+    AdminConnection &operator=(const AdminConnection &) = delete;
+
+    void exec(const QString &sql, const QVariantMap &params = {}) { db.execute(sql, params); }
+    QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
+    int count(const QString &sql, const QVariantMap &params = {}) { return value(sql, params).toInt(); }
+
+    TpFIBDatabase db;
+};
+
+// A server user made by a test, with the role it is a member of (none when empty).
+struct ServerUser {
+    QString name;
+    QString password;
+    QString role;
+};
+
+// A random password of 13 letters and digits.
+QString randomPassword();
+
+// Makes the server user `name` (made anew when it is there) with a random password and grants
+// it `role` when one is given. The test drops it with dropUser() when it is done.
+ServerUser createUser(AdminConnection &admin, const QString &name, const QString &role = {});
+// Drops the server user.
+void dropUser(AdminConnection &admin, const QString &name);
+
 // The folder with the database files (schema, data, the database tool).
 QString dbDir();
 
@@ -27,6 +69,13 @@ QString createDatabase(const QString &name, bool demo = false);
 
 // A folder private to this test process, removed when it ends (also the process's HOME).
 QString privateDir();
+
+// What a program writes to its standard output, waited for up to `timeoutMs`; a test failure
+// when it does not start or does not end in time.
+QString runProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
+// The text of a PDF file as pdftotext reads it, in its layout.
+QString pdfText(const QString &pdfFile);
 
 // Fixes the program's clock (kalmora::clock::now() and today()) at a moment while it lives, so
 // that a test of something that depends on today's date has the same answer on any day.
