@@ -1,8 +1,7 @@
 // A registrar's session with the student window, driven through the widgets on a real display
 // (run it under Xvfb), leaving screenshots and the printed documents as PDF behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/bin/modules_contingent_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/modules_contingent_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
 //
 // Steps: open "Студенты" from its toolbar button, choose a group, find a student with the search
 // panel, edit the mobile phone in the grid, open the student's row detail, add a family member,
@@ -11,6 +10,7 @@
 // marks, an exam sheet's mark list, the printed sheet, a sub-group sheet scanned from another group,
 // a code that is not a number, the student's progress and the jump from it. Each step writes a PNG
 // into OUTDIR.
+#include "clerksession.h"
 #include "ContingentUnit.h"
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
@@ -47,80 +47,14 @@
 
 namespace {
 
-QString g_out;
-int g_shot = 0;
-
-void settle(int ms = 150) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
-void say(const QString &text) {
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-void shot(QWidget *w, const QString &name) {
-    settle();
-    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
-    pm.save(file);
-    say(QStringLiteral("screenshot ") + file);
-}
-
-void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
-    g->SetSelectedColumn(g->Columns().ColumnByName(field));
-    g->setFocus();
-    settle(50);
-    QTest::keyClick(g, Qt::Key_F2);
-    settle(50);
-    QWidget *ed = g->InplaceEditor();
-    if (!ed) {
-        say(QStringLiteral("no editor for ") + field);
-        return;
-    }
-    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::keyClick(ed, Qt::Key_Return);
-    settle(50);
-}
-
-void clickAction(QWidget *w, QAction *a) {
-    for (QToolBar *t : w->findChildren<QToolBar *>())
-        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a)); b && b->isVisible()) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            return;
-        }
-    a->trigger();
-    settle();
-}
-
-TfrxPreviewForm *preview() {
-    settle(800);
-    for (QWidget *tw : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
-            return p;
-    return nullptr;
-}
-
-bool printToPdf(const QString &name) {
-    TfrxPreviewForm *p = preview();
-    if (!p) {
-        say(QStringLiteral("no preview for ") + name);
-        return false;
-    }
-    p->resize(1000, 900);
-    shot(p, name);
-    const QString pdf = QDir(g_out).filePath(name + QStringLiteral(".pdf"));
-    p->exportTo(QStringLiteral("Файл PDF"), pdf);
-    say(QStringLiteral("exported ") + pdf);
-    p->close();
-    settle();
-    return true;
-}
+using kalmora::clerk::settle;
+using kalmora::clerk::say;
+using kalmora::clerk::preview;
+using kalmora::clerk::shot;
+using kalmora::clerk::typeInto;
+using kalmora::clerk::clickAction;
+using kalmora::clerk::printToPdf;
+using kalmora::clerk::outputFile;
 
 } // namespace
 
@@ -130,30 +64,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR [ROLE]\n", argv[0]);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(g_out);
-    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
-    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    QStringList params{QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"), QStringLiteral("lc_ctype=WIN1251")};
-    if (argc > 3)
-        params << QStringLiteral("sql_role_name=") + QString::fromLocal8Bit(argv[3]);
-    FIBAliasStore::save(QStringLiteral("KWREGISTRAR"), TFIBAlias{QString::fromLocal8Bit(argv[1]), params});
-    setMessageHook([](const TMessageInfo &i) {
-        say(QStringLiteral("box: ") + i.text);
-        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-    TdmCommonData data({QStringLiteral("KWREGISTRAR")});
-    if (!data.Connected())
+    kalmora::clerk::setOutputFolder(QString::fromLocal8Bit(argv[2]));
+    auto dataModule = kalmora::clerk::connect(QStringLiteral("KWREGISTRAR"), QString::fromLocal8Bit(argv[1]),
+                                              argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    if (!dataModule->Connected())
         return 1;
-    if (!data.frxReport1)
-        SetupReportComponents(data);
+    TdmCommonData &data = *dataModule;
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    main.resize(1580, 960);
-    settle(500);
+    auto mainWindow = kalmora::clerk::showMain(&data);
+    TfrmMain &main = *mainWindow;
     say(QStringLiteral("user %1, role %2").arg(CurrentDbUser(), CurrentRoleName()));
 
     // 1. The module's button.

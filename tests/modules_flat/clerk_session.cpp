@@ -1,14 +1,14 @@
 // The dormitory office's session with the dormitory window, driven through the widgets on a real
 // display (run it under Xvfb), leaving screenshots and the cash receipt as PDF behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/bin/modules_flat_clerk_session localhost:/path/kalmora.fdb OUTDIR [yyyy-mm-dd]
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/modules_flat_clerk_session localhost:/path/kalmora.fdb OUTDIR [yyyy-mm-dd]
 //
 // Steps (the program's today is the date given, 12 December 2026 by default): open "Жилье" from
 // its toolbar button; the tenants of the month; room 325 with its bills and tenants in the
 // row-detail panel; November, with the two-stays tenant; a scanned bill on the page "Счета";
 // the charge of a tenant ("Выставить счет", then found in the payments window); the cash
 // receipt previewed and exported to PDF. Each step writes a PNG of the screen into OUTDIR.
+#include "clerksession.h"
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DeptUnit.h"
@@ -44,37 +44,11 @@
 
 namespace {
 
-QString g_out;
-int g_shot = 0;
-
-void settle(int ms = 150) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
-void say(const QString &text) {
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-void shot(QWidget *w, const QString &name) {
-    settle();
-    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
-    pm.save(file);
-    say(QStringLiteral("screenshot ") + file);
-}
-
-void clickAction(QWidget *w, TAction *a) {
-    for (QToolBar *t : w->findChildren<QToolBar *>())
-        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a))) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            return;
-        }
-    a->trigger();
-}
+using kalmora::clerk::settle;
+using kalmora::clerk::say;
+using kalmora::clerk::shot;
+using kalmora::clerk::clickAction;
+using kalmora::clerk::outputFile;
 
 QString tenantLine(TfrmFlat *w) {
     TpFIBDataSet *t = w->fdsTenant;
@@ -92,31 +66,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR [yyyy-mm-dd]\n", argv[0]);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(g_out);
+    kalmora::clerk::setOutputFolder(QString::fromLocal8Bit(argv[2]));
     const QDate today = argc > 3 ? QDate::fromString(QString::fromLocal8Bit(argv[3]), Qt::ISODate) : QDate(2026, 12, 12);
     kalmora::clock::setFixedNow(QDateTime(today, QTime(10, 0)));
-    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
-    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    FIBAliasStore::save(QStringLiteral("KWDORM"), TFIBAlias{QString::fromLocal8Bit(argv[1]),
-                                                            {QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"),
-                                                             QStringLiteral("lc_ctype=WIN1251")}});
-    setMessageHook([](const TMessageInfo &i) {
-        say(QStringLiteral("box: ") + i.text);
-        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-    TdmCommonData data({QStringLiteral("KWDORM")});
-    if (!data.Connected())
+    auto dataModule = kalmora::clerk::connect(QStringLiteral("KWDORM"), QString::fromLocal8Bit(argv[1]));
+    if (!dataModule->Connected())
         return 1;
-    if (!data.frxReport1)
-        SetupReportComponents(data);
+    TdmCommonData &data = *dataModule;
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    main.resize(1580, 960);
-    settle(500);
+    auto mainWindow = kalmora::clerk::showMain(&data);
+    TfrmMain &main = *mainWindow;
 
     // The payments window is open beside it.
     main.moduleAction(3)->trigger();
@@ -214,7 +173,7 @@ int main(int argc, char **argv) {
     }
     preview->resize(1000, 900);
     shot(preview, QStringLiteral("receipt"));
-    const QString pdf = QDir(g_out).filePath(QStringLiteral("receipt.pdf"));
+    const QString pdf = outputFile(QStringLiteral("receipt.pdf"));
     preview->exportTo(QStringLiteral("Файл PDF"), pdf);
     say(QStringLiteral("exported ") + pdf);
     preview->close();

@@ -21,6 +21,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "staffmodules.h"
+#include "clerksession.h"
 #include "testprogram.h"
 
 #include <QApplication>
@@ -135,8 +136,7 @@ void shot(QWidget *w, const char *name) {
     const QString dir = qEnvironmentVariable("KALMORA_SHOTS");
     if (dir.isEmpty())
         return;
-    QApplication::processEvents();
-    w->window()->grab().save(QDir(dir).filePath(QString::fromUtf8(name) + ".png"));
+    kalmora::clerk::saveScreen(w, QDir(dir).filePath(QString::fromUtf8(name) + ".png"));
 }
 
 void enter(QLineEdit *edit, const QString &text) {

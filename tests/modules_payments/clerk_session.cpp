@@ -1,13 +1,13 @@
 // A cashier's session with the payments window, driven through the widgets on a real display
 // (run it under Xvfb), leaving screenshots and the group's debt report as PDF behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/bin/modules_payments_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/modules_payments_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
 //
 // Steps: open "Оплата" from its toolbar button, choose a group, find a student with the search
 // panel, take a payment in the entries grid (the cashier types its date and time; leaving the
 // grid asks to confirm it), show the debtors only, print the group's debt report and export it
 // to PDF. Each step writes a PNG of the screen into OUTDIR.
+#include "clerksession.h"
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DeptUnit.h"
@@ -39,55 +39,12 @@
 
 namespace {
 
-QString g_out;
-int g_shot = 0;
-
-void settle(int ms = 150) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
-void say(const QString &text) {
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-void shot(QWidget *w, const QString &name) {
-    settle();
-    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
-    pm.save(file);
-    say(QStringLiteral("screenshot ") + file);
-}
-
-void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
-    g->SetSelectedColumn(g->Columns().ColumnByName(field));
-    g->setFocus();
-    settle(50);
-    QTest::keyClick(g, Qt::Key_F2);
-    settle(50);
-    QWidget *ed = g->InplaceEditor();
-    if (!ed) {
-        say(QStringLiteral("no editor for ") + field);
-        return;
-    }
-    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::keyClick(ed, Qt::Key_Tab);
-    settle(50);
-}
-
-void clickAction(QWidget *w, TAction *a) {
-    for (QToolBar *t : w->findChildren<QToolBar *>())
-        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a))) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            return;
-        }
-    a->trigger();
-}
+using kalmora::clerk::settle;
+using kalmora::clerk::say;
+using kalmora::clerk::shot;
+using kalmora::clerk::typeInto;
+using kalmora::clerk::clickAction;
+using kalmora::clerk::outputFile;
 
 } // namespace
 
@@ -97,30 +54,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR [ROLE]\n", argv[0]);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(g_out);
-    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
-    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    QStringList params{QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"), QStringLiteral("lc_ctype=WIN1251")};
-    if (argc > 3)
-        params << QStringLiteral("sql_role_name=") + QString::fromLocal8Bit(argv[3]);
-    FIBAliasStore::save(QStringLiteral("KWCASHIER"), TFIBAlias{QString::fromLocal8Bit(argv[1]), params});
-    setMessageHook([](const TMessageInfo &i) {
-        say(QStringLiteral("box: ") + i.text);
-        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-    TdmCommonData data({QStringLiteral("KWCASHIER")});
-    if (!data.Connected())
+    kalmora::clerk::setOutputFolder(QString::fromLocal8Bit(argv[2]));
+    auto dataModule = kalmora::clerk::connect(QStringLiteral("KWCASHIER"), QString::fromLocal8Bit(argv[1]),
+                                              argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    if (!dataModule->Connected())
         return 1;
-    if (!data.frxReport1)
-        SetupReportComponents(data);
+    TdmCommonData &data = *dataModule;
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    main.resize(1580, 960);
-    settle(500);
+    auto mainWindow = kalmora::clerk::showMain(&data);
+    TfrmMain &main = *mainWindow;
     say(QStringLiteral("role: ") + CurrentRoleName());
 
     // 1. The module's button.
@@ -164,9 +106,9 @@ int main(int argc, char **argv) {
     w->DBNavigator3->BtnClick(TDBNavigator::nbInsert);
     settle(200);
     const QDateTime now(QDate::currentDate(), QTime(10, 15, 30));
-    typeInto(w->DBGridEhPay, QStringLiteral("PAY_DATE"), now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-    typeInto(w->DBGridEhPay, QStringLiteral("AMOUNT"), QStringLiteral("45000,00"));
-    typeInto(w->DBGridEhPay, QStringLiteral("DOC"), QStringLiteral("Оплата в кассу, чек 118"));
+    typeInto(w->DBGridEhPay, QStringLiteral("PAY_DATE"), now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), Qt::Key_Tab);
+    typeInto(w->DBGridEhPay, QStringLiteral("AMOUNT"), QStringLiteral("45000,00"), Qt::Key_Tab);
+    typeInto(w->DBGridEhPay, QStringLiteral("DOC"), QStringLiteral("Оплата в кассу, чек 118"), Qt::Key_Tab);
     shot(&main, QStringLiteral("payment-typed"));
     w->DBGridEh1->setFocus();
     settle(300);
@@ -198,7 +140,7 @@ int main(int argc, char **argv) {
     }
     preview->resize(1000, 900);
     shot(preview, QStringLiteral("debt-report"));
-    const QString pdf = QDir(g_out).filePath(QStringLiteral("debt.pdf"));
+    const QString pdf = outputFile(QStringLiteral("debt.pdf"));
     preview->exportTo(QStringLiteral("Файл PDF"), pdf);
     say(QStringLiteral("exported ") + pdf);
     preview->close();

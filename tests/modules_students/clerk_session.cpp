@@ -1,13 +1,13 @@
 // A clerk's session with the study groups and orders windows, driven through the widgets on a
 // real display (run it under Xvfb), leaving screenshots and the exported orders grid behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/bin/modules_students_clerk_session localhost:/path/kalmora.fdb OUTDIR
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/modules_students_clerk_session localhost:/path/kalmora.fdb OUTDIR
 //
 // Steps: open "Группы" from its toolbar button, filter and sort the groups, edit a fee (the
 // pending-change panel shows), save it; open "Приказы" by its shortcut, add an order with two
 // items through the grid editors, export the orders grid to RTF, drop the order picker down
 // under a cell. Each step writes a PNG of the main window into OUTDIR.
+#include "clerksession.h"
 #include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
@@ -44,55 +44,12 @@
 
 namespace {
 
-QString g_out;
-int g_shot = 0;
-
-void settle(int ms = 150) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
-void shot(QWidget *w, const QString &name) {
-    settle();
-    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
-    // The whole screen where there is one (drop-down lists are windows of their own).
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
-    pm.save(file);
-    std::printf("screenshot %s\n", qPrintable(file));
-}
-
-void say(const QString &text) { std::printf("%s\n", qPrintable(text)); }
-
-// Opens the cell's editor: current cell, then F2.
-QWidget *openEditor(TDBGridEh *g, const QString &field) {
-    TColumnEh *c = g->Columns().ColumnByName(field);
-    g->SetSelectedColumn(c);
-    g->setFocus();
-    settle(50);
-    QTest::keyClick(g, Qt::Key_F2);
-    settle(50);
-    return g->InplaceEditor();
-}
-
-void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
-    QWidget *ed = openEditor(g, field);
-    if (!ed) {
-        say(QStringLiteral("no editor for ") + field);
-        return;
-    }
-    if (auto *cb = qobject_cast<QComboBox *>(ed)) {
-        const int i = cb->findText(text, Qt::MatchStartsWith);
-        cb->setCurrentIndex(i);
-    } else {
-        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
-        // Typed key by key, Cyrillic included.
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-    QTest::keyClick(ed, Qt::Key_Return);
-    settle(50);
-}
+using kalmora::clerk::settle;
+using kalmora::clerk::say;
+using kalmora::clerk::openEditor;
+using kalmora::clerk::shot;
+using kalmora::clerk::typeInto;
+using kalmora::clerk::outputFile;
 
 void clickTitle(TDBGridEh *g, const QString &field) {
     QHeaderView *h = g->horizontalHeader();
@@ -115,29 +72,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR\n", argv[0]);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(g_out);
-    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
-    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmont Kalmora"));
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    FIBAliasStore::save(QStringLiteral("KWCLERK"),
-                        TFIBAlias{QString::fromLocal8Bit(argv[1]),
-                                  {QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"),
-                                   QStringLiteral("lc_ctype=WIN1251")}});
-    // Every box is answered Yes and told on the console.
-    setMessageHook([](const TMessageInfo &i) {
-        say(QStringLiteral("box: ") + i.text);
-        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-    TdmCommonData data({QStringLiteral("KWCLERK")});
-    if (!data.Connected())
+    kalmora::clerk::setOutputFolder(QString::fromLocal8Bit(argv[2]));
+    auto dataModule = kalmora::clerk::connect(QStringLiteral("KWCLERK"), QString::fromLocal8Bit(argv[1]));
+    if (!dataModule->Connected())
         return 1;
+    TdmCommonData &data = *dataModule;
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    settle(500);
+    auto mainWindow = kalmora::clerk::showMain(&data);
+    TfrmMain &main = *mainWindow;
 
     // ---- Groups, from the toolbar button.
     QToolButton *groupsButton = toolButton(main, 8);
@@ -249,7 +191,7 @@ int main(int argc, char **argv) {
     shot(&main, QStringLiteral("orders-new-order"));
 
     // Export the orders grid to RTF.
-    const QString rtf = QDir(g_out).filePath(QStringLiteral("orders.rtf"));
+    const QString rtf = outputFile(QStringLiteral("orders.rtf"));
     TkwDBGridEhCenter::ExportGrid(o->DBGridEh1, rtf, 4);
     say(QStringLiteral("exported ") + rtf);
 

@@ -9,6 +9,7 @@
 // through "Операции" → "Ведомость платежей...", look at its doubtful lines, assign the namesakes'
 // line to a student through the search of the number cell, tick a doubtful line and post.
 // Each step writes a PNG of the screen into OUTDIR.
+#include "clerksession.h"
 #include "DBGridEh.h"
 #include "DeptUnit.h"
 #include "FIBAliasStore.h"
@@ -42,37 +43,11 @@
 
 namespace {
 
-QString g_out;
-int g_shot = 0;
-
-void settle(int ms = 150) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
-void say(const QString &text) {
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-void shot(QWidget *w, const QString &name) {
-    settle();
-    const QString file = QDir(g_out).filePath(QStringLiteral("%1-%2.png").arg(++g_shot, 2, 10, QLatin1Char('0')).arg(name));
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap pm = QGuiApplication::platformName() == QLatin1String("xcb") && screen ? screen->grabWindow(0) : w->grab();
-    pm.save(file);
-    say(QStringLiteral("screenshot ") + file);
-}
-
-void clickAction(QWidget *w, TAction *a) {
-    for (QToolBar *t : w->findChildren<QToolBar *>())
-        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a))) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            return;
-        }
-    a->trigger();
-}
+using kalmora::clerk::settle;
+using kalmora::clerk::say;
+using kalmora::clerk::shot;
+using kalmora::clerk::clickAction;
+using kalmora::clerk::outputFile;
 
 } // namespace
 
@@ -82,32 +57,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s DATABASE OUTDIR REGISTER\n", argv[0]);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
+    kalmora::clerk::setOutputFolder(QString::fromLocal8Bit(argv[2]));
     const QString registerFile = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(g_out);
-    QApplication::setApplicationName(QStringLiteral("kalmora-clerk"));
-    QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    FIBAliasStore::save(QStringLiteral("KWCLERK"), TFIBAlias{QString::fromLocal8Bit(argv[1]),
-                                                             {QStringLiteral("user_name=") + qEnvironmentVariable("ISC_USER"),
-                                                              QStringLiteral("lc_ctype=WIN1251")}});
-    QWidget *mainWidget = nullptr;
-    setMessageHook([&](const TMessageInfo &i) {
-        say(QStringLiteral("box: ") + i.text);
-        return i.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-    TdmCommonData data({QStringLiteral("KWCLERK")});
-    if (!data.Connected())
+    auto dataModule = kalmora::clerk::connect(QStringLiteral("KWCLERK"), QString::fromLocal8Bit(argv[1]));
+    if (!dataModule->Connected())
         return 1;
-    if (!data.frxReport1)
-        SetupReportComponents(data);
+    TdmCommonData &data = *dataModule;
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    mainWidget = &main;
-    main.show();
-    main.resize(1580, 960);
-    settle(500);
+    auto mainWindow = kalmora::clerk::showMain(&data);
+    TfrmMain &main = *mainWindow;
 
     main.moduleAction(3)->trigger();
     settle(500);
@@ -131,7 +89,7 @@ int main(int argc, char **argv) {
 
     // The Sberbank receipt of the charge, printed at once into a PDF.
     w->dsPays->last();
-    data.frxReport1->printOptions()->setPrintToFile(QDir(g_out).filePath(QStringLiteral("receipt.pdf")));
+    data.frxReport1->printOptions()->setPrintToFile(outputFile(QStringLiteral("receipt.pdf")));
     clickAction(w, w->aPrintSB);
     data.frxReport1->printOptions()->setPrintToFile(QString());
     settle(300);
@@ -181,6 +139,5 @@ int main(int argc, char **argv) {
     w->POFileOpen->trigger();
     settle(300);
     shot(&main, QStringLiteral("posted"));
-    Q_UNUSED(mainWidget);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
 #include "actions.h"
+#include "clerksession.h"
 #include "data.h"
 #include "kwApplication.h"
 #include "kwEditDlg.h"
@@ -77,11 +78,7 @@ QString shotsDir() {
 
 // The whole screen (menus and drop-downs are windows of their own).
 void shot(const QString &name) {
-    QApplication::processEvents();
-    const QString file = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        s->grabWindow(0).save(file);
-    std::printf("screenshot %s\n", qPrintable(file));
+    kalmora::clerk::saveScreen(nullptr, QDir(shotsDir()).filePath(name + QStringLiteral(".png")));
 }
 
 // Latin words of the texts a person reads in a widget and its children: window titles, labels,
@@ -146,7 +143,7 @@ bool withDialog(const std::function<void()> &open, const std::function<void(QWid
             return;
         seen = true;
         poll.stop();
-        QTest::qWaitForWindowExposed(modal);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
         inspect(modal);
         if (modal->isVisible())
             if (auto *d = qobject_cast<QDialog *>(modal))
@@ -260,7 +257,7 @@ protected:
         s_main->moduleAction(tag)->Execute();
         if (!QTest::qWaitFor([&instance] { return !instance.isNull(); }, 10000))
             return nullptr;
-        QTest::qWaitForWindowExposed(instance.data());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(instance.data()));
         return instance.data();
     }
 
@@ -370,7 +367,7 @@ TEST_F(ClerkSession, EveryDialogSpeaksRussian) {
     ASSERT_TRUE(search);
     std::unique_ptr<QMenu> menu(search->createStandardContextMenu());
     menu->popup(search->mapToGlobal(QPoint(10, 10)));
-    QTest::qWaitForWindowExposed(menu.get());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     shot(QStringLiteral("09-text-menu"));
     EXPECT_TRUE(englishWords(menu.get()).isEmpty()) << englishWords(menu.get()).join(QStringLiteral(", ")).toStdString();
     menu->close();
@@ -454,8 +451,9 @@ TEST_F(ClerkSession, RightClickOnTitlesOpensTheGridMenuAndEnterFindsTheNextMatch
         EXPECT_FALSE(items[i]->isSeparator() && items[i - 1]->isSeparator()) << i;
     // A separator is a plain line (one with a text is drawn as a title showing it).
     for (QAction *a : items)
-        if (a->isSeparator())
+        if (a->isSeparator()) {
             EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
+        }
     EXPECT_TRUE(items.first()->text().contains(QStringLiteral("Фильтр")));
     menu->close();
 
