@@ -44,11 +44,7 @@
 
 namespace {
 
-using kalmora::clerk::settle;
-using kalmora::clerk::say;
-using kalmora::clerk::shot;
-using kalmora::clerk::clickAction;
-using kalmora::clerk::outputFile;
+using namespace kalmora::clerk;
 
 QString tenantLine(TfrmFlat *w) {
     TpFIBDataSet *t = w->fdsTenant;

@@ -37,16 +37,7 @@
 
 #include <cstdio>
 
-namespace {
-
-using kalmora::clerk::settle;
-using kalmora::clerk::say;
-using kalmora::clerk::shot;
-using kalmora::clerk::typeInto;
-using kalmora::clerk::clickAction;
-using kalmora::clerk::outputFile;
-
-} // namespace
+using namespace kalmora::clerk;
 
 int main(int argc, char **argv) {
     TkwApplication app(argc, argv);

@@ -44,12 +44,7 @@
 
 namespace {
 
-using kalmora::clerk::settle;
-using kalmora::clerk::say;
-using kalmora::clerk::openEditor;
-using kalmora::clerk::shot;
-using kalmora::clerk::typeInto;
-using kalmora::clerk::outputFile;
+using namespace kalmora::clerk;
 
 void clickTitle(TDBGridEh *g, const QString &field) {
     QHeaderView *h = g->horizontalHeader();
