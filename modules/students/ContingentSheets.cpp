@@ -236,6 +236,16 @@ void TfrmContingent::buildSheets() {
     connect(fdsSheet, &TpFIBDataSet::recordChanged, this, [this] { dsSheetDataChange(); });
     connect(fdsSheet, &TpFIBDataSet::dataReset, this, [this] { dsSheetDataChange(); });
     connect(fdsSheet, &TpFIBDataSet::activeChanged, this, [this] { dsSheetDataChange(); });
+    // What the rows of the shown-only datasets were read for.
+    for (TpFIBDataSet *ds : {fdsSheet, fdsStudentSM}) {
+        connect(ds, &TpFIBDataSet::opened, this, [this, ds] {
+            if (ds->master())
+                m_readFor.insert(ds, readKey(ds, ds->master()));
+            else
+                m_readFor.remove(ds);
+        });
+        connect(ds, &TpFIBDataSet::closed, this, [this, ds] { m_readFor.remove(ds); });
+    }
 
     InternetBrowseRID = new TAction(QStringLiteral("InternetBrowseRID"), QStringLiteral("Открыть работу в СДО"), this);
     InternetBrowseRID->OnExecute = [this](TAction *) { InternetBrowseRIDExecute(); };
@@ -298,23 +308,88 @@ void TfrmContingent::buildSheets() {
             c->Title().SortMarker = m.marker;
             c->Title().SortIndex = m.index;
         }
+    tsSheet->installEventFilter(this);
+    tsProgress->installEventFilter(this);
     dsSheetDataChange();
 }
 
 // After the base preparation and the faculty step: the sheets of the group and the student's
-// progress are read from now on (never in a derived window without marks).
+// progress are read from now on, each while its page is shown (never in a derived window
+// without marks).
 void TfrmContingent::sheetsCreate() {
     if (!HasMarksSheets())
         return;
+    followShownPages();
+    dsSheetDataChange();
+}
+
+// ---- reading while shown -------------------------------------------------------------------------
+
+bool TfrmContingent::eventFilter(QObject *object, QEvent *event) {
+    if ((object == tsSheet || object == tsProgress) && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        followShownPages();
+    return TkwChildForm::eventFilter(object, event);
+}
+
+bool TfrmContingent::sheetsShown() const { return tsSheet && tsSheet->isVisible(); }
+
+bool TfrmContingent::progressShown() const { return tsProgress && tsProgress->isVisible(); }
+
+QVariantList TfrmContingent::readKey(const TpFIBDataSet *ds, const TpFIBDataSet *master) {
+    QVariantList key{ds->effectiveSelectSQL(), master->active()};
+    for (const QString &name : ds->paramNames()) {
+        const TFIBField *f = master->findField(name);
+        if (!f && name.startsWith(QLatin1String("MAS_"), Qt::CaseInsensitive))
+            f = master->findField(name.mid(4));
+        if (f)
+            key << name << (master->active() && !master->isEmpty() ? f->value() : QVariant());
+    }
+    return key;
+}
+
+void TfrmContingent::followMaster(TpFIBDataSet *ds, TpFIBDataSet *master, bool follow) {
+    if (!follow) {
+        // The rows stay as they are; the master moves on without them.
+        if (ds->master())
+            ds->setMaster(nullptr);
+        return;
+    }
+    if (ds->master() != master)
+        ds->setMaster(master);
+    const auto read = m_readFor.constFind(ds);
+    if (ds->active() && read != m_readFor.cend() && *read == readKey(ds, master))
+        return;
     // A role that may not read the sheets' tables (the cashier reads no teachers) finds the page
     // and the tab empty, as the window's other details stay closed for it.
-    for (TpFIBDataSet *ds : {fdsSheet, fdsSM, fdsStudentSM})
+    try {
+        if (ds->active()) {
+            ds->checkBrowseMode();
+            ds->close();
+        }
+        ds->open();
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmContingent::followShownPages() {
+    if (!m_ready || !HasMarksSheets())
+        return;
+    const bool sheets = sheetsShown();
+    followMaster(fdsSheet, fdsStGroup, sheets);
+    if (sheets && !fdsSM->active())
         try {
-            if (!ds->active())
-                ds->open();
+            fdsSM->open();
         } catch (const std::exception &) {
         }
-    dsSheetDataChange();
+    followMaster(fdsStudentSM, fdsStudent, progressShown());
+}
+
+void TfrmContingent::currentSheets() {
+    if (!m_ready || !HasMarksSheets())
+        return;
+    followMaster(fdsSheet, fdsStGroup, true);
+    if (!sheetsShown())
+        followMaster(fdsSheet, fdsStGroup, false);
 }
 
 // ---- the mark column -----------------------------------------------------------------------------
@@ -406,6 +481,7 @@ void TfrmContingent::BarEdit1KeyDown() {
         ShowErrorText(QStringLiteral("\"%1\" не является целым числом").arg(text), this);
         return;
     }
+    currentSheets();
     const TSheetCode c = SplitSheetCode(code, MarksPanelOpen());
     bool sheetFound = true;
     if (c.sheet > 0) {
@@ -419,10 +495,9 @@ void TfrmContingent::BarEdit1KeyDown() {
                 const QString current = hasRow(fdsStGroup) ? fdsStGroup->fieldByName(QStringLiteral("CODE")).asString() : QString();
                 const bool found = fdsStGroup->locate(QStringLiteral("CODE"), QVariant(audience)) ||
                                    fdsStGroup->locate(QStringLiteral("CODE"), QVariant(AudienceGroup(audience)));
-                if (found && fdsStGroup->fieldByName(QStringLiteral("CODE")).asString() != current) {
-                    fdsSheet->close();
-                    fdsSheet->open();
-                }
+                // The sheets list is read again for that group (once: it follows the group list).
+                if (found && fdsStGroup->fieldByName(QStringLiteral("CODE")).asString() != current)
+                    currentSheets();
             }
         }
         // 2. The sheet: dated today when it has no date or no marks yet; its marks opened.
@@ -492,6 +567,7 @@ void TfrmContingent::DBGridEh1SHEET_IDButtonClick(TDBGridEh &, TColumnEh *, QWid
         return;
     const qint64 sheet = fdsStudentSM->fieldByName(QStringLiteral("SHEET_ID")).asInt64();
     const QVariant student = fdsStudentSM->fieldByName(QStringLiteral("STUDENT_ID")).value();
+    currentSheets();
     if (!locateSheet(sheet)) {
         showStatus(QStringLiteral("Ведомости № %1 нет в списке ведомостей").arg(sheet));
         return;

@@ -725,8 +725,8 @@ void TfrmContingent::FormCreate() {
             ds->open();
         } catch (const std::exception &) {
         }
-    sheetsCreate();
     m_ready = true;
+    sheetsCreate();
 }
 
 void TfrmContingent::FormClose() {
@@ -827,7 +827,9 @@ void TfrmContingent::aTOCExecute() {
     aTOC->SetChecked(show);
     for (TpFIBDataSet *ds : GroupModeDataSets()) {
         SetCondition(ds, QStringLiteral("$По группам"), show);
-        ds->applyConditions(true);
+        // Hidden sheets are read with their new conditions when their page is shown again.
+        if (ds != fdsSheet || sheetsShown())
+            ds->applyConditions(true);
     }
     applyMilitaryCondition();
 }

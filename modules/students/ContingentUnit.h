@@ -14,6 +14,7 @@
 #include "kwChildForm.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QUrl>
 
@@ -220,6 +221,7 @@ protected:
     void FormCreate() override;
     void FormClose() override;
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
     // The show step: the condition "Военкомат" for the role OK_STUDENT.
     virtual void FormShow();
     // The datasets restricted to the user's faculty ("$Факультет", parameter fak) and those that
@@ -242,6 +244,17 @@ private:
     // ContingentSheets.cpp.
     void buildSheets();
     void sheetsCreate();
+    // The sheets (page "Ведомости") and the progress (tab "Успеваемость") are read only while
+    // their page is shown: shown, they follow their master and are read again when it moved or
+    // their conditions changed while hidden; hidden, they keep their rows and stop following.
+    void followShownPages();
+    void followMaster(TpFIBDataSet *ds, TpFIBDataSet *master, bool follow);
+    // The sheets list of the current group now, whether or not its page is shown.
+    void currentSheets();
+    bool sheetsShown() const;
+    bool progressShown() const;
+    // What a dataset's rows were read for: its select as it ran and its master's values.
+    static QVariantList readKey(const TpFIBDataSet *ds, const TpFIBDataSet *master);
     bool locateSheet(qint64 id);
     void scoreStudent(qint64 studentId);
     void applyMilitaryCondition();
@@ -254,6 +267,7 @@ private:
     bool m_ready = false;  // the creation handler has run
     TAction *m_moduleStandIn = nullptr;
     QUrl m_ridUrl;
+    QHash<const TpFIBDataSet *, QVariantList> m_readFor;  // of the shown-only datasets, while current
 };
 
 // The window last created for module 6 (nullptr when none is open).

@@ -719,6 +719,8 @@ TEST(RoleSECRETARY, DeanOfficeSeesItsFacultyOnly) {
         EXPECT_FALSE(code.startsWith("ЭК") || code.startsWith("ЮР") || code.startsWith("МН")) << code.toStdString();
     }
     // The marks sheets of the faculty's groups, their sub-groups included, and no others.
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    ASSERT_TRUE(w->fdsSheet->active());
     w->fdsSheet->fetchAll();
     const int ai = w->fdsSheet->fieldByName("AUDIENCE").index();
     QSet<QString> audiences;

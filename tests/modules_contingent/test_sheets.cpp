@@ -591,6 +591,8 @@ TEST(Sheets, ProgressTabJumpsToTheSheetAndTheStudentsLine) {
     ASSERT_TRUE(w);
     w->PageControl2->setCurrentWidget(w->tsStudent);
     ASSERT_TRUE(w->fdsStudent->locate("ID", QVariant(g_n.students[0])));
+    ASSERT_TRUE(w->DBGridStudents->OpenRowDetailPanel());
+    w->PageControl1->setCurrentWidget(w->tsProgress);
     ASSERT_TRUE(w->fdsStudentSM->active());
     QStringList lessons;
     w->fdsStudentSM->fetchAll();
@@ -619,6 +621,113 @@ TEST(Sheets, ProgressTabJumpsToTheSheetAndTheStudentsLine) {
     w->fdsStudentSM->fetchAll();
     for (int r = 0; r < w->fdsStudentSM->recordCount(); ++r)
         EXPECT_TRUE(w->fdsStudentSM->isNull(r, w->fdsStudentSM->fieldByName("MARK").index()));
+    closeModule(w);
+}
+
+// The sheets and the progress are read while their page is shown, and only then: hidden, they
+// keep their rows while the group or the student changes, and are read again when shown.
+TEST(Sheets, SheetsAndProgressAreReadWhileShownAndCurrentWhenShownAgain) {
+    TAction *a = g_main->moduleAction(6);
+    ASSERT_TRUE(a);
+    {
+        Answers boxes(QMessageBox::Ok);
+        a->Execute();
+        QApplication::processEvents();
+    }
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    ASSERT_TRUE(w);
+    int sheetReads = 0, progressReads = 0;
+    QObject::connect(w->fdsSheet, &TpFIBDataSet::opened, w, [&] { ++sheetReads; });
+    QObject::connect(w->fdsStudentSM, &TpFIBDataSet::opened, w, [&] { ++progressReads; });
+    ASSERT_EQ(w->PageControl2->currentWidget(), w->tsStudent);
+    EXPECT_FALSE(w->fdsSheet->active() || w->fdsSM->active() || w->fdsStudentSM->active())
+        << "nothing of the sheets is read at opening";
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", QVariant(g_n.group)));
+    EXPECT_FALSE(w->fdsSheet->active());
+    EXPECT_EQ(sheetReads, 0);
+
+    // Shown: the group's sheets, and the list follows the group list.
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    EXPECT_TRUE(w->fdsSheet->active() && w->fdsSM->active());
+    EXPECT_EQ(sheetReads, 1);
+    EXPECT_EQ(sheetIds(w).size(), 6);
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", QVariant(g_n.other)));
+    EXPECT_TRUE(sheetIds(w).isEmpty());
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", QVariant(g_n.group)));
+    EXPECT_EQ(sheetIds(w).size(), 6);
+    ASSERT_TRUE(w->fdsSheet->locate("ID", QVariant(g_n.sub1)));
+
+    // Hidden: the group moves on, the sheets are not read.
+    struct Step {
+        const char *what;
+        QString group;
+        int reads;     // reads of the sheets when shown again
+        int sheets;    // sheets listed then
+    } steps[] = {{"another group", g_n.other, 1, 0},
+                 {"the same group", g_n.other, 0, 0},
+                 {"back to the group", g_n.group, 1, 6}};
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const int before = sheetReads;
+        const QList<int> shown = sheetIds(w);
+        w->PageControl2->setCurrentWidget(w->tsStudent);
+        ASSERT_TRUE(w->fdsStGroup->locate("CODE", QVariant(st.group)));
+        EXPECT_EQ(sheetReads, before) << "read while hidden";
+        EXPECT_EQ(sheetIds(w), shown);
+        w->PageControl2->setCurrentWidget(w->tsSheet);
+        EXPECT_EQ(sheetReads - before, st.reads);
+        EXPECT_EQ(sheetIds(w).size(), st.sheets);
+        EXPECT_TRUE(w->fdsSM->active());
+    }
+
+    // The group mode switched off while the page is hidden: read when shown, every group's sheets.
+    w->PageControl2->setCurrentWidget(w->tsStudent);
+    int before = sheetReads;
+    w->aTOC->Execute();
+    ASSERT_FALSE(w->GroupMode());
+    EXPECT_EQ(sheetReads, before);
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    EXPECT_EQ(sheetReads, before + 1);
+    EXPECT_TRUE(sheetIds(w).contains(g_n.exam));
+    w->aTOC->Execute();  // shown: read at once
+    ASSERT_TRUE(w->GroupMode());
+    EXPECT_EQ(sheetReads, before + 2);
+    EXPECT_EQ(sheetIds(w).size(), 6);
+
+    // A barcode typed right after the group changed while hidden finds the group's sheet.
+    w->PageControl2->setCurrentWidget(w->tsStudent);
+    ASSERT_TRUE(w->fdsStGroup->locate("CODE", QVariant(g_n.other)));
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    w->BarEdit1->setText(QString::number(g_n.sub1));
+    QTest::keyClick(w->BarEdit1, Qt::Key_Return);
+    EXPECT_EQ(w->fdsStGroup->fieldByName("CODE").asString(), g_n.group);
+    EXPECT_EQ(w->fdsSheet->fieldByName("ID").asInteger(), g_n.sub1);
+    EXPECT_TRUE(w->MarksPanelOpen());
+
+    // The progress: read while the tab is shown in the student's open row.
+    w->PageControl2->setCurrentWidget(w->tsStudent);
+    ASSERT_TRUE(w->fdsStudent->locate("ID", QVariant(g_n.students[0])));
+    w->PageControl1->setCurrentWidget(w->tsEGE);
+    ASSERT_TRUE(w->DBGridStudents->OpenRowDetailPanel());
+    EXPECT_EQ(progressReads, 0);
+    EXPECT_FALSE(w->fdsStudentSM->active());
+    w->PageControl1->setCurrentWidget(w->tsProgress);
+    ASSERT_TRUE(w->fdsStudentSM->active());
+    EXPECT_EQ(progressReads, 1);
+    EXPECT_EQ(w->fdsStudentSM->fieldByName("STUDENT_ID").asInteger(), g_n.students[0]);
+    ASSERT_TRUE(w->fdsStudent->locate("ID", QVariant(g_n.students[1])));
+    EXPECT_EQ(w->fdsStudentSM->fieldByName("STUDENT_ID").asInteger(), g_n.students[1]) << "follows while shown";
+    const int shownReads = progressReads;
+    w->PageControl1->setCurrentWidget(w->tsEGE);
+    ASSERT_TRUE(w->fdsStudent->locate("ID", QVariant(g_n.students[2])));
+    EXPECT_EQ(progressReads, shownReads) << "read while hidden";
+    EXPECT_EQ(w->fdsStudentSM->fieldByName("STUDENT_ID").asInteger(), g_n.students[1]);
+    w->PageControl1->setCurrentWidget(w->tsProgress);
+    EXPECT_EQ(progressReads, shownReads + 1);
+    EXPECT_EQ(w->fdsStudentSM->fieldByName("STUDENT_ID").asInteger(), g_n.students[2]);
+    w->PageControl1->setCurrentWidget(w->tsEGE);
+    w->PageControl1->setCurrentWidget(w->tsProgress);
+    EXPECT_EQ(progressReads, shownReads + 1) << "shown again for the same student: not read";
     closeModule(w);
 }
 
