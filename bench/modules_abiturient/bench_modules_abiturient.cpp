@@ -31,36 +31,19 @@
 using namespace benchmodule;
 
 int main(int argc, char **argv) {
-    QTemporaryDir home(QStringLiteral("/tmp/kalmora-bench.XXXXXX"));
-    const QByteArray h = home.path().toLocal8Bit();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    PrivateHome home;
     TkwApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_modules_abiturient DATABASE [runs]\n");
+    QString db;
+    int runs = 0;
+    if (!readArguments(argc, argv, db, runs))
         return 2;
-    }
-    const QString db = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const Credentials c = benchdb::sysdba();
-    qputenv("ISC_USER", c.user.toLocal8Bit());
-    qputenv("ISC_PASSWORD", c.password.toLocal8Bit());
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{db, {QStringLiteral("user_name=") + c.user,
-                                                                  QStringLiteral("lc_ctype=WIN1251")}});
-    TdmCommonData data({QStringLiteral("KWBENCH")});
-    if (!data.Connected())
-        return 1;
-    setMessageHook([](const TMessageInfo &i) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
-        return QMessageBox::Ok;
-    });
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    if (!QTest::qWaitForWindowExposed(&main, 30000))
-        std::fprintf(stderr, "the main window was not shown\n");
+    Program program(db, c);
+    if (!program.main)
+        return 1;
+    TdmCommonData &data = *program.data;
+    TfrmMain &main = *program.main;
     TpFIBDatabase *fb = data.pFIBDatabase1;
     std::printf("database: %s, %d students, %d of the admission year, %d entries\n", qPrintable(db),
                 fb->queryValue(QStringLiteral("select count(*) from STUDENT")).toInt(),
@@ -69,30 +52,24 @@ int main(int argc, char **argv) {
                     .toInt(),
                 fb->queryValue(QStringLiteral("select count(*) from PAY")).toInt());
 
-    // Opening: the script of the window's opening selects from a first opening (not timed).
-    main.moduleAction(12)->Execute();
-    auto *w = qobject_cast<TfrmAbiturient *>(ModuleWindowInstance(12));
-    if (!w)
+    // Opening: timed against the selects of a first opening (not timed).
+    if (!benchOpening(
+            main, 12, db, c, runs, QStringLiteral("\"Абитуриенты\": click to grids painted"),
+            [](QWidget *opened) {
+                auto *win = qobject_cast<TfrmAbiturient *>(opened);
+                std::printf("groups of the admission year: %d; applicants read at opening: %d\n", win->fdsStGroup->recordCount(),
+                            win->fdsStudent->recordCount());
+            },
+            [](QWidget *opened) {
+                auto *aw = qobject_cast<TfrmAbiturient *>(opened);
+                return QList<TDBGridEh *>{aw->DBGridGroups, aw->DBGridStudents};
+            }))
         return 1;
-    std::printf("groups of the admission year: %d; applicants read at opening: %d\n", w->fdsStGroup->recordCount(),
-                w->fdsStudent->recordCount());
-    const QByteArray openScript = scriptOf(w->findChildren<TpFIBDataSet *>());
-    closeWindow(w);
     std::vector<double> ours, base;
-    for (int i = 0; i < runs; ++i) {
-        ours.push_back(timedUntilPainted({}, [&] {
-            main.moduleAction(12)->Execute();
-            auto *aw = qobject_cast<TfrmAbiturient *>(ModuleWindowInstance(12));
-            timedUntilPainted({aw->DBGridGroups, aw->DBGridStudents}, [] {});
-        }));
-        closeWindow(ModuleWindowInstance(12));
-        base.push_back(isqlOnce(db, c, openScript));
-    }
-    report("\"Абитуриенты\": click to grids painted", runs, ours, base);
 
     // "Зачисленные" switched off and on: the applicants re-read with their details.
     main.moduleAction(12)->Execute();
-    w = qobject_cast<TfrmAbiturient *>(ModuleWindowInstance(12));
+    auto *w = qobject_cast<TfrmAbiturient *>(ModuleWindowInstance(12));
     TFIBCondition *enrolled = w->fdsStudent->conditions().find(QStringLiteral("Зачисленные"));
     ours.clear();
     base.clear();

@@ -39,66 +39,42 @@
 using namespace benchmodule;
 
 int main(int argc, char **argv) {
-    QTemporaryDir home(QStringLiteral("/tmp/kalmora-bench.XXXXXX"));
-    const QByteArray h = home.path().toLocal8Bit();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    PrivateHome home;
     TkwApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_modules_contingent DATABASE [runs]\n");
+    QString db;
+    int runs = 0;
+    if (!readArguments(argc, argv, db, runs))
         return 2;
-    }
-    const QString db = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const Credentials c = benchdb::sysdba();
-    qputenv("ISC_USER", c.user.toLocal8Bit());
-    qputenv("ISC_PASSWORD", c.password.toLocal8Bit());
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
-    FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{db, {QStringLiteral("user_name=") + c.user,
-                                                                  QStringLiteral("lc_ctype=WIN1251")}});
-    TdmCommonData data({QStringLiteral("KWBENCH")});
-    if (!data.Connected())
-        return 1;
-    setMessageHook([](const TMessageInfo &i) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
-        return QMessageBox::Ok;
-    });
     RegisterStudentModules();
-    TfrmMain main(&data, {QStringLiteral("/silent")});
-    main.show();
-    QTest::qWaitForWindowExposed(&main, 30000);
+    Program program(db, c);
+    if (!program.main)
+        return 1;
+    TdmCommonData &data = *program.data;
+    TfrmMain &main = *program.main;
     TpFIBDatabase *fb = data.pFIBDatabase1;
     std::printf("database: %s, %d students, %d entries\n", qPrintable(db),
                 fb->queryValue(QStringLiteral("select count(*) from STUDENT")).toInt(),
                 fb->queryValue(QStringLiteral("select count(*) from PAY")).toInt());
 
-    // Opening: the script of the window's opening selects from a first opening (not timed).
-    main.moduleAction(6)->Execute();
-    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
-    if (!w)
+    // Opening: timed against the selects of a first opening (not timed).
+    if (!benchOpening(
+            main, 6, db, c, runs, QStringLiteral("\"Студенты\": click to grids painted"),
+            [](QWidget *opened) {
+                auto *win = qobject_cast<TfrmContingent *>(opened);
+                std::printf("first group %s: %d students\n", qPrintable(win->fdsStGroup->fieldValue(QStringLiteral("CODE")).toString()),
+                            win->fdsStudent->recordCount());
+            },
+            [](QWidget *opened) {
+                auto *cw = qobject_cast<TfrmContingent *>(opened);
+                return QList<TDBGridEh *>{cw->DBGridGroups, cw->DBGridStudents};
+            }))
         return 1;
-    std::printf("first group %s: %d students\n", qPrintable(w->fdsStGroup->fieldValue(QStringLiteral("CODE")).toString()),
-                w->fdsStudent->recordCount());
-    const QByteArray openScript = scriptOf(w->findChildren<TpFIBDataSet *>());
-    closeWindow(w);
     std::vector<double> ours, base;
-    for (int i = 0; i < runs; ++i) {
-        ours.push_back(timedUntilPainted({}, [&] {
-            main.moduleAction(6)->Execute();
-            QWidget *win = ModuleWindowInstance(6);
-            // Until its two main grids have painted.
-            auto *cw = qobject_cast<TfrmContingent *>(win);
-            timedUntilPainted({cw->DBGridGroups, cw->DBGridStudents}, [] {});
-        }));
-        closeWindow(ModuleWindowInstance(6));
-        base.push_back(isqlOnce(db, c, openScript));
-    }
-    report("\"Студенты\": click to grids painted", runs, ours, base);
 
     // Group mode: the groups with the most students in turn.
     main.moduleAction(6)->Execute();
-    w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
     QStringList groups;
     w->fdsStGroup->fetchAll();
     const int ci = w->fdsStGroup->fieldByName(QStringLiteral("CODE")).index();

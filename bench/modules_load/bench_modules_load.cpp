@@ -22,6 +22,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "benchmodule.h"
 #include "benchutil.h"
 #include "data.h"
 #include "kwApplication.h"
@@ -33,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -44,67 +46,9 @@
 #include <memory>
 #include <vector>
 
+using namespace benchmodule;
+
 namespace {
-
-class PaintWatch : public QObject {
-public:
-    int painted = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint)
-            ++painted;
-        return false;
-    }
-};
-
-// Runs `step`, then waits until the grids that `grids` returns have painted; milliseconds.
-double timedUntilPainted(const std::function<void()> &step, const std::function<QList<TDBGridEh *>()> &grids) {
-    QElapsedTimer t;
-    t.start();
-    step();
-    PaintWatch watch;
-    const QList<TDBGridEh *> shown = grids();
-    for (TDBGridEh *g : shown) {
-        g->viewport()->installEventFilter(&watch);
-        g->viewport()->update();
-    }
-    while (watch.painted < int(shown.size()) && t.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    for (TDBGridEh *g : shown)
-        g->viewport()->removeEventFilter(&watch);
-    return ms;
-}
-
-void closeWindow(QWidget *w) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-    sub ? sub->close() : w->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
-// The selects of the datasets as they run now, their (number) parameters written in.
-QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
-    QByteArray s = "set list off;\nset heading off;\n";
-    for (TpFIBDataSet *ds : datasets) {
-        if (!ds->active())
-            continue;
-        QString sql = ds->effectiveSelectSQL();
-        for (const QString &p : ds->paramNames()) {
-            // A parameter named after a field of the master (or MAS_ and the field) takes the
-            // master's current value, as the dataset binds it.
-            QVariant v = ds->paramValue(p);
-            if (TpFIBDataSet *m = ds->master(); m && m->active()) {
-                const QString field = p.startsWith(QLatin1String("MAS_"), Qt::CaseInsensitive) ? p.mid(4) : p;
-                if (m->findField(field))
-                    v = m->fieldValue(field);
-            }
-            sql.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(p), QRegularExpression::CaseInsensitiveOption),
-                        v.isNull() ? QStringLiteral("null") : v.toString());
-        }
-        s += sql.toUtf8() + ";\n";
-    }
-    return s;
-}
 
 double isqlMs(const QString &db, const QString &file) {
     const benchdb::RunResult r = benchdb::runIsql(db, file);
@@ -113,65 +57,25 @@ double isqlMs(const QString &db, const QString &file) {
     return r.seconds * 1000;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The program started on the database by a user.
-struct Program {
-    std::unique_ptr<TdmCommonData> data;
-    std::unique_ptr<TfrmMain> main;
-    Program(const QString &db, const QString &user, const QString &password, const QString &role) {
-        QStringList params{QStringLiteral("user_name=") + user, QStringLiteral("lc_ctype=WIN1251")};
-        if (!role.isEmpty())
-            params << QStringLiteral("sql_role_name=") + role;
-        FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{db, params});
-        qputenv("ISC_USER", user.toUtf8());
-        qputenv("ISC_PASSWORD", password.toUtf8());
-        data = std::make_unique<TdmCommonData>(QStringList{QStringLiteral("KWBENCH")});
-        if (!data->Connected())
-            return;
-        main = std::make_unique<TfrmMain>(data.get(), QStringList{QStringLiteral("/silent")});
-        main->resize(1600, 1000);
-        main->show();
-        QTest::qWaitForWindowExposed(main.get(), 30000);
-    }
-    ~Program() {
-        main.reset();
-        data.reset();
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
-    QTemporaryDir home(QStringLiteral("/tmp/kalmora-bench.XXXXXX"));
-    const QByteArray h = home.path().toLocal8Bit();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    PrivateHome home;
     TkwApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_modules_load DATABASE [runs]\n");
+    QString db;
+    int runs = 0;
+    if (!readArguments(argc, argv, db, runs))
         return 2;
-    }
-    const QString db = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    const benchdb::Credentials c = benchdb::sysdba();
-    InitializeUnits();
-    InstallKwDBGridEhCenter();
+    const Credentials c = benchdb::sysdba();
     RegisterStaffModules();
-    setMessageHook([](const TMessageInfo &i) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
-        return QMessageBox::Ok;
-    });
 
     // ---- "Пересчитать" ---------------------------------------------------------------------
     int year = 0, chair = 0, chairRows = 0;
     QString chairUser;
-    const QString chairPassword = QString::number(QCoreApplication::applicationPid()) + QStringLiteral("Kw");
+    // The department user lives while the benchmark runs, with a password of this run only.
+    const QString chairPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
     {
-        Program p(db, c.user, c.password, QString());
+        Program p(db, c);
         if (!p.main)
             return 1;
         TpFIBDatabase *fb = p.data->pFIBDatabase1;
@@ -221,7 +125,7 @@ int main(int argc, char **argv) {
 
     // ---- The load window of the largest department -------------------------------------------
     {
-        Program p(db, chairUser, chairPassword, QStringLiteral("KAFEDRA"));
+        Program p(db, {chairUser, chairPassword}, QStringLiteral("KAFEDRA"));
         if (!p.main)
             return 1;
         // isql-fb runs as SYSDBA.

@@ -1,17 +1,28 @@
 #include "benchmodule.h"
 
 #include "DBGridEh.h"
+#include "FIBAliasStore.h"
+#include "Main.h"
 #include "TpFIBDataSet.h"
+#include "data.h"
+#include "kwApplication.h"
+#include "kwUtilsEh.h"
+#include "launcher.h"
+#include "messages.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMdiSubWindow>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace benchmodule {
 
@@ -44,25 +55,111 @@ QString literal(const QVariant &v) {
 
 } // namespace
 
-double timedUntilPainted(const QList<TDBGridEh *> &grids, const std::function<void()> &step) {
-    PaintWatch watch;
+PrivateHome::PrivateHome() : m_dir(QStringLiteral("/tmp/kalmora-bench.XXXXXX")) {
+    const QByteArray h = m_dir.path().toLocal8Bit();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+}
+
+bool readArguments(int argc, char **argv, QString &database, int &runs) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATABASE [runs]\n", argv[0]);
+        return false;
+    }
+    database = QString::fromLocal8Bit(argv[1]);
+    runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    return true;
+}
+
+Program::Program(const QString &database, const Credentials &user, const QString &role) {
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        InitializeUnits();
+        InstallKwDBGridEhCenter();
+        setMessageHook([](const TMessageInfo &i) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(i.text));
+            return QMessageBox::Ok;
+        });
+    }
+    QStringList params{QStringLiteral("user_name=") + user.user, QStringLiteral("lc_ctype=WIN1251")};
+    if (!role.isEmpty())
+        params << QStringLiteral("sql_role_name=") + role;
+    FIBAliasStore::save(QStringLiteral("KWBENCH"), TFIBAlias{database, params});
+    qputenv("ISC_USER", user.user.toUtf8());
+    qputenv("ISC_PASSWORD", user.password.toUtf8());
+    data = std::make_unique<TdmCommonData>(QStringList{QStringLiteral("KWBENCH")});
+    if (!data->Connected()) {
+        std::fprintf(stderr, "not connected to %s as %s\n", qPrintable(database), qPrintable(user.user));
+        return;
+    }
+    main = std::make_unique<TfrmMain>(data.get(), QStringList{QStringLiteral("/silent")});
+    main->resize(1600, 1000);
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get(), 30000))
+        std::fprintf(stderr, "the main window was not shown\n");
+}
+
+Program::~Program() {
+    main.reset();
+    data.reset();
+}
+
+double timedUntilPainted(const std::function<void()> &step, const std::function<QList<TDBGridEh *>()> &grids) {
     QElapsedTimer t;
     t.start();
     step();
-    for (TDBGridEh *g : grids) {
+    PaintWatch watch;
+    const QList<TDBGridEh *> shown = grids();
+    for (TDBGridEh *g : shown) {
         g->viewport()->installEventFilter(&watch);
         g->viewport()->update();
     }
-    while (watch.painted < int(grids.size()) && t.elapsed() < 120000)
+    while (watch.painted < int(shown.size()) && t.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    for (TDBGridEh *g : grids)
+    for (TDBGridEh *g : shown)
         g->viewport()->removeEventFilter(&watch);
     return ms;
 }
 
+double timedUntilPainted(const QList<TDBGridEh *> &grids, const std::function<void()> &step) {
+    return timedUntilPainted(step, [&grids] { return grids; });
+}
+
+bool benchOpening(TfrmMain &main, int tag, const QString &db, const Credentials &c, int runs, const QString &what,
+                  const std::function<void(QWidget *)> &first,
+                  const std::function<QList<TDBGridEh *>(QWidget *)> &grids) {
+    main.moduleAction(tag)->Execute();
+    QWidget *w = ModuleWindowInstance(tag);
+    if (!w) {
+        std::fprintf(stderr, "module %d did not open\n", tag);
+        return false;
+    }
+    if (first)
+        first(w);
+    const QByteArray script = scriptOf(w->findChildren<TpFIBDataSet *>());
+    closeWindow(w);
+    std::vector<double> ours, base;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(timedUntilPainted([&] { main.moduleAction(tag)->Execute(); },
+                                         [&] {
+                                             QWidget *opened = ModuleWindowInstance(tag);
+                                             if (!opened)
+                                                 return QList<TDBGridEh *>();
+                                             return grids ? grids(opened) : opened->findChildren<TDBGridEh *>();
+                                         }));
+        if (QWidget *opened = ModuleWindowInstance(tag))
+            closeWindow(opened);
+        base.push_back(isqlOnce(db, c, script));
+    }
+    report(what.toUtf8().constData(), runs, ours, base);
+    return true;
+}
+
 void closeWindow(QWidget *w) {
-    w->parentWidget() ? w->parentWidget()->close() : w->close();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    sub ? sub->close() : w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
 }
@@ -71,10 +168,12 @@ double isqlOnce(const QString &db, const Credentials &c, const QByteArray &scrip
     QElapsedTimer t;
     t.start();
     QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), c.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), c.password);
+    isql.setProcessEnvironment(env);
     isql.setStandardOutputFile(QProcess::nullDevice());
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1251"), QStringLiteral("-user"), c.user,
-                QStringLiteral("-password"), c.password, db});
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1251"), db});
     isql.write(script);
     isql.closeWriteChannel();
     isql.waitForFinished(600000);
@@ -87,9 +186,18 @@ QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
         if (!ds->active())
             continue;
         QString sql = ds->effectiveSelectSQL();
-        for (const QString &p : ds->paramNames())
+        for (const QString &p : ds->paramNames()) {
+            // A parameter named after a field of the master (or MAS_ and the field) takes the
+            // master's current value, as the dataset binds it.
+            QVariant v = ds->paramValue(p);
+            if (TpFIBDataSet *m = ds->master(); m && m->active()) {
+                const QString field = p.startsWith(QLatin1String("MAS_"), Qt::CaseInsensitive) ? p.mid(4) : p;
+                if (m->findField(field))
+                    v = m->fieldValue(field);
+            }
             sql.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(p), QRegularExpression::CaseInsensitiveOption),
-                        literal(ds->paramValue(p)));
+                        literal(v));
+        }
         // The rows the dataset has read so far, when it has not read them all.
         if (!ds->allFetched())
             sql += QStringLiteral("\nrows %1").arg(ds->recordCount());
