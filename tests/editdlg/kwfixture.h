@@ -193,17 +193,7 @@ inline void closeModule(TfrmKwTest *w) {
     QApplication::processEvents();
 }
 
-// Answers every message box with one button and records the texts.
-struct Answers {
-    QStringList seen;
-    explicit Answers(QMessageBox::StandardButton b) {
-        setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook({}); }
-};
+using kalmora::test::Answers;
 
 // Runs `check` on the modal window that `open` shows, then closes it if it is still open.
 inline void whileModal(const std::function<void()> &open, const std::function<void(QWidget *)> &check) {

@@ -109,16 +109,7 @@ void closeModule(TfrmGridTest *w) {
     QApplication::processEvents();
 }
 
-struct Answers {
-    QStringList seen;
-    explicit Answers(QMessageBox::StandardButton b) {
-        setMessageHook([this, b](const TMessageInfo &i) {
-            seen << i.text;
-            return b;
-        });
-    }
-    ~Answers() { setMessageHook({}); }
-};
+using kalmora::test::Answers;
 
 void popupOn(TkwChildForm *w, TDBGridEh *g) {
     w->GridPopupMenu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(g));

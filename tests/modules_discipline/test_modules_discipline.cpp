@@ -144,14 +144,9 @@ public:
             w->fdsDiscipline->fetchAll();
     }
     ~Session() {
-        for (QWidget *win : {static_cast<QWidget *>(frmRPD.data()), static_cast<QWidget *>(w)}) {
-            if (!win)
-                continue;
-            auto *sub = qobject_cast<QMdiSubWindow *>(win->parentWidget());
-            sub ? sub->close() : win->close();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
+        for (QWidget *win : {static_cast<QWidget *>(frmRPD.data()), static_cast<QWidget *>(w)})
+            if (win)
+                kalmora::test::closeModule(win);
         main.reset();
         data.reset();
     }

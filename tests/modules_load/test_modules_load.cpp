@@ -131,12 +131,8 @@ public:
         w = kalmora::test::openModule<TfrmLoad>(main.get(), 11);
     }
     ~Session() {
-        if (w) {
-            auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
-            sub ? sub->close() : w->close();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
+        if (w)
+            kalmora::test::closeModule(w);
         main.reset();
         data.reset();
     }

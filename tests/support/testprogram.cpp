@@ -79,17 +79,6 @@ TfrmMain *startProgram(const QString &alias, const Login &login, bool normal) {
     return showMainWindow(data, normal).release();
 }
 
-Answers::Answers(QMessageBox::StandardButton button) {
-    m_previous = setMessageHook([this, button](const TMessageInfo &i) {
-        seen << i.text;
-        return button;
-    });
-}
-
-Answers::~Answers() {
-    setMessageHook(m_previous);
-}
-
 QWidget *openModule(TfrmMain *main, int tag) {
     TAction *a = main ? main->moduleAction(tag) : nullptr;
     EXPECT_TRUE(a) << "no module action " << tag;

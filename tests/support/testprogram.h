@@ -2,7 +2,6 @@
 // The program inside a test: its data module connected to the run's database as a user of a
 // role, the main window, module windows opened from their actions, message boxes answered,
 // and the reports a window prints read back from PDF.
-#include "messages.h"
 #include "testsupport.h"
 
 #include <QMessageBox>
@@ -49,20 +48,6 @@ std::unique_ptr<TfrmMain> showMainWindow(TdmCommonData *data, bool normal = fals
 // Both: the data module, kept as the program's own (dmCommonData) for the rest of the process,
 // and the main window, which the caller deletes; null when the connection failed.
 TfrmMain *startProgram(const QString &alias, const Login &login = {}, bool normal = false);
-
-// Answers every message box with `button` while it lives, keeping the texts; the hook before it
-// answers again afterwards.
-class Answers {
-public:
-    explicit Answers(QMessageBox::StandardButton button = QMessageBox::Ok);
-    ~Answers();
-    Answers(const Answers &) = delete;
-    Answers &operator=(const Answers &) = delete;
-    QStringList seen;
-
-private:
-    TMessageHook m_previous;
-};
 
 // The module window of `tag` opened by the main window's action (null when there is none).
 QWidget *openModule(TfrmMain *main, int tag);

@@ -178,6 +178,17 @@ QString pdfText(const QString &pdfFile) {
     return runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfFile, QStringLiteral("-")});
 }
 
+Answers::Answers(QMessageBox::StandardButton button) {
+    m_previous = setMessageHook([this, button](const TMessageInfo &i) {
+        seen << i.text;
+        return button;
+    });
+}
+
+Answers::~Answers() {
+    setMessageHook(m_previous);
+}
+
 FixedNow::FixedNow(const QDateTime &moment) {
     kalmora::clock::setFixedNow(moment);
 }

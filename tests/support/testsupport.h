@@ -3,6 +3,7 @@
 // the server's SYSDBA credentials and an administrator's connection, server users of roles,
 // extra databases, the private home folder, and running the tools that read exported files.
 #include "TpFIBDatabase.h"
+#include "messages.h"
 
 #include <QDateTime>
 #include <QString>
@@ -76,6 +77,20 @@ QString runProgram(const QString &program, const QStringList &args, int timeoutM
 
 // The text of a PDF file as pdftotext reads it, in its layout.
 QString pdfText(const QString &pdfFile);
+
+// Answers every message box with `button` while it lives, keeping the texts; the hook before it
+// answers again afterwards.
+class Answers {
+public:
+    explicit Answers(QMessageBox::StandardButton button = QMessageBox::Ok);
+    ~Answers();
+    Answers(const Answers &) = delete;
+    Answers &operator=(const Answers &) = delete;
+    QStringList seen;
+
+private:
+    TMessageHook m_previous;
+};
 
 // Fixes the program's clock (kalmora::clock::now() and today()) at a moment while it lives, so
 // that a test of something that depends on today's date has the same answer on any day.
