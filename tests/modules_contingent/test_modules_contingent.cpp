@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Admin = kalmora::test::AdminConnection;
@@ -67,7 +69,10 @@ struct Names {
     kalmora::test::ServerUser user;    // the role's user of this process
     QMap<QString, int> ids;    // surname → ID
     QString login;             // a login on the directory's list
+    QDate today;               // the server's date, the program's today for the whole run
 } g_n;
+
+std::unique_ptr<kalmora::test::FixedNow> g_today;
 
 QByteArray jpeg(QSize size, QColor colour) {
     QImage img(size, QImage::Format_RGB32);
@@ -116,6 +121,7 @@ public:
             Admin a;
             kalmora::test::dropUser(a, g_n.user.name);
         }
+        g_today.reset();
     }
 
     static void fixture() {
@@ -136,7 +142,11 @@ public:
         for (const QString &g : {g_n.g1, g_n.g2, g_n.g3})
             a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', 2025, '_', ' ')",
                          {{"C", g}, {"S", g_n.spec}});
-        const QDate today = QDate::currentDate();
+        // The dates of the fixture are counted from the server's date, and the program's clock is
+        // fixed at it, so that the window and the server agree on today even across midnight.
+        const QDate today = a.value("select current_date from rdb$database").toDate();
+        g_n.today = today;
+        g_today = std::make_unique<kalmora::test::FixedNow>(QDateTime(today, QTime(12, 0)));
         int book = 990000 + int(QCoreApplication::applicationPid() % 9000) * 10;
         for (const Student &s : kStudents) {
             const QVariant id = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
@@ -268,7 +278,7 @@ TEST(Contingent, OpenedByItsActionWithItsLayoutGridsAndConditions) {
                                              "Воинский учет", "Образование", "Адреса", "Телефоны", "Паспорт", "Номера",
                                              "Оплата"}));
     EXPECT_EQ(tools.last(), "aAccounts");
-    EXPECT_EQ(w->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(w->DateTimePicker1->date(), g_n.today);
     EXPECT_EQ(w->DateTimePicker1->toolTip(), "Дата расчета долга");
     // The columns in their order; three frozen.
     EXPECT_EQ(columnFields(w->DBGridStudents),
@@ -456,11 +466,11 @@ TEST(Contingent, ScoresBalancesAndTheDebtDate) {
     ASSERT_TRUE(toStudent(w, "Должников"));
     EXPECT_DOUBLE_EQ(w->fdsStudent->fieldByName("BALANS").asDouble(), -1500);
     // A debt date before the entry: no debt yet.
-    w->DateTimePicker1->setDate(QDate::currentDate().addDays(-90));
-    EXPECT_EQ(w->DebtDate(), QDate::currentDate().addDays(-90));
+    w->DateTimePicker1->setDate(g_n.today.addDays(-90));
+    EXPECT_EQ(w->DebtDate(), g_n.today.addDays(-90));
     ASSERT_TRUE(toStudent(w, "Должников"));
     EXPECT_GE(w->fdsStudent->fieldByName("BALANS").asDouble(), 0);
-    w->DateTimePicker1->setDate(QDate::currentDate());
+    w->DateTimePicker1->setDate(g_n.today);
     ASSERT_TRUE(toStudent(w, "Должников"));
     EXPECT_DOUBLE_EQ(w->fdsStudent->fieldByName("BALANS").asDouble(), -1500);
     closeModule(w);
@@ -518,7 +528,7 @@ TEST(Contingent, DetailTabsWriteTheirRowsForTheCurrentStudent) {
     EXPECT_EQ(a.value("select count(*) from OKIN_04 where PERSON_ID = :P and OK$IN_04 = 2", {{"P", id}}).toInt(), 1);
     TpFIBDataSet *bill = w->fdsMilBill;
     bill->append();
-    EXPECT_EQ(bill->fieldByName("DATE_").asDate(), QDate::currentDate());
+    EXPECT_EQ(bill->fieldByName("DATE_").asDate(), g_n.today);
     bill->post();
     EXPECT_GE(bill->fieldByName("ID").asInteger(), 1);
     EXPECT_EQ(a.value("select STUDENT_ID from MILBILL where ID = :I", {{"I", bill->fieldByName("ID").asInteger()}}).toInt(), id);
