@@ -134,15 +134,6 @@ namespace {
 
 constexpr double kEps = 0.01;
 
-bool isIdentifier(const QString &s) {
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_' || s[0] == u'$'))
-        return false;
-    for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$'))
-            return false;
-    return true;
-}
-
 // DS."FIELD" or DS.FIELD
 bool splitFieldRef(const QString &ref, QString &ds, QString &field) {
     const int dot = ref.indexOf(QLatin1Char('.'));
