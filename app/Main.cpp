@@ -389,10 +389,37 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
 }
 
+namespace {
+
+// A menu's caption without its accelerator mark, to compare "&Правка" with "Правка".
+QString plainCaption(const QAction *menuAction) {
+    return QString(menuAction->text()).remove(QLatin1Char('&')).trimmed();
+}
+
+// The separators the merging puts into the main window's own menus carry this property.
+constexpr char kMergeSeparator[] = "kwMergeSeparator";
+
+} // namespace
+
+// A module menu whose caption is that of a menu of the main window ("Правка") adds its items to
+// that menu, under a separator, while the window is active; the others stand before "Сервис".
+// m_mergedMenus holds both kinds: a module menu is taken off the menu bar, an item off the main
+// window's menus.
 void TfrmMain::mergeModuleMenus(QWidget *moduleWindow) {
-    for (QAction *a : std::as_const(m_mergedMenus))
+    QList<QMenu *> own;
+    for (QAction *a : menuBar()->actions())
+        if (a->menu() && !m_mergedMenus.contains(a))
+            own << a->menu();
+    for (QAction *a : std::as_const(m_mergedMenus)) {
         menuBar()->removeAction(a);
+        for (QMenu *menu : std::as_const(own))
+            menu->removeAction(a);
+    }
     m_mergedMenus.clear();
+    for (QMenu *menu : std::as_const(own))
+        for (QAction *a : menu->actions())
+            if (a->property(kMergeSeparator).toBool())
+                delete a;
     if (!moduleWindow)
         return;
     // A module window's menus are those of its (hidden) menu bar named "MainMenu".
@@ -400,8 +427,28 @@ void TfrmMain::mergeModuleMenus(QWidget *moduleWindow) {
     if (!bar)
         return;
     for (QAction *a : bar->actions()) {
-        menuBar()->insertAction(serviceMenu->menuAction(), a);
-        m_mergedMenus.append(a);
+        QMenu *into = nullptr;
+        for (QMenu *menu : std::as_const(own))
+            if (a->menu() && plainCaption(menu->menuAction()) == plainCaption(a))
+                into = menu;
+        if (!into) {
+            menuBar()->insertAction(serviceMenu->menuAction(), a);
+            m_mergedMenus.append(a);
+            continue;
+        }
+        const QList<QAction *> items = a->menu()->actions();
+        if (items.isEmpty())
+            continue;
+        if (!into->actions().isEmpty() && !into->actions().constLast()->isSeparator()) {
+            auto *separator = new QAction(into);
+            separator->setSeparator(true);
+            separator->setProperty(kMergeSeparator, true);
+            into->addAction(separator);
+        }
+        for (QAction *item : items) {
+            into->addAction(item);
+            m_mergedMenus.append(item);
+        }
     }
 }
 

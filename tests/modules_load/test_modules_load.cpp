@@ -240,6 +240,45 @@ TEST(Load, OpensOnTheFirstDepartmentAndTheCurrentYear) {
     EXPECT_EQ(w->fdsLoad->recordCount(), a.value("select count(*) from load where chair=105 and year_=2026 and h1+h2>0").toInt());
 }
 
+// The window's "Правка" goes into the main window's "&Правка" while the window is active: one
+// menu of that caption, the main window's items first; "Кафедра" stands on its own.
+TEST(Load, EditMenuMergesIntoTheMainWindowsEditMenu) {
+    Session s;
+    TfrmLoad *w = s.w;
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    auto menus = [&s](const QString &caption) {
+        QList<QMenu *> out;
+        for (QAction *a : s.main->menuBar()->actions())
+            if (a->menu() && QString(a->text()).remove('&') == caption)
+                out << a->menu();
+        return out;
+    };
+    auto texts = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    ASSERT_EQ(menus("Правка").size(), 1);
+    QMenu *edit = menus("Правка").first();
+    const QStringList items = texts(edit);
+    EXPECT_EQ(items.value(0), "Вырезать") << items.join(", ").toStdString();
+    const int fill = items.indexOf("Заполнить по первой строке");
+    ASSERT_GT(fill, 1) << items.join(", ").toStdString();
+    EXPECT_EQ(items.value(fill - 1), "-");
+    EXPECT_EQ(items.value(fill + 1), "Очистить");
+    const QStringList own = items.mid(0, fill);
+    EXPECT_EQ(menus("Кафедра").size(), 1);
+    // Closed: the main window's menu as it was, once.
+    kalmora::test::closeModule(w);
+    s.w = nullptr;
+    QApplication::processEvents();
+    ASSERT_EQ(menus("Правка").size(), 1);
+    EXPECT_EQ(texts(edit), own);
+    EXPECT_TRUE(menus("Кафедра").isEmpty());
+}
+
 TEST(Load, DepartmentUsersSeeTheirUnitsAndEditTeachersButNotStreams) {
     {
         Session s(&g_kaf105);
