@@ -35,7 +35,9 @@ void TDBGridEh::updateFrozenView() {
         m_frozenView->setHorizontalHeader(m_frozenHeader);
         m_frozenView->setModel(m_model);
         m_frozenView->setSelectionModel(selectionModel());
-        m_frozenView->setItemDelegate(m_delegate);
+        // A delegate of its own: a delegate's commitData and closeEditor reach every view that
+        // uses it, and a view handed another view's editor refuses it with a warning.
+        m_frozenView->setItemDelegate(new TDBGridEhDelegate(this));
         m_frozenView->verticalHeader()->hide();
         m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

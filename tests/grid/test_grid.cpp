@@ -529,6 +529,41 @@ TEST(Grid, FrozenColumnsAutoFitAndMultiSelect) {
     EXPECT_EQ(f.grid->SelectedRows(), QList<int>({1, 4}));
 }
 
+// With frozen columns the grid draws through two views; an edit in either is committed by that
+// view alone (Qt warns when another view is handed an editor it does not have).
+TEST(Grid, EditingBesideFrozenColumnsCommitsInTheEditorsOwnView) {
+    GridFixture f;
+    f.grid->Columns().Add("ID");
+    auto *fam = f.grid->Columns().Add("F");
+    f.grid->Columns().Add("I");
+    f.ds.fieldDef("ID").setReadOnly(true);
+    f.ds.open();
+    f.window.show();
+    f.grid->SetFrozenCols(1);
+    QApplication::processEvents();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type != QtDebugMsg)
+            warnings << m;
+    });
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(f.grid->model()->index(2, f.grid->logicalOf(fam)));
+    QTest::keyClick(f.grid, Qt::Key_F2);
+    auto *ed = qobject_cast<QLineEdit *>(f.grid->InplaceEditor());
+    if (ed) {
+        ed->setText("Заморозков");
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(ed);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_FALSE(f.grid->EditorMode());
+    EXPECT_EQ(f.ds.fieldByName("F").asString(), "Заморозков");
+    f.ds.cancel();
+}
+
 TEST(Grid, EditingInPlaceEnterEscAndCellParams) {
     GridFixture f;
     auto *fam = f.grid->Columns().Add("F");
