@@ -6,7 +6,8 @@
   * two groups of the current year for the charges: "ЭК-262" (its fee row exists) with students
     the charges must pass over ("№" or "Аб." in the surname), namesakes, a name with "ё" and
     names with an apostrophe; "ЭКФ-261" (the branch: no fee row, so nobody there is charged);
-  * the receipts of the payments window, filed in the folder 504 ("Касса"): report 10
+  * the receipts of the payments window, run by their ids and filed in the payments window's
+    folder 7 ("Оплата"; folder 504 "Касса" is the dormitory's): report 10
     "Квитанция на оплату обучения", report 12 "Квитанция для Сбербанка" (with a QR code of the
     payment details, ГОСТ Р 56042) and report 505 "Приходный кассовый ордер".
 

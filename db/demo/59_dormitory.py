@@ -9,7 +9,7 @@
     3 000.00, one tenant who lived all 30 days and one who lived 10 days in two stays (moved
     out on the 4th, back on the 25th), rent 1 000 each - 3 250.00 and 1 750.00 due;
   * folder 504 ("Касса"): "Приходный кассовый ордер за проживание" - the receipt of the tenant's
-    payment with the amount in words (the payments window's receipts share the folder).
+    payment with the amount in words (the folder holds only the dormitory's receipts).
 
 The window sets "Сумма" (a number), "Сумма прописью", "Клиент", "Дата" and "Номер" (texts);
 the template declares them with sample values. The rooms and the students come from

@@ -21,9 +21,10 @@ BOOK_VARIABLES = [("книга", "1"), ("Инвентарный", "0")]
 ACT_FOLDER = 590
 ACT_VARIABLES = [("Акт", "1")]
 
-# The receipts of the payments window (reports 10, 12 and 505, folder 504 "Касса") get
-# "Студент" (the student's ID, a number), "Дата" (the entry's date and time "dd.mm.yyyy hh:mm:ss")
-# and "Назначение платежа" (the entry's purpose), both texts.
-RECEIPT_FOLDER = 504
+# The receipts of the payments window (reports 10, 12 and 505, run by their ids; filed in the
+# payments window's folder 7 "Оплата", not in the dormitory's "Касса") get "Студент" (the
+# student's ID, a number), "Дата" (the entry's date and time "dd.mm.yyyy hh:mm:ss") and
+# "Назначение платежа" (the entry's purpose), both texts.
+RECEIPT_FOLDER = 7
 RECEIPT_VARIABLES = [("Студент", "1001"), ("Дата", "'01.09.2026 00:00:00'"),
                      ("Назначение платежа", "'За 1-й семестр 2026-2027 года обучения'")]

@@ -296,6 +296,9 @@ TEST(Flat, OpenedByItsModuleActionOnTodaysMonthWithItsPagesGridsAndCashMenu) {
     EXPECT_EQ(menus, QStringList({"Касса"}));
     EXPECT_EQ(Tag(w->miCassa->menuAction()), 504);
     EXPECT_TRUE(cashItem(w, "Приходный кассовый ордер за проживание"));
+    // The payments window's receipts are not the dormitory's.
+    for (const char *receipt : {"Квитанция на оплату обучения", "Квитанция для Сбербанка", "Приходный кассовый ордер"})
+        EXPECT_FALSE(cashItem(w, receipt)) << receipt;
 
     EXPECT_TRUE(closeModule(w));
     EXPECT_FALSE(a->Checked());

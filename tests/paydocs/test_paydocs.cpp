@@ -689,6 +689,7 @@ TEST(Demo, SampleRegistersShowEveryKindOfMatchOnTheDemoStudents) {
     EXPECT_EQ(a.value("select count(*) from STUDENT where F = 'Кузнецов' and I = 'Илья' and O = 'Андреевич' and GROUP_CODE = 'ЭК-262'").toInt(), 2);
     EXPECT_EQ(a.value("select count(*) from STUDENT where GROUP_CODE = 'ЭК-262' and (F containing '№' or F containing 'Аб.')").toInt(), 2);
     EXPECT_EQ(a.value("select count(*) from STUDENT where GROUP_CODE = 'ЭКФ-261'").toInt(), 3);
+    // The receipts are the payments window's (folder 7 "Оплата"), not the dormitory's "Касса" (504).
     for (int rid : {10, 12, 505})
-        EXPECT_EQ(a.value("select IBE$REPORT_PARENT_ID from IBE$REPORTS where IBE$REPORT_ID = :R", {{"R", rid}}).toInt(), 504) << rid;
+        EXPECT_EQ(a.value("select IBE$REPORT_PARENT_ID from IBE$REPORTS where IBE$REPORT_ID = :R", {{"R", rid}}).toInt(), 7) << rid;
 }
