@@ -127,18 +127,27 @@ public:
     static void fixture() {
         Admin a;
         auto unused = [&a](const QString &sql, const QVariant &v) { return a.value(sql, {{"V", v}}).toInt() == 0; };
+        // A speciality of its own, claimed by its row (a unique short name and the next id): a
+        // program running beside this one that claimed the same name or id first makes this one
+        // take the next name.
         for (int i = 0; g_n.spec.isEmpty(); ++i) {
             const QString code = QString("К") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
-            if (unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) &&
-                unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
+            if (!unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) ||
+                !unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
+                continue;
+            try {
+                a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) select coalesce(max(SPEC_ID), 0) + 1, "
+                             "'Тестовая специальность', :S, 100 from DIC$SPEC",
+                             {{"S", code}});
                 g_n.spec = code;
+            } catch (const std::exception &) {
+                if (i >= 32 * 32)
+                    throw;
+            }
         }
         g_n.g1 = g_n.spec + "-901";
         g_n.g2 = g_n.spec + "-902";
         g_n.g3 = g_n.spec + "-903";
-        const QVariant specId = a.value("select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC");
-        a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) values (:I, 'Тестовая специальность', :S, 100)",
-                     {{"I", specId}, {"S", g_n.spec}});
         for (const QString &g : {g_n.g1, g_n.g2, g_n.g3})
             a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', 2025, '_', ' ')",
                          {{"C", g}, {"S", g_n.spec}});
