@@ -96,10 +96,12 @@ TEST(EditDialog, PagesByTitleGroupEditorKindsAndLabels) {
         // Required fields (NOT NULL columns and F, made required by the module): bold labels.
         TFIBField *f = col(w, c.field)->Field();
         EXPECT_EQ(l->font().bold(), f->required());
-        if (QByteArray(c.field) == "F" || QByteArray(c.field) == "ID")
+        if (QByteArray(c.field) == "F" || QByteArray(c.field) == "ID") {
             EXPECT_TRUE(l->font().bold());
-        if (QByteArray(c.field) == "I" || QByteArray(c.field) == "BIRTHDAY")
+        }
+        if (QByteArray(c.field) == "I" || QByteArray(c.field) == "BIRTHDAY") {
             EXPECT_FALSE(l->font().bold());
+        }
     }
     // Editors one under another: 10, then + height + 4.
     QWidget *first = dlg->EditorOf(col(w, "ID"));

@@ -78,15 +78,6 @@ struct GridFixture {
     }
 };
 
-QMessageBox::StandardButton answerAll(QMessageBox::StandardButton b, QStringList *seen = nullptr) {
-    setMessageHook([b, seen](const TMessageInfo &i) {
-        if (seen)
-            *seen << i.text;
-        return b;
-    });
-    return b;
-}
-
 } // namespace
 
 TEST(Grid, RowsComeFromTheDataSetOnDemandAndFollowTheCurrentRecord) {
@@ -280,8 +271,9 @@ TEST(Grid, TitleClicksSortLocallyByOneOrSeveralColumns) {
     const QStringList groups = column("GROUP_CODE"), fams = column("F");
     EXPECT_TRUE(ordered(groups, true));
     for (int r = 1; r < groups.size(); ++r)
-        if (groups[r - 1] == groups[r])
+        if (groups[r - 1] == groups[r]) {
             EXPECT_LE(QString::compare(fams[r - 1], fams[r], Qt::CaseInsensitive), 0);
+        }
     // Without SortLocal the markers change and the module is told instead.
     int told = 0;
     f.grid->SetSortLocal(false);
@@ -901,8 +893,9 @@ TEST(Grid, RightClickOnTitlesOrIndicatorOpensTheIndicatorTitleMenu) {
         QApplication::sendEvent(p.target, &e);
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(p.expected->isVisible()); }, 10000)) << "p.expected->isVisible()";
         for (QMenu *m : {&own, &record})
-            if (m != p.expected)
+            if (m != p.expected) {
                 EXPECT_FALSE(m->isVisible());
+            }
         p.expected->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!p.expected->isVisible()); }, 10000)) << "!p.expected->isVisible()";
     }
