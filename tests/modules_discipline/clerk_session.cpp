@@ -1,8 +1,7 @@
 // A curriculum clerk's session with the disciplines window, driven through the widgets on a real
 // display (run it under Xvfb), leaving screenshots and the printed work programme as PDF behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/bin/modules_discipline_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE [DISCIPLINE PLAN]]
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/modules_discipline_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE [DISCIPLINE PLAN]]
 //
 // Steps: open "Дисциплины" from its button, go to a discipline with work programmes, open its
 // programmes, the plan of one of them, a module, a topic and a lesson (all five levels), show the
