@@ -4,6 +4,7 @@
 #include "FIBAliasStore.h"
 #include "Main.h"
 #include "TpFIBDataSet.h"
+#include "actions.h"
 #include "data.h"
 #include "kwApplication.h"
 #include "kwUtilsEh.h"
