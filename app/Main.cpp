@@ -523,6 +523,6 @@ void TfrmMain::openHelp() {
     const QString built = QStringLiteral(KALMORA_HELP_FILE);
     const QString file = QFileInfo::exists(help) ? help : built;
     if (!ShellOpen(file))
-        QMessageBox::warning(this, QApplication::applicationDisplayName(),
-                             QStringLiteral("Не удалось открыть справку: %1").arg(file));
+        MessageDlg(QStringLiteral("Не удалось открыть справку: %1").arg(file), TMsgDlgType::mtWarning, QMessageBox::Ok,
+                   QMessageBox::Ok, this);
 }

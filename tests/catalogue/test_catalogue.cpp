@@ -275,7 +275,7 @@ class Catalogue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fixture(); }
     static void TearDownTestSuite() { dropFixture(); }
-    void TearDown() override { setMessageHook({}); }
+    void TearDown() override { setMessageHook(kalmora::test::answerUnattended); }
 };
 
 }   // namespace

@@ -35,14 +35,22 @@ struct Connection {
     TpFIBDatabase db;
     TpFIBTransaction tr;
     TfrxFIBComponents frxFIBComponents1;
-    Connection() {
+    // A snapshot connection reads everything in one transaction that stays open: what other
+    // programs change on the run's database meanwhile is not seen.
+    enum Isolation { ReadCommitted, Snapshot };
+    explicit Connection(Isolation isolation = ReadCommitted) {
         const auto c = kalmora::test::sysdba();
         db.setDatabaseName(kalmora::test::database());
         db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
         tr.setDefaultDatabase(&db);
-        tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
+        if (isolation == Snapshot)
+            tr.setTRParams({"read", "nowait", "concurrency"});
+        else
+            tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
         db.setDefaultTransaction(&tr);
         db.open();
+        if (isolation == Snapshot)
+            tr.startTransaction();
         frxFIBComponents1.setDefaultDatabase(&db);
     }
     QVariant scalar(const QString &sql, const QVariantMap &params = {}) {
@@ -105,9 +113,12 @@ const QString kStudentsSql = QStringLiteral(
 
 TEST(DesignerCatalogue, ATemplateBuiltWithTheCommandsSurvivesTheCatalogue) {
     Connection c;
+    // Both preparations and the counts they are checked against read one snapshot: students that
+    // other programs add to the run's database in between must not change the pages.
+    Connection reading(Connection::Snapshot);
     TfrxReport report;
     report.showDialogs = false;
-    report.setDefaultConnection(&c.frxFIBComponents1);
+    report.setDefaultConnection(&reading.frxFIBComponents1);
     TfrxDesigner frxDesigner1;
     int saves = 0;
     frxDesigner1.OnSaveReport = c.catalogueSaver(&saves);
@@ -152,8 +163,8 @@ TEST(DesignerCatalogue, ATemplateBuiltWithTheCommandsSurvivesTheCatalogue) {
 
     ASSERT_TRUE(report.prepareReport());
     const QStringList before = dt::describe(*report.preparedPages());
-    const QString firstGroup = c.scalar(QStringLiteral("select min(CODE) from STUDENT_GROUP g where exists (select * from STUDENT s where s.GROUP_CODE = g.CODE)")).toString();
-    const qint64 inFirst = c.scalar(QStringLiteral("select count(*) from STUDENT where GROUP_CODE = :G"), {{QStringLiteral("G"), firstGroup}}).toLongLong();
+    const QString firstGroup = reading.scalar(QStringLiteral("select min(CODE) from STUDENT_GROUP g where exists (select * from STUDENT s where s.GROUP_CODE = g.CODE)")).toString();
+    const qint64 inFirst = reading.scalar(QStringLiteral("select count(*) from STUDENT where GROUP_CODE = :G"), {{QStringLiteral("G"), firstGroup}}).toLongLong();
     const QString page1 = report.preparedPages()->pageText(0);
     EXPECT_TRUE(page1.contains(QStringLiteral("Группа %1").arg(firstGroup))) << page1.toStdString();
     EXPECT_TRUE(page1.contains(QStringLiteral("Всего в группе: %1").arg(inFirst))) << page1.toStdString();
@@ -176,11 +187,12 @@ TEST(DesignerCatalogue, ATemplateBuiltWithTheCommandsSurvivesTheCatalogue) {
     ASSERT_FALSE(stored.isEmpty());
     TfrxReport again;
     again.showDialogs = false;
-    again.setDefaultConnection(&c.frxFIBComponents1);
+    again.setDefaultConnection(&reading.frxFIBComponents1);
     again.loadFromBytes(stored);
     EXPECT_TRUE(again.loadWarnings().isEmpty()) << again.loadWarnings().join("; ").toStdString();
     EXPECT_EQ(again.saveToBytes(), report.saveToBytes());
     ASSERT_TRUE(again.prepareReport());
+    ASSERT_TRUE(reading.tr.inTransaction()) << "the second preparation read another snapshot";
     const QStringList after = dt::describe(*again.preparedPages());
     ASSERT_EQ(after.size(), before.size());
     for (int k = 0; k < before.size(); ++k)

@@ -592,6 +592,6 @@ TEST(DeleteCommand, AsksBeforeDeletingAndDropsAnUnpostedRecordWithoutAsking) {
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(ds->isEditing());
     EXPECT_EQ(ds->recordCount(), count);
-    setMessageHook({});
+    setMessageHook(kalmora::test::answerUnattended);
     closeModule(w);
 }

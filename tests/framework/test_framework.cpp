@@ -73,7 +73,7 @@ public:
             return QMessageBox::Ok;
         });
         new TdmCommonData({"KWGRIDTEST"});
-        setMessageHook({});
+        setMessageHook(kalmora::test::answerUnattended);
         qunsetenv("ISC_USER");
         qunsetenv("ISC_PASSWORD");
         ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();

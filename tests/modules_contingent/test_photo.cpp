@@ -231,7 +231,7 @@ TEST(Photo, OpenSaveAndClearKeepTheBytesAndRefuseWhatIsNotAPicture) {
         seen.clear();
         answer(QMessageBox::Ok, &seen);
         EXPECT_FALSE(kw::LoadPhotoFile(&g.ds, "PHOTO", writeFile(b.name, b.bytes))) << b.name;
-        setMessageHook({});
+        setMessageHook(kalmora::test::answerUnattended);
         ASSERT_EQ(seen.size(), 1) << b.name;
         EXPECT_TRUE(seen[0].contains(b.name)) << seen[0].toStdString();
         EXPECT_EQ(g.ds.state(), TpFIBDataSet::State::Browse);
@@ -241,7 +241,7 @@ TEST(Photo, OpenSaveAndClearKeepTheBytesAndRefuseWhatIsNotAPicture) {
     seen.clear();
     answer(QMessageBox::Ok, &seen);
     EXPECT_FALSE(kw::LoadPhotoFile(&g.ds, "PHOTO", "/nonexistent/photo.jpg"));
-    setMessageHook({});
+    setMessageHook(kalmora::test::answerUnattended);
     EXPECT_EQ(seen.size(), 1);
     // Clearing asks; No keeps the photo, Yes clears it.
     seen.clear();
@@ -251,7 +251,7 @@ TEST(Photo, OpenSaveAndClearKeepTheBytesAndRefuseWhatIsNotAPicture) {
     EXPECT_EQ(g.stored(2), picture);
     answer(QMessageBox::Yes, &seen);
     EXPECT_TRUE(kw::ClearPhoto(&g.ds, "PHOTO"));
-    setMessageHook({});
+    setMessageHook(kalmora::test::answerUnattended);
     EXPECT_TRUE(g.stored(2).isEmpty());
     EXPECT_EQ(g.ds.fieldByName("PHOTO").displayText(), "");
     // Without a photo there is nothing to save.
@@ -356,6 +356,6 @@ TEST(Photo, PhotoWindowShowsThePictureInItsSizeWithTheCaption) {
     answer(QMessageBox::Ok, &seen);
     g.ds.setCurrentRow(3);
     EXPECT_FALSE(TfrmFoto::ViewPhoto(&g.ds, "PHOTO", "x", &g.window));
-    setMessageHook({});
+    setMessageHook(kalmora::test::answerUnattended);
     EXPECT_EQ(seen.size(), 1);
 }

@@ -1,7 +1,12 @@
 // The main of every test program: widgets offscreen and a private home folder, so that no
-// test reads or writes the user's own settings, aliases or databases. The database client is
-// shut down in order when the tests are over, before the application object and the statics go.
+// test reads or writes the user's own settings, aliases or databases; message boxes answered
+// without being shown (a box raised by something no test expected, such as an event another
+// program posted on the shared database, would otherwise wait for a user for ever). The database
+// client is shut down in order when the tests are over, before the application object and the
+// statics go.
 #include "TpFIBDatabase.h"
+#include "messages.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,6 +26,7 @@ int main(int argc, char **argv) {
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    setMessageHook(kalmora::test::answerUnattended);
     TFIBClientShutdown dbClient;
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();

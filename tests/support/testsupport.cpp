@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,27 @@ QString createDatabase(const QString &name, bool demo) {
     }
     e.names.push_back(db);
     return db;
+}
+
+QMessageBox::StandardButton answerUnattended(const TMessageInfo &box) {
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (box.defaultButton != QMessageBox::NoButton && box.buttons.testFlag(box.defaultButton))
+        answer = box.defaultButton;
+    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+        if (answer == QMessageBox::NoButton && box.buttons.testFlag(b))
+            answer = b;
+    // Any other set of buttons: the first of them; a box without buttons has OK.
+    for (int bit = 0; answer == QMessageBox::NoButton && bit < 32; ++bit)
+        if (box.buttons.toInt() & (1u << bit))
+            answer = QMessageBox::StandardButton(1u << bit);
+    if (answer == QMessageBox::NoButton)
+        answer = QMessageBox::Ok;
+    QString text = box.text;
+    if (!box.detail.isEmpty())
+        text += QStringLiteral("\n") + box.detail;
+    fprintf(stderr, "[message box answered 0x%x by the test program] %s: %s\n", unsigned(answer),
+            qPrintable(box.caption), qPrintable(text));
+    return answer;
 }
 
 QString privateDir() {

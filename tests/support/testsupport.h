@@ -68,6 +68,13 @@ QString dbDir();
 // process and returns its connection string; the database is dropped when the process ends.
 QString createDatabase(const QString &name, bool demo = false);
 
+// How a test program answers a message box that no test answers itself: never by showing it
+// (nobody would close it), but with the box's default button, or else Cancel, No or OK, as a user
+// pressing Enter or Escape would; the box's caption, text and the answer go to stderr, so that
+// a failing test shows what was asked. The test main installs it; a test that installs its own
+// answers puts it back with setMessageHook(kalmora::test::answerUnattended) or the hook it replaced.
+QMessageBox::StandardButton answerUnattended(const TMessageInfo &box);
+
 // A folder private to this test process, removed when it ends (also the process's HOME).
 QString privateDir();
 
