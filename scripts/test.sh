@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the services the tests need and runs every test on
-# the ordinary build (build/); with KALMORA_SANITIZE=1 runs them a second time on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# Installs what is missing, builds, starts the services the tests need and runs every test
+# on the ordinary build (build/), and a second time on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer
+# (build-asan/) when KALMORA_SANITIZE=1.
 # Arguments go to both ctest runs (for example -R test_grid).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,18 +11,22 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/start-slapd.sh"
 
 # run_pass TITLE BUILD_DIR SANITIZE [ctest arguments...]
+# Says how long the build and the tests took: wall time and the processor time they used.
 run_pass() {
-  local title=$1 build=$2 sanitize=$3
+  local title=$1 build=$2 sanitize=$3 TIMEFORMAT
   shift 3
   echo "== $title: building in $build"
-  KALMORA_BUILD_DIR=$build KALMORA_SANITIZE=$sanitize "$top/scripts/build.sh"
+  TIMEFORMAT="== $title: built in %0R s (processor %0U s user, %0S s system)"
+  time KALMORA_BUILD_DIR=$build KALMORA_SANITIZE=$sanitize "$top/scripts/build.sh" || return 1
   echo "== $title: testing"
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+  TIMEFORMAT="== $title: tested in %0R s (processor %0U s user, %0S s system)"
+  time ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 }
 
 status=0
 run_pass "ordinary build" "${KALMORA_BUILD_DIR:-$top/build}" 0 "$@" || status=1
-if [ "${KALMORA_SANITIZE:-0}" != 0 ]; then
-  run_pass "sanitizer build" "${KALMORA_ASAN_BUILD_DIR:-$top/build-asan}" 1 "$@" || status=1
-fi
+case ${KALMORA_SANITIZE:-0} in
+  0|OFF|off|no) ;;
+  *) run_pass "sanitizer build" "${KALMORA_ASAN_BUILD_DIR:-$top/build-asan}" 1 "$@" || status=1 ;;
+esac
 exit $status
