@@ -252,8 +252,13 @@ TEST_F(EventsTest, NothingLostAcrossHundredsOfDeliveries) {
         }
     };
     post(poster, {QStringLiteral("chat"), QStringLiteral("new_version")});
-    ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("chat")) == kChain; }, 120000))
-        << "the chain stopped after " << countOf(QStringLiteral("chat")) << " of " << kChain;
+    // However slow the machine, the chain goes on while deliveries keep coming; it has stopped
+    // when none comes for half a minute.
+    for (int seen = 0; seen < kChain;) {
+        ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("chat")) > seen; }, 30000))
+            << "the chain stopped after " << seen << " of " << kChain;
+        seen = countOf(QStringLiteral("chat"));
+    }
     // Every post's partner comes too, none twice ("login_out" would not do: connecting posts it).
     ASSERT_TRUE(dbtest::waitFor([&] { return countOf(QStringLiteral("new_version")) == kChain; }));
     EXPECT_EQ(countOf(QStringLiteral("chat")), kChain);
