@@ -160,7 +160,7 @@ public:
             return QMessageBox::Ok;
         });
         new TdmCommonData({"KWABITUR"});
-        setMessageHook({});
+        setMessageHook(kalmora::test::answerUnattended);
         ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
         if (!dmCommonData->frxReport1)
             SetupReportComponents(*dmCommonData);

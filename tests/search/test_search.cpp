@@ -110,7 +110,7 @@ public:
             return QMessageBox::Ok;
         });
         new TdmCommonData({"KWSEARCH"});
-        setMessageHook({});
+        setMessageHook(kalmora::test::answerUnattended);
         ASSERT_TRUE(dmCommonData->Connected()) << boxes.join("\n").toStdString();
         if (!dmCommonData->frxReport1)
             SetupReportComponents(*dmCommonData);
