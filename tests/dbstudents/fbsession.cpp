@@ -1,5 +1,7 @@
 #include "fbsession.h"
 
+#include <atomic>
+
 #include <ibase.h>
 
 #include <cstring>
@@ -190,8 +192,15 @@ std::vector<std::string> FbSession::columns(const std::string &sql) {
 class EventWatch::Callback : public IEventCallbackImpl<Callback, ThrowStatusWrapper> {
 public:
     explicit Callback(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    void addRef() override {}
-    int release() override { return 1; }
+    // The watch holds one reference; the client library holds its own while it may still call.
+    void addRef() override { ++refs_; }
+    int release() override {
+        if (--refs_ == 0) {
+            delete this;
+            return 0;
+        }
+        return 1;
+    }
     void eventCallbackFunction(unsigned length, const unsigned char *events) override {
         std::lock_guard lock(state_->mutex);
         if (events && length)
@@ -201,6 +210,7 @@ public:
     }
 
 private:
+    std::atomic<int> refs_{1};
     std::shared_ptr<State> state_;
 };
 
@@ -212,8 +222,8 @@ EventWatch::EventWatch(FbSession &session, const std::vector<std::string> &names
         block_.insert(block_.end(), n.begin(), n.end());
         block_.insert(block_.end(), 4, 0);
     }
-    // The client library may call the callback even after a request is cancelled, so the
-    // callback object is never freed (one small object per watch of a test).
+    // The client library may call the callback even after a request is cancelled: it keeps its
+    // own reference to the callback object for as long as it may.
     callback_ = new Callback(state_);
     // The first delivery comes at once with the current counts: they are the baseline.
     queue();
@@ -237,6 +247,7 @@ EventWatch::~EventWatch() {
     }
     for (IEvents *e : fired_)
         e->release();
+    callback_->release();
 }
 
 void EventWatch::queue() {

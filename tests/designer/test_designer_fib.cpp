@@ -73,13 +73,26 @@ struct Connection {
         q.execQuery();
         tr.commit();
     }
+    // The rows a test added to the catalogue go when it ends: other test programs read the run's
+    // folder 5 and expect the demo's templates there.
+    ~Connection() {
+        for (const int id : rows) {
+            try {
+                exec(QStringLiteral("delete from IBE$REPORTS where IBE$REPORT_ID = :ID"), {{QStringLiteral("ID"), id}});
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "catalogue row " << id << " not removed: " << e.what();
+            }
+        }
+    }
     // A new report row of folder 5 without a template, as the catalogue keeps them.
     int newCatalogueRow(const QString &name) {
         const int id = scalar(QStringLiteral("select gen_id(GEN_IBE$REPORTS_ID, 1) from rdb$database")).toInt();
         exec(QStringLiteral("insert into IBE$REPORTS (IBE$REPORT_ID, IBE$REPORT_PARENT_ID, IBE$REPORT_NAME) values (:ID, 5, :N)"),
              {{QStringLiteral("ID"), id}, {QStringLiteral("N"), name}});
+        rows.push_back(id);
         return id;
     }
+    QList<int> rows;
     QByteArray source(int id) {
         return scalar(QStringLiteral("select IBE$REPORT_SOURCE from IBE$REPORTS where IBE$REPORT_ID = :ID"), {{QStringLiteral("ID"), id}})
             .toByteArray();
