@@ -1,4 +1,5 @@
 #include "benchmodule.h"
+#include "cp1251.h"
 
 #include "DBGridEh.h"
 #include "FIBAliasStore.h"
@@ -202,7 +203,10 @@ QByteArray scriptOf(const QList<TpFIBDataSet *> &datasets) {
         // The rows the dataset has read so far, when it has not read them all.
         if (!ds->allFetched())
             sql += QStringLiteral("\nrows %1").arg(ds->recordCount());
-        s += sql.toLocal8Bit() + ";\n";
+        // In the character set isql-fb is told the script has (-ch WIN1251), so that Cyrillic
+        // literals reach the server as the program's own statements do.
+        const std::string bytes = cp1251::encode(std::u16string_view(reinterpret_cast<const char16_t *>(sql.utf16()), sql.size()));
+        s += QByteArray(bytes.data(), qsizetype(bytes.size())) + ";\n";
     }
     return s;
 }

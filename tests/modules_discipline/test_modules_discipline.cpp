@@ -533,7 +533,11 @@ TEST(Discipline, WorkProgrammeReportToPdf) {
     const QString c1 = a.value("select min(COMPETENCE_CODE) from DIS_COMP where DIS_CODE = :D", {{"D", kProgramme}}).toString();
     const QString c1Text =
         a.value("select TEXT from COMPETENCE where SPEC_ID = 230100 and CODE = :C", {{"C", c1}}).toString();
-    const QString book = a.value("select FULLNAME from BOOK where ID = (select max(ID) from BOOK)").toString();
+    // The book the fixture gave the programme (other test programs may add books meanwhile).
+    const QString book = a.value("select first 1 b.FULLNAME from DPB p join BOOK b on b.ID = p.BOOK_ID "
+                                 "where p.DIS_CODE = :D and p.PLAN_CODE = :P and p.CLASS_ID = 1 and p.ORD = 1 order by b.ID desc",
+                                 {{"D", kProgramme}, {"P", g_planA}})
+                             .toString();
     // The programme of plan A: the discipline's texts and competences, its lessons with their
     // sums and its book; nothing of plan B's programme.
     const QString text = menuReportText(w->miRDP, "Рабочая программа дисциплины");
