@@ -782,8 +782,10 @@ TEST(ModuleTables, SharedListsOpenedOnceAndReReadWhenTheirTableIsEdited) {
     list->reopen();
     EXPECT_EQ(list->parent(), dmCommonData);
     int opened = 0, reread = 0;
-    QObject::connect(list, &TpFIBDataSet::opened, list, [&opened] { ++opened; });
-    QObject::connect(list, &TpFIBDataSet::dataReset, list, [&reread] { ++reread; });
+    // The list outlives the test: the counters are connected only while `counting` lives.
+    QObject counting;
+    QObject::connect(list, &TpFIBDataSet::opened, &counting, [&opened] { ++opened; });
+    QObject::connect(list, &TpFIBDataSet::dataReset, &counting, [&reread] { ++reread; });
 
     std::unique_ptr<TfrmTablesTest> a(TkwChildForm::Create<TfrmTablesTest>());
     std::unique_ptr<TfrmTablesTest> b(TkwChildForm::Create<TfrmTablesTest>());
