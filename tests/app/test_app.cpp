@@ -38,15 +38,11 @@ using namespace kalmora::test;
 
 namespace {
 
-QString randomPassword() {
-    return QString::number(QRandomGenerator::system()->generate64(), 36);
-}
-
 // A SYSDBA connection of the test itself.
-struct AdminConnection {
+struct SysdbaConnection {
     TpFIBDatabase db;
     TpFIBTransaction tr;
-    AdminConnection() {
+    SysdbaConnection() {
         const Credentials c = sysdba();
         db.setDatabaseName(database());
         db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
@@ -61,11 +57,6 @@ struct AdminConnection {
         if (tr.inTransaction())
             tr.commit();
     }
-};
-
-struct ServerUser {
-    QString name;
-    QString password;
 };
 
 // Users, a role and grants made once for the whole program.
@@ -83,11 +74,11 @@ Accounts &accounts() {
         return a;
     made = true;
     const QString suffix = QString::number(QCoreApplication::applicationPid());
-    a.roleUser = {"KWT_R" + suffix, randomPassword()};
-    a.nameUser = {"KWT_U" + suffix, randomPassword()};
-    a.noRoleUser = {"KWT_N" + suffix, randomPassword()};
+    a.roleUser = {"KWT_R" + suffix, randomPassword(), {}};
+    a.nameUser = {"KWT_U" + suffix, randomPassword(), {}};
+    a.noRoleUser = {"KWT_N" + suffix, randomPassword(), {}};
     a.role = "KWT_C" + suffix;
-    AdminConnection admin;
+    SysdbaConnection admin;
     for (const ServerUser *u : {&a.roleUser, &a.nameUser, &a.noRoleUser})
         admin.exec(QStringLiteral("create or alter user %1 password '%2' firstname 'Ирина' middlename 'Петровна' "
                                   "lastname 'Сидорова'")
@@ -105,7 +96,7 @@ Accounts &accounts() {
 
 void dropAccounts() {
     Accounts &a = accounts();
-    AdminConnection admin;
+    SysdbaConnection admin;
     for (const ServerUser *u : {&a.roleUser, &a.nameUser, &a.noRoleUser})
         admin.exec("drop user " + u->name);
     admin.tr.commit();
@@ -288,7 +279,7 @@ TEST_F(ShellTest, RolesDecideWhichModulesAreShown) {
     const Accounts &a = accounts();
     const Credentials c = sysdba();
     const QList<Case> cases = {
-        {"SYSDBA sees every module", {c.user, c.password}, "RECTOR", {1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 17}, false},
+        {"SYSDBA sees every module", {c.user, c.password, {}}, "RECTOR", {1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 17}, false},
         {"a role with ACTION_TAG 6 sees only Студенты", a.roleUser, a.role, {6}, false},
         {"a grant to the user name", a.nameUser, "NONE", {8}, false},
         {"no readable role table: every tagged module disabled", a.noRoleUser, "NONE", {}, true},
@@ -426,7 +417,7 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
     shell.data->CheckUpdate = [&](bool) { updateChecked = true; };
     messages.answer = QMessageBox::Yes;
 
-    AdminConnection other;
+    SysdbaConnection other;
     auto post = [&](const QString &name) {
         other.exec(QStringLiteral("execute block as begin post_event '%1'; end").arg(name));
         other.tr.commitRetaining();
@@ -442,7 +433,7 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
 
     // A user connecting posts "login_out" through the database's connect trigger.
     {
-        AdminConnection third;
+        SysdbaConnection third;
         ASSERT_TRUE(waitFor([&] { return chatUserRefreshes > 0; }));
     }
     // "Оповестить о новой версии" goes through NEW_VERSION to every client.
@@ -569,8 +560,8 @@ TEST(Splash, TakesTheShapeOfThePicture) {
 // GDS codes, and the server's text as the detail; other errors keep their text.
 TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTextAsDetail) {
     InstallDatabaseErrorTexts();
-    AdminConnection a;
-    AdminConnection b;
+    SysdbaConnection a;
+    SysdbaConnection b;
     const Credentials c = sysdba();
     const QString student = a.db.queryValue("select min(ID) from STUDENT where GROUP_CODE is not null").toString();
     struct Case {
