@@ -15,10 +15,6 @@
 
 namespace kalmora::test {
 
-inline QString randomPassword() {
-    return QString::number(QRandomGenerator::system()->generate64(), 36).left(12);
-}
-
 // Processes events until the condition holds or the time runs out.
 template <typename F> bool waitFor(F condition, int ms = 15000) {
     QElapsedTimer t;
@@ -74,16 +70,11 @@ struct Connection {
     }
 };
 
-struct ServerUser {
-    QString name;
-    QString password;
-};
-
 // Server users of one test program, members of a role (none when empty), dropped by drop().
 class ServerUsers {
 public:
     ServerUser make(const QString &tag, const QString &role) {
-        ServerUser u{"KWT_" + tag + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper(), randomPassword()};
+        ServerUser u{"KWT_" + tag + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper(), randomPassword(), role};
         auto admin = Connection::admin();
         admin->exec(QStringLiteral("create user %1 password '%2'").arg(u.name, u.password));
         if (!role.isEmpty())
