@@ -218,6 +218,8 @@ QSet<int> selectedRows(TDBGridEh *g) {
 class ClerkSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The clerk sees every box on the screen and the session answers each one there.
+        setMessageHook({});
         LoadRussianTranslations();
         InstallDatabaseErrorTexts();
         const auto c = kalmora::test::sysdba();
@@ -236,6 +238,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(s_main));
     }
     static void TearDownTestSuite() {
+        setMessageHook(kalmora::test::answerUnattended);
         delete s_main;
         s_main = nullptr;
         delete s_data;
