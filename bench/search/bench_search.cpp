@@ -112,7 +112,10 @@ int main(int argc, char **argv) {
     TfrmMain main(&data, {QStringLiteral("/silent")});
     TkwSearchBox *box = InstallSearchBox(&main, data.pFIBDatabase1);
     main.show();
-    QTest::qWaitForWindowExposed(&main, 30000);
+    if (!QTest::qWaitForWindowExposed(&main, 30000)) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
     TpFIBDatabase *fb = data.pFIBDatabase1;
     std::printf("database: %s, %d students, %d staff, %d groups, %d orders, %d editions\n", qPrintable(db),
                 fb->queryValue(QStringLiteral("select count(*) from STUDENT")).toInt(),

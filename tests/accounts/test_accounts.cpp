@@ -316,8 +316,9 @@ TEST_P(Accounts, StudentAccountIsMadeThenRenewedAndEachHandoutLogsIn) {
     const Credentials2 c2 = readHandout(printer.text(1));
     EXPECT_EQ(c2.login, student.login);
     EXPECT_TRUE(canBind(dn, c2.password));
-    if (c2.password != c1.password)
+    if (c2.password != c1.password) {
         EXPECT_FALSE(canBind(dn, c1.password));
+    }
     EXPECT_EQ(groupsOf(kind(), student.login),
               (QStringList{QStringLiteral("inet_users"), QStringLiteral("stud"), QStringLiteral("Students")}));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
@@ -338,7 +339,7 @@ TEST_P(Accounts, StaffAccountJoinsItsGroupsAndPrints425) {
     Printer printer;
     Messages boxes;
     TAccountPerson person{freshLogin("staff"), QStringLiteral("Кузнецов"), QStringLiteral("Павел"),
-                          QStringLiteral("Андреевич")};
+                          QStringLiteral("Андреевич"), {}, 0};
     int refreshed = 0;
     ASSERT_TRUE(NewStaffAccount(person, [&] { ++refreshed; }));
     EXPECT_EQ(refreshed, 1);
@@ -384,7 +385,7 @@ TEST_P(Accounts, FailureStopsWithTheErrorAndPrintsNothing) {
     reader.bindDn = directory().limitedDn;
     SetNetApiSettings(reader);
     EXPECT_FALSE(NewStudentAccount(student, refresh));
-    EXPECT_FALSE(NewStaffAccount(TAccountPerson{QStringLiteral("old_account"), QStringLiteral("Старый")}, refresh));
+    EXPECT_FALSE(NewStaffAccount(TAccountPerson{QStringLiteral("old_account"), QStringLiteral("Старый"), {}, {}, {}, 0}, refresh));
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Ошибка %1 при создании %2").arg(refused).arg(student.login),
                                         QStringLiteral("Ошибка 5 при редактировании")}));
     EXPECT_TRUE(printer.files.isEmpty());

@@ -95,8 +95,9 @@ TEST(DemoDatabase, ToolThatFailsOrIsKilledLeavesNoDatabase) {
         EXPECT_FALSE(kalmora::ensureDemoDatabase(path, &error));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(workFiles(home.path()).isEmpty());
-        if (QLatin1String(c.what) == QLatin1String("fails"))
+        if (QLatin1String(c.what) == QLatin1String("fails")) {
             EXPECT_TRUE(error.contains("schema failed")) << error.toStdString();
+        }
         // The next start creates it.
         FakeTool good("printf complete > \"$2\"\n");
         EXPECT_TRUE(kalmora::ensureDemoDatabase(path, &error)) << error.toStdString();

@@ -747,8 +747,9 @@ TEST_F(DataSetTest, TextsOfEveryLengthReadBackAsStored) {
         for (int k = 0; k < 7; ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(got[k].isNull(), exp[k].isNull());
-            if (!exp[k].isNull())
+            if (!exp[k].isNull()) {
                 EXPECT_EQ(got[k].toString(), exp[k].toString());
+            }
         }
     };
     for (int r = 0; r < 3; ++r)

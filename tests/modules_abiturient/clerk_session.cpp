@@ -1,7 +1,7 @@
 // An admissions clerk's session with the applicants window, driven through the widgets on a real
 // display (run it under Xvfb), leaving screenshots and the printed list as PDF behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24"
 //       build/bin/modules_abiturient_clerk_session localhost:/path/kalmora.fdb OUTDIR [ROLE]
 //
 // Steps on the demo database: open "Абитуриенты" from its toolbar button, find the applicant
@@ -82,17 +82,6 @@ void typeInto(TDBGridEh *g, const QString &field, const QString &text) {
         QTest::sendKeyEvent(QTest::Click, ed, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     QTest::keyClick(ed, Qt::Key_Tab);
     settle(50);
-}
-
-void clickAction(QWidget *w, QAction *a) {
-    for (QToolBar *t : w->findChildren<QToolBar *>())
-        if (auto *b = qobject_cast<QToolButton *>(t->widgetForAction(a)); b && b->isVisible()) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            return;
-        }
-    a->trigger();
-    settle();
 }
 
 bool printToPdf(const QString &name) {

@@ -426,8 +426,9 @@ struct Layout {
                     footerTop = qMin(footerTop, i.rect.top());
             ASSERT_LT(footerTop, 1e9) << "page without its footer";
             for (const TfrxPrimitive &i : p.items)
-                if (i.objectName != u"PF")
+                if (i.objectName != u"PF") {
                     EXPECT_LE(i.rect.bottom(), footerTop + 0.01) << i.objectName.toStdString() << " " << i.text().toStdString();
+                }
         }
     }
 };
@@ -645,8 +646,9 @@ TEST(ReportLayout, GroupsAtPageBoundaryAndTotals) {
             if (i.objectName == u"PF")
                 footerTop = i.rect.top();
         for (const TfrxPrimitive &i : p.items)
-            if (i.objectName != u"PF")
+            if (i.objectName != u"PF") {
                 EXPECT_LE(i.rect.bottom(), footerTop + 0.01);
+            }
     }
 }
 

@@ -169,8 +169,9 @@ TEST(ReportExports, PdfHasSelectableCyrillicTextAndEmbeddedBoldItalicFonts) {
     EXPECT_TRUE(fonts.contains("LiberationSans-Italic")) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains("LiberationSans-BoldItalic")) << fonts.toStdString();
     for (const QString &line : fonts.split('\n').mid(2, -1))
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(QRegularExpression("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))) << "not embedded: " << line.toStdString();
+        }
     // A page of the PDF looks like the page drawn by the engine.
     run("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", path, outDir() + "/pdfpage"});
     EXPECT_TRUE(QFile::exists(outDir() + "/pdfpage-1.png") || QFile::exists(outDir() + "/pdfpage-01.png"));

@@ -1,7 +1,7 @@
 // A clerk's session with the main window's search box, driven through the widgets on a real
 // display (run it under Xvfb), leaving screenshots behind:
 //
-//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24" \
+//   ISC_USER=... ISC_PASSWORD=... xvfb-run -a -s "-screen 0 1600x1000x24"
 //       build/bin/search_clerk_session localhost:/path/kalmora.fdb OUTDIR
 //
 // Steps: Ctrl+Shift+F into the box, a name's beginnings in the wrong order, a surname typed in the
@@ -61,7 +61,8 @@ void type(const QString &text) {
     QTest::keyClick(g_box, Qt::Key_Backspace);
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, g_box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::qWaitFor([] { return g_box->Finished(); }, 20000);
+    if (!QTest::qWaitFor([] { return g_box->Finished(); }, 20000))
+        say(QStringLiteral("the search did not finish in 20 s"));
     say(QStringLiteral("typed \"%1\": %2 rows").arg(text).arg(g_box->Model()->rowCount()));
     for (int r = 0; r < g_box->Model()->rowCount(); ++r)
         say(QStringLiteral("  ") + g_box->Model()->item(r)->text());
@@ -95,7 +96,8 @@ int main(int argc, char **argv) {
     TfrmMain main(&data, {QStringLiteral("/silent")});
     g_box = InstallSearchBox(&main, data.pFIBDatabase1);
     main.show();
-    QTest::qWaitForWindowExposed(&main, 30000);
+    if (!QTest::qWaitForWindowExposed(&main, 30000))
+        say(QStringLiteral("the main window was not shown in 30 s"));
     main.activateWindow();
     settle(500);
 
