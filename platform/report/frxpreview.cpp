@@ -3,6 +3,7 @@
 #include "frxclass.h"
 #include "frxexport.h"
 #include "frxprepared.h"
+#include "messages.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -105,12 +106,14 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport *report, QWidget *parent) : QDialog(
     m_findEdit->setMaximumWidth(200);
     connect(m_findEdit, &QLineEdit::returnPressed, this, [this] {
         if (!find(m_findEdit->text()))
-            QMessageBox::information(this, windowTitle(), QStringLiteral("Текст не найден."));
+            MessageDlgCaption(windowTitle(), QStringLiteral("Текст не найден."),
+                              TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, this);
     });
     bar->addWidget(m_findEdit);
     bar->addAction(QStringLiteral("Найти"), this, [this] {
         if (!find(m_findEdit->text()))
-            QMessageBox::information(this, windowTitle(), QStringLiteral("Текст не найден."));
+            MessageDlgCaption(windowTitle(), QStringLiteral("Текст не найден."),
+                              TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, this);
     });
     bar->addSeparator();
     bar->addAction(QStringLiteral("Параметры страницы"), this, [this] { pageSetup(); });
@@ -231,7 +234,7 @@ void TfrxPreviewForm::exportWithDialog(const QString &caption) {
     try {
         exportTo(caption, path);
     } catch (const EfrxError &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        MessageDlgCaption(windowTitle(), e.message(), TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
     }
 }
 
@@ -263,7 +266,7 @@ void TfrxPreviewForm::pageSetup() {
     try {
         m_report->prepareReport();
     } catch (const EfrxError &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        MessageDlgCaption(windowTitle(), e.message(), TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
     }
     refresh();
 }

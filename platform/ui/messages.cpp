@@ -50,17 +50,17 @@ QMessageBox::StandardButton MessageDlg(const QString &text, TMsgDlgType type, QM
     return MessageDlgDetail(text, QString(), type, buttons, defaultButton, parent);
 }
 
-QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString &detail, TMsgDlgType type,
-                                             QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton, QWidget *parent) {
-    const TMessageInfo info{type, captionOf(type), text, buttons, defaultButton, detail};
+namespace {
+
+QMessageBox::StandardButton showBox(const TMessageInfo &info, QWidget *parent) {
     if (hook())
         return hook()(info);
-    QMessageBox box(iconOf(type), info.caption, text, buttons, parent ? parent : QApplication::activeWindow());
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    if (!detail.isEmpty())
-        box.setDetailedText(detail);
+    QMessageBox box(iconOf(info.type), info.caption, info.text, info.buttons,
+                    parent ? parent : QApplication::activeWindow());
+    if (info.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(info.defaultButton);
+    if (!info.detail.isEmpty())
+        box.setDetailedText(info.detail);
     // The program's own names, whatever translations are installed.
     const std::pair<QMessageBox::StandardButton, const char *> names[] = {
         {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "ОК"}};
@@ -68,6 +68,20 @@ QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString 
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(name));
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString &detail, TMsgDlgType type,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton, QWidget *parent) {
+    return showBox(TMessageInfo{type, captionOf(type), text, buttons, defaultButton, detail}, parent);
+}
+
+QMessageBox::StandardButton MessageDlgCaption(const QString &caption, const QString &text, TMsgDlgType type,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton, QWidget *parent) {
+    return showBox(TMessageInfo{type, caption, text, buttons, defaultButton, QString()}, parent);
 }
 
 void ShowMessage(const QString &text, QWidget *parent) {

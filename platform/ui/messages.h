@@ -30,6 +30,12 @@ QMessageBox::StandardButton MessageDlgDetail(const QString &text, const QString 
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                              QWidget *parent = nullptr);
+// The same with a caption of the window's own instead of the box type's (a designer or preview
+// names its boxes after itself).
+QMessageBox::StandardButton MessageDlgCaption(const QString &caption, const QString &text, TMsgDlgType type,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                              QWidget *parent = nullptr);
 // An information box with OK.
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 // A Yes/No confirmation; true on Yes.

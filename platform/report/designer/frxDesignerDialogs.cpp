@@ -3,6 +3,7 @@
 #include "frxDesignerDataTree.h"
 #include "frxdata.h"
 #include "frxscript.h"
+#include "messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -230,7 +231,8 @@ void TfrxDataSetDialog::accept() {
     syncParams();
     for (const auto &p : params())
         if (p.expression.isEmpty()) {
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("Параметру %1 не задано выражение").arg(p.name));
+            MessageDlgCaption(windowTitle(), QStringLiteral("Параметру %1 не задано выражение").arg(p.name),
+                              TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
             return;
         }
     try {
@@ -239,7 +241,7 @@ void TfrxDataSetDialog::accept() {
         else
             m_doc->changeDataSet(m_original, dataSetName(), sql(), params());
     } catch (const EfrxError &e) {
-        QMessageBox::warning(this, windowTitle(), e.message());
+        MessageDlgCaption(windowTitle(), e.message(), TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
         return;
     }
     if (m_tested && !m_fields.isEmpty())

@@ -8,6 +8,7 @@
 #include "frxDesignerInspector.h"
 #include "frxDesignerNames.h"
 #include "frxdata.h"
+#include "messages.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -116,8 +117,8 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
     // ---- commands --------------------------------------------------------------------------
     QMenu *file = menuBar->addMenu(QStringLiteral("&Файл"));
     addCommand(file, QStringLiteral("aNew"), QStringLiteral("Новый отчет"), QKeySequence::New, [this] {
-        if (QMessageBox::question(this, windowTitle(), QStringLiteral("Начать новый отчет? Текущий шаблон будет очищен (это можно отменить)."),
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (MessageDlgCaption(windowTitle(), QStringLiteral("Начать новый отчет? Текущий шаблон будет очищен (это можно отменить)."),
+                              TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, this) == QMessageBox::Yes)
             m_doc->newReport();
     });
     addCommand(file, QStringLiteral("aOpen"), QStringLiteral("Открыть..."), QKeySequence::Open, [this] { openFile(); });
@@ -130,8 +131,8 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
     addCommand(file, QStringLiteral("aPageSetup"), QStringLiteral("Параметры страницы..."), QKeySequence(), [this] { pageSetup(); });
     addCommand(file, QStringLiteral("aAddPage"), QStringLiteral("Добавить страницу"), QKeySequence(), [this] { m_doc->addPage(); });
     addCommand(file, QStringLiteral("aDeletePage"), QStringLiteral("Удалить страницу"), QKeySequence(), [this] {
-        if (QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить страницу %1 со всеми ее бэндами?").arg(m_doc->currentPage()->name()),
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (MessageDlgCaption(windowTitle(), QStringLiteral("Удалить страницу %1 со всеми ее бэндами?").arg(m_doc->currentPage()->name()),
+                              TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, this) == QMessageBox::Yes)
             m_doc->removePage(m_doc->currentPageIndex());
     });
     file->addSeparator();
@@ -167,7 +168,8 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport *report, TfrxDesigner *settings, Q
             if (qobject_cast<TfrxFIBQuery *>(d))
                 names.append(d->name());
         if (names.isEmpty()) {
-            QMessageBox::information(this, windowTitle(), QStringLiteral("В отчете нет наборов данных"));
+            MessageDlgCaption(windowTitle(), QStringLiteral("В отчете нет наборов данных"),
+                              TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, this);
             return;
         }
         bool ok = false;
@@ -334,9 +336,10 @@ void TfrxDesignerForm::run(const std::function<void()> &command) {
     try {
         command();
     } catch (const EfrxError &e) {
-        QMessageBox::warning(this, windowTitle(), e.message());
+        MessageDlgCaption(windowTitle(), e.message(), TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
+        MessageDlgCaption(windowTitle(), QString::fromUtf8(e.what()),
+                          TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
     }
 }
 
@@ -436,10 +439,12 @@ bool TfrxDesignerForm::save(bool saveAs) {
             saved = true;
         }
     } catch (const EfrxError &e) {
-        QMessageBox::critical(this, QStringLiteral("Сохранить отчет"), e.message());
+        MessageDlgCaption(QStringLiteral("Сохранить отчет"), e.message(),
+                          TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
         return false;
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, QStringLiteral("Сохранить отчет"), QString::fromUtf8(e.what()));
+        MessageDlgCaption(QStringLiteral("Сохранить отчет"), QString::fromUtf8(e.what()),
+                          TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
         return false;
     }
     updateTitle();
@@ -460,7 +465,8 @@ void TfrxDesignerForm::preview() {
     try {
         m_report->showReport();
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, QStringLiteral("Предварительный просмотр"), QString::fromUtf8(e.what()));
+        MessageDlgCaption(QStringLiteral("Предварительный просмотр"), QString::fromUtf8(e.what()),
+                          TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
     }
 }
 
@@ -490,7 +496,8 @@ void TfrxDesignerForm::editDataSet(const QString &name) {
 }
 
 void TfrxDesignerForm::deleteDataSet(const QString &name) {
-    if (QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить набор данных %1?").arg(name), QMessageBox::Yes | QMessageBox::No) ==
+    if (MessageDlgCaption(windowTitle(), QStringLiteral("Удалить набор данных %1?").arg(name),
+                          TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, this) ==
         QMessageBox::Yes)
         run([&] { m_doc->removeDataSet(name); });
 }
@@ -502,7 +509,8 @@ void TfrxDesignerForm::addVariable() {
             m_doc->addVariable(dlg.variableName(), dlg.value());
             return;
         } catch (const EfrxError &e) {
-            QMessageBox::warning(this, dlg.windowTitle(), e.message());
+            MessageDlgCaption(dlg.windowTitle(), e.message(),
+                              TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
         }
     }
 }
@@ -518,13 +526,15 @@ void TfrxDesignerForm::editVariable(const QString &name) {
             });
             return;
         } catch (const EfrxError &e) {
-            QMessageBox::warning(this, dlg.windowTitle(), e.message());
+            MessageDlgCaption(dlg.windowTitle(), e.message(),
+                              TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
         }
     }
 }
 
 void TfrxDesignerForm::deleteVariable(const QString &name) {
-    if (QMessageBox::question(this, windowTitle(), QStringLiteral("Удалить переменную %1?").arg(name), QMessageBox::Yes | QMessageBox::No) ==
+    if (MessageDlgCaption(windowTitle(), QStringLiteral("Удалить переменную %1?").arg(name),
+                          TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, this) ==
         QMessageBox::Yes)
         run([&] { m_doc->removeVariable(name); });
 }
@@ -636,15 +646,15 @@ void TfrxDesignerForm::dataTreeMenu(const QPoint &pos) {
 bool TfrxDesignerForm::confirmClose() {
     if (!askOnClose || !m_doc->isModified())
         return true;
-    const auto answer = QMessageBox::question(this, windowTitle(), QStringLiteral("Отчет изменен. Сохранить изменения?"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = MessageDlgCaption(windowTitle(), QStringLiteral("Отчет изменен. Сохранить изменения?"),
+                                          TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton, this);
     if (answer == QMessageBox::Cancel)
         return false;
     if (answer == QMessageBox::Yes) {
         save(false);
         // A "No" to the catalogue's question, or a failed save, keeps the designer open.
-        return !m_doc->isModified() || QMessageBox::question(this, windowTitle(), QStringLiteral("Отчет не сохранен. Все равно закрыть?"),
-                                                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return !m_doc->isModified() || MessageDlgCaption(windowTitle(), QStringLiteral("Отчет не сохранен. Все равно закрыть?"),
+                                                         TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, this) == QMessageBox::Yes;
     }
     return true;
 }

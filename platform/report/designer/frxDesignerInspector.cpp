@@ -3,6 +3,7 @@
 #include "frxDesignerDocument.h"
 #include "frxDesignerNames.h"
 #include "frxdata.h"
+#include "messages.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -162,7 +163,8 @@ public:
                         return;
                     QFile f(file);
                     if (!f.open(QIODevice::ReadOnly) || QImage::fromData(f.peek(64 * 1024 * 1024)).isNull()) {
-                        QMessageBox::warning(inspector, QStringLiteral("Рисунок"), QStringLiteral("Файл \"%1\" не является рисунком").arg(file));
+                        MessageDlgCaption(QStringLiteral("Рисунок"), QStringLiteral("Файл \"%1\" не является рисунком").arg(file),
+                                          TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, inspector);
                         return;
                     }
                     e->value = f.readAll();
@@ -306,7 +308,8 @@ TfrxDesignerInspector::TfrxDesignerInspector(TfrxDesignerDocument *doc, QWidget 
                 m_doc->setProperty(objects, path + QStringLiteral(".Underline"), chosen.underline());
             });
         } catch (const EfrxError &e) {
-            QMessageBox::warning(this, QStringLiteral("Шрифт"), e.message());
+            MessageDlgCaption(QStringLiteral("Шрифт"), e.message(),
+                              TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
         }
     });
     rebuild();
@@ -497,7 +500,8 @@ bool TfrxDesignerInspector::setValue(const QString &path, const QVariant &value)
         m_doc->setProperty(objects, path, v);
         return true;
     } catch (const EfrxError &e) {
-        QMessageBox::warning(this, QStringLiteral("Свойство %1").arg(path), e.message());
+        MessageDlgCaption(QStringLiteral("Свойство %1").arg(path), e.message(),
+                          TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
         rebuild();
         return false;
     }
