@@ -1,0 +1,1 @@
+int kalmora_pch_anchor = 0;
