@@ -13,6 +13,9 @@ case ${KALMORA_SANITIZE:-0} in
 esac
 if command -v ccache >/dev/null; then
   options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Files compiled with a precompiled header are cached only with these (the header's own
+  # checks stand in for ccache's).
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" -- -j"$(nproc)"

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the services the tests need and runs every test
 # on the ordinary build (build/), and a second time on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer
-# (build-asan/) when KALMORA_SANITIZE=1.
+# UndefinedBehaviorSanitizer (build-asan/) unless KALMORA_SANITIZE=0.
 # Arguments go to both ctest runs (for example -R test_grid).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +24,7 @@ run_pass() {
 
 status=0
 run_pass "ordinary build" "${KALMORA_BUILD_DIR:-$top/build}" 0 "$@" || status=1
-case ${KALMORA_SANITIZE:-0} in
+case ${KALMORA_SANITIZE:-1} in
   0|OFF|off|no) ;;
   *) run_pass "sanitizer build" "${KALMORA_ASAN_BUILD_DIR:-$top/build-asan}" 1 "$@" || status=1 ;;
 esac
