@@ -10,6 +10,7 @@
 #include "translations.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QTimer>
 
 #include <cstdlib>
@@ -42,9 +43,24 @@ void TkwApplication::SetTerminationAction(TAction *exitAction) {
 void TkwApplication::terminationSignal() {
     if (!m_terminationAction) {
         m_terminationPending = true;
+        closeStartUpDialogs();
         return;
     }
     runTerminationAction();
+}
+
+void TkwApplication::closeStartUpDialogs() {
+    // Innermost first; each one's own event loop ends as the loops unwind.
+    QWidget *last = nullptr;
+    while (QWidget *modal = activeModalWidget()) {
+        if (modal == last)
+            break; // it refused to close
+        last = modal;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void TkwApplication::runTerminationAction() {

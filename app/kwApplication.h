@@ -20,11 +20,17 @@ public:
 
     // The command a termination signal executes ("Выход" of the main window). A signal that
     // came before it was set executes it as soon as the event loop runs; one that comes while
-    // it runs (a close query waiting for its answer) is not queued again.
+    // it runs (a close query waiting for its answer) is not queued again. A signal during the
+    // start-up, before the command is set, also closes the start-up's open boxes and dialogs as
+    // if cancelled (nothing of the user's is pending yet), so that the start-up goes on to its
+    // end instead of waiting for an answer.
     void SetTerminationAction(TAction *exitAction);
+    // Whether a termination signal came that the command has not handled yet.
+    bool TerminationPending() const { return m_terminationPending; }
 
 private:
     void terminationSignal();
+    void closeStartUpDialogs();
     void runTerminationAction();
 
     TerminationSignals *m_signals = nullptr;

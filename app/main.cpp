@@ -67,8 +67,9 @@ int main(int argc, char **argv) {
     InstallSearchBox(&main, data.pFIBDatabase1);
     splash.reset();
 
+    // A start-up that could not go on ends with an error, unless a termination signal ended it.
     if (data.TerminationRequested())
-        return 1;
+        return app.TerminationPending() ? 0 : 1;
     main.show();
     return app.exec();
 }

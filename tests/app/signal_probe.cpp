@@ -4,7 +4,9 @@
 // asks through the message hook, which prints the question on standard output and gives
 // the answers of $KALMORA_PROBE_ANSWERS in turn ("Yes", "No" or "Cancel"). "Yes" writes the
 // change into the table $KALMORA_PROBE_TABLE.
-//   kalmora_signal_probe ALIAS [--wait]      (--wait: read one line of input before connecting)
+//   kalmora_signal_probe ALIAS [--wait] [--box]
+// --wait: reads one line of input before connecting; --box: shows a real box (not through the
+// hook) before connecting, prints "box shown" once it waits for an answer and "box closed" after.
 #include "Main.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
@@ -66,6 +68,7 @@ int main(int argc, char **argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const bool wait = arguments.removeAll(QStringLiteral("--wait")) > 0;
+    const bool box = arguments.removeAll(QStringLiteral("--box")) > 0;
 
     QStringList answers = qEnvironmentVariable("KALMORA_PROBE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     setMessageHook([&answers](const TMessageInfo &m) {
@@ -84,6 +87,14 @@ int main(int argc, char **argv) {
         say(QStringLiteral("waiting"));
         std::string line;
         std::getline(std::cin, line);
+    }
+
+    if (box) {
+        QMessageBox startUpBox(QMessageBox::Information, QStringLiteral("Проба"), QStringLiteral("Окно при запуске"),
+                               QMessageBox::Ok);
+        QTimer::singleShot(0, [] { say(QStringLiteral("box shown")); });
+        startUpBox.exec();
+        say(QStringLiteral("box closed"));
     }
 
     TdmCommonData data(arguments);

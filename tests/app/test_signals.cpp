@@ -199,3 +199,16 @@ TEST_F(TerminationSignalsTest, SignalDuringStartUpEndsTheProgramOnceItRuns) {
     EXPECT_TRUE(probe.printed("saved")) << probe.output().toStdString();
     EXPECT_EQ(admin->savedRows(), before + 1);
 }
+
+// A box of the start-up waiting for its answer (before the main window exists) is closed as
+// if cancelled; the start-up goes on and the program then ends like its exit command.
+TEST_F(TerminationSignalsTest, SignalWhileAStartUpBoxWaitsClosesItAndEndsTheProgram) {
+    const int before = admin->savedRows();
+    Probe probe(QStringLiteral("Yes"), {QStringLiteral("--box")});
+    ASSERT_TRUE(probe.waitForLine("box shown")) << probe.output().toStdString();
+    probe.signal(SIGTERM);
+    EXPECT_EQ(probe.finish(), 0) << probe.output().toStdString();
+    EXPECT_TRUE(probe.printed("box closed")) << probe.output().toStdString();
+    EXPECT_TRUE(probe.printed("saved")) << probe.output().toStdString();
+    EXPECT_EQ(admin->savedRows(), before + 1);
+}
