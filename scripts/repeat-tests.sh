@@ -12,14 +12,14 @@ build=${KALMORA_BUILD_DIR:-$top/build}
 "$top/scripts/start-firebird.sh"
 "$top/scripts/start-slapd.sh"
 
-fixtures='^(testdb|testldap)_(setup|cleanup)$'
-ctest --test-dir "$build" -R '^(testdb|testldap)_setup$' --output-on-failure
-cleanup() { ctest --test-dir "$build" -R '^(testdb|testldap)_cleanup$' >/dev/null; }
+# The run database's and directory's setup and cleanup (label "fixture") run once, around all.
+ctest --test-dir "$build" -L '^fixture$' -R '_setup$' --output-on-failure
+cleanup() { ctest --test-dir "$build" -L '^fixture$' -R '_cleanup$' >/dev/null; }
 trap cleanup EXIT
 
 log=$(mktemp)
 status=0
-ctest --test-dir "$build" -FA '.*' -E "$fixtures" --repeat until-fail:"$n" -j"$(nproc)" --output-on-failure \
+ctest --test-dir "$build" -FA '.*' -LE '^fixture$' --repeat until-fail:"$n" -j"$(nproc)" --output-on-failure \
   "$@" | tee "$log" || status=1
 echo "== runs passed of $n, by program"
 sed -nE 's/^([0-9]+\/[0-9]+ )?[[:space:]]*Test +#[0-9]+: ([^ ]+) \.*[^A-Za-z]*(Passed|\*\*\*Failed|Failed|.*Exception|\*\*\*Timeout|Not Run|\*\*\*Skipped).*/\2 \3/p' "$log" |
