@@ -22,7 +22,7 @@ status=0
 ctest --test-dir "$build" -FA '.*' -LE '^fixture$' --repeat until-fail:"$n" -j"$(nproc)" --output-on-failure \
   "$@" | tee "$log" || status=1
 echo "== runs passed of $n, by program"
-sed -nE 's/^([0-9]+\/[0-9]+ )?[[:space:]]*Test +#[0-9]+: ([^ ]+) \.*[^A-Za-z]*(Passed|\*\*\*Failed|Failed|.*Exception|\*\*\*Timeout|Not Run|\*\*\*Skipped).*/\2 \3/p' "$log" |
+sed -nE 's/^[[:space:]]*([0-9]+\/[0-9]+ )?[[:space:]]*Test +#[0-9]+: ([^ ]+) \.*[^A-Za-z]*(Passed|\*\*\*Failed|Failed|.*Exception|\*\*\*Timeout|Not Run|\*\*\*Skipped).*/\2 \3/p' "$log" |
   awk -v n="$n" '{ runs[$1]++; if ($2 == "Passed") ok[$1]++; else bad[$1] = $2 }
        END { for (t in runs) printf "%-40s %d of %d%s\n", t, ok[t], n, (t in bad) ? "  (" bad[t] ")" : "" }' | sort
 rm -f "$log"

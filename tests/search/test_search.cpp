@@ -384,7 +384,9 @@ TEST_F(Search, ListGroupedByKindWithDetailsAndMoreOnDemand) {
 // ---- opening -----------------------------------------------------------------------------------
 
 TEST_F(Search, EnterOpensTheStudentWindowOnHisGroupAndRow) {
-    ASSERT_TRUE(typeAndWait(g_f.surname.left(7) + " пет"));
+    // His whole surname: Enter opens the first hit, and the earlier runs on this database left
+    // students whose surnames begin like his ("Ёлкин" and two of the five letters of the tag).
+    ASSERT_TRUE(typeAndWait(g_f.surname + " пет"));
     {
         Answers boxes;
         QTest::keyClick(g_box, Qt::Key_Return);
