@@ -34,9 +34,22 @@ void TDBGridEh::RecalcFooters() {
 void TDBGridEh::recomputeFooters() {
     if (!m_footersDirty)
         return;
+    TpFIBDataSet *ds = DataSet();
+    // Counts, sums and averages are of all the dataset's records, not of the rows read so far:
+    // the rest are read first (what reading them changes is counted below, not again).
+    if (m_sumList.Active && ds && ds->active() && ds->canFetchMore()) {
+        bool totals = false;
+        for (const auto &c : m_columns)
+            for (int fr = 0; fr < std::max(m_footerRowCount, c->FootersCount()) && !totals; ++fr) {
+                const TFooterValueType t = c->Footers(fr).ValueType;
+                totals = t == TFooterValueType::fvtCount || t == TFooterValueType::fvtSum
+                         || t == TFooterValueType::fvtAvg;
+            }
+        if (totals)
+            ds->fetchAll();
+    }
     m_footersDirty = false;
     m_footerValues.assign(m_columns.size(), {});
-    TpFIBDataSet *ds = DataSet();
     const int rows = ds && ds->active() ? ds->recordCount() : 0;
     for (size_t l = 0; l < m_columns.size(); ++l) {
         TColumnEh *c = m_columns[l].get();

@@ -172,6 +172,24 @@ TEST(Grid, TitlesInLevelsHintsListsAndCheckBoxes) {
     EXPECT_TRUE(fcol->HasDropDown());
 }
 
+// Totals are of every record of the dataset, also of those not read yet.
+TEST(Grid, FootersTotalTheRecordsNotReadYet) {
+    GridFixture f("with recursive n (I) as (select 1 from rdb$database union all select I + 1 from n where I < 900) "
+                  "select I as ID, I as ST_COUNT from n",
+                  100);
+    auto *id = f.grid->Columns().Add("ID");
+    auto *cnt = f.grid->Columns().Add("ST_COUNT");
+    f.ds.open();
+    ASSERT_TRUE(f.ds.canFetchMore());
+    id->Footer().ValueType = TFooterValueType::fvtCount;
+    cnt->Footer().ValueType = TFooterValueType::fvtSum;
+    f.grid->SetFooterRowCount(1);
+    f.grid->SetSumListActive(true);
+    EXPECT_EQ(f.grid->FooterText(id, 0), "900");
+    EXPECT_EQ(f.grid->FooterValue(cnt, 0).toDouble(), 900.0 * 901 / 2);
+    EXPECT_EQ(f.ds.recordCount(), 900);
+}
+
 TEST(Grid, FootersCountSumStaticTextAndHandler) {
     GridFixture f("select ID, F, ST_COUNT, CODE from STUDENT_GROUP order by CODE");
     auto *code = f.grid->Columns().Add("CODE");
