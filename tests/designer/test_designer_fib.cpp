@@ -498,25 +498,27 @@ TEST(DesignerGui, ARegistrarBuildsAGroupList) {
     EXPECT_FALSE(doc->isModified());
     dt::shot(&form, QStringLiteral("14-saved"));
 
-    // What the registrar gets: every group with its students and their count.
+    // What the registrar gets: every group with its students and their count. The list and the
+    // counts it is checked against read one snapshot (other programs add groups meanwhile).
+    Connection reading(Connection::Snapshot);
     TfrxReport list;
     list.showDialogs = false;
-    list.setDefaultConnection(&c.frxFIBComponents1);
+    list.setDefaultConnection(&reading.frxFIBComponents1);
     list.loadFromBytes(c.source(id));
     ASSERT_TRUE(list.prepareReport());
     QString all;
     for (int p = 0; p < list.preparedPages()->count(); ++p)
         all += list.preparedPages()->pageText(p) + QLatin1Char('\n');
     EXPECT_TRUE(all.startsWith(QStringLiteral("Списки студентов по группам на "))) << all.left(200).toStdString();
-    const qint64 inFirst = c.scalar(QStringLiteral("select count(*) from STUDENT where GROUP_CODE = :G"), {{QStringLiteral("G"), firstGroup}}).toLongLong();
+    const qint64 inFirst = reading.scalar(QStringLiteral("select count(*) from STUDENT where GROUP_CODE = :G"), {{QStringLiteral("G"), firstGroup}}).toLongLong();
     const int at = int(all.indexOf(QStringLiteral("Группа %1").arg(firstGroup)));
     ASSERT_GE(at, 0);
     const int footerAt = int(all.indexOf(QStringLiteral("Всего в группе: "), at));
     EXPECT_EQ(all.mid(footerAt, 16 + QString::number(inFirst).size() + 1).trimmed(), QStringLiteral("Всего в группе: %1").arg(inFirst));
     const QString firstStudent =
-        c.scalar(QStringLiteral("select first 1 F from STUDENT where GROUP_CODE = :G order by F, I, O, ID"), {{QStringLiteral("G"), firstGroup}}).toString();
+        reading.scalar(QStringLiteral("select first 1 F from STUDENT where GROUP_CODE = :G order by F, I, O, ID"), {{QStringLiteral("G"), firstGroup}}).toString();
     EXPECT_TRUE(all.mid(at, footerAt - at).contains(firstStudent));
-    const qint64 groups = c.scalar(QStringLiteral("select count(*) from STUDENT_GROUP g where exists (select * from STUDENT s where s.GROUP_CODE = g.CODE)")).toLongLong();
+    const qint64 groups = reading.scalar(QStringLiteral("select count(*) from STUDENT_GROUP g where exists (select * from STUDENT s where s.GROUP_CODE = g.CODE)")).toLongLong();
     EXPECT_EQ(all.count(QStringLiteral("Всего в группе: ")), groups);
 
     // The template is kept for the demo database when asked to.
