@@ -50,6 +50,25 @@ namespace {
 
 QString randomPassword() { return QString::number(QRandomGenerator::system()->generate64(), 36).left(8); }
 
+// The rows a select gives, read in the database's default transaction.
+QList<QVariantList> rowsOf(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {}) {
+    TpFIBDataSet ds;
+    ds.setDatabase(&db);
+    ds.setSelectSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        ds.setParamValue(it.key(), it.value());
+    ds.open();
+    QList<QVariantList> out;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QVariantList row;
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            row.append(ds.field(i)->value());
+        out.append(row);
+    }
+    ds.close();
+    return out;
+}
+
 // A connection of the test itself.
 struct Connection {
     TpFIBDatabase db;
@@ -77,21 +96,7 @@ struct Connection {
         return v;
     }
     QList<QVariantList> rows(const QString &sql, const QVariantMap &params = {}) {
-        TpFIBDataSet ds;
-        ds.setDatabase(&db);
-        ds.setSelectSQL(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            ds.setParamValue(it.key(), it.value());
-        ds.open();
-        QList<QVariantList> out;
-        for (ds.first(); !ds.eof(); ds.next()) {
-            QVariantList row;
-            for (int i = 0; i < ds.fieldCount(); ++i)
-                row.append(ds.field(i)->value());
-            out.append(row);
-        }
-        ds.close();
-        return out;
+        return rowsOf(db, sql, params);
     }
     QByteArray source(int id) {
         TpFIBDataSet ds;
@@ -106,6 +111,16 @@ struct Connection {
         return b;
     }
 };
+
+// Makes the program's transaction a snapshot: a report prepared in it and the counts it is
+// checked against (read in the same transaction) see the same rows while other programs on the run's
+// database add theirs.
+void readOneSnapshot(TdmCommonData &data) {
+    if (data.pFIBTransaction1->inTransaction())
+        data.pFIBTransaction1->commit();
+    data.pFIBTransaction1->setTRParams({"read", "nowait", "concurrency"});
+    data.pFIBTransaction1->startTransaction();
+}
 
 std::unique_ptr<Connection> admin() {
     const Credentials c = sysdba();
@@ -709,16 +724,18 @@ TEST_F(Catalogue, DemoGroupListCountsTheStudentsAndExportsToPdf) {
     LoadCatalogueReport(&item, data.pFIBDatabase1, data.frxReport1, false);
     TfrxReport &r = *data.frxReport1;
     EXPECT_TRUE(r.loadWarnings().isEmpty()) << r.loadWarnings().join("\n").toStdString();
+    readOneSnapshot(data);
     ASSERT_TRUE(r.prepareReport());
+    ASSERT_TRUE(data.pFIBTransaction1->inTransaction()) << "the report ended the snapshot";
 
-    const qint64 groups = a->value("select count(*) from STUDENT_GROUP").toLongLong();
-    const qint64 students = a->value("select count(*) from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE").toLongLong();
+    const qint64 groups = data.pFIBDatabase1->queryValue("select count(*) from STUDENT_GROUP").toLongLong();
+    const qint64 students = data.pFIBDatabase1->queryValue("select count(*) from STUDENT s join STUDENT_GROUP g on g.CODE = s.GROUP_CODE").toLongLong();
     ASSERT_GT(students, 0);
     EXPECT_EQ(textsOf(r, "TotalLabel"), QStringList{QStringLiteral("Всего групп: %1, студентов:").arg(groups)});
     EXPECT_EQ(textsOf(r, "Total"), QStringList{QString::number(students)});
     EXPECT_EQ(textsOf(r, "Cell2").size(), groups);
     // Each speciality's subtotal is its students.
-    const auto specs = a->rows("select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
+    const auto specs = rowsOf(*data.pFIBDatabase1, "select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
                                "sp.SHORT_NAME = g.SPEC left join STUDENT s on s.GROUP_CODE = g.CODE "
                                "group by sp.SPEC_NAME order by sp.SPEC_NAME");
     QStringList expected;
@@ -726,7 +743,7 @@ TEST_F(Catalogue, DemoGroupListCountsTheStudentsAndExportsToPdf) {
         expected << QString::number(row[1].toLongLong());
     EXPECT_EQ(textsOf(r, "SpecTotal"), expected);
     // A group's row: its code and its students.
-    const auto first = a->rows("select first 1 g.CODE, (select count(*) from STUDENT s where s.GROUP_CODE = g.CODE) "
+    const auto first = rowsOf(*data.pFIBDatabase1, "select first 1 g.CODE, (select count(*) from STUDENT s where s.GROUP_CODE = g.CODE) "
                                "from STUDENT_GROUP g left join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC "
                                "order by sp.SPEC_NAME, g.CODE");
     ASSERT_EQ(first.size(), 1);
@@ -764,10 +781,12 @@ TEST_F(Catalogue, DemoPaymentsSummaryForADateWithTheTotalInWords) {
         edit->setDate(date);
         QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->accept(); });
     };
+    readOneSnapshot(data);
     ASSERT_TRUE(r.prepareReport());
     r.dialogHook = {};
+    ASSERT_TRUE(data.pFIBTransaction1->inTransaction()) << "the report ended the snapshot";
 
-    const auto totals = a->rows(
+    const auto totals = rowsOf(*data.pFIBDatabase1, 
         "select sum(iif(p.AMOUNT < 0, -p.AMOUNT, 0)), sum(iif(p.AMOUNT > 0, p.AMOUNT, 0)), sum(p.AMOUNT) "
         "from PAY p join STUDENT s on s.ID = p.STUDENT_ID join STUDENT_GROUP g on g.CODE = s.GROUP_CODE "
         "where p.PAY_DATE < :D",
