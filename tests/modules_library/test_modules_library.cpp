@@ -48,7 +48,8 @@ QPointer<TfrmMain> g_main;
 
 // The fixture's editions by role, and two discipline links (discipline, plan) of the demo.
 struct Names {
-    int copyBook = 0;    // one copy, registered by act 17
+    int copyBook = 0;    // one copy, registered by copyAct
+    int copyAct = 0;
     int emptyBook = 0;   // no copy yet
     int linkBook = 0;    // two discipline links
     int twinBook = 0;    // the same first link as linkBook
@@ -87,14 +88,16 @@ public:
 
     static void fixture() {
         Admin a;
+        // Acts of this run's own (earlier runs on the same database left theirs with their copies).
+        g_n.copyAct = a.value("select gen_id(GEN_BOOK_ACT_ID, 1) from rdb$database").toInt();
         g_n.printAct = a.value("select gen_id(GEN_BOOK_ACT_ID, 1) from rdb$database").toInt();
-        for (int act : {17, g_n.printAct})
+        for (int act : {g_n.copyAct, g_n.printAct})
             a.db.execute("update or insert into BOOK_ACT (ID, N, DATE_, M, WHENCE) values (:ID, :N, '2026-11-05', 1, "
                          "'Поставка для проверки') matching (ID)",
                          {{"ID", act}, {"N", QString::number(act)}});
         const QString tag = QString::number(QCoreApplication::applicationPid());
         g_n.copyBook = addBook(a, "Проверка экземпляров " + tag);
-        g_n.copyInv = addCopy(a, g_n.copyBook, 17);
+        g_n.copyInv = addCopy(a, g_n.copyBook, g_n.copyAct);
         g_n.emptyBook = addBook(a, "Проверка без экземпляров " + tag);
         g_n.isbn = QString("97800%1").arg(tag.toInt() % 100000000, 8, 10, QChar('0'));
         g_n.linkBook = addBook(a, "Проверка дисциплин " + tag, g_n.isbn);
@@ -170,7 +173,8 @@ TEST(Library, OpenedByItsActionOnTheBooksPageWithItsGridsAndMenus) {
     // Names of acts in the copies grid: the number and the date in words.
     ASSERT_TRUE(w->fdsBook->locate("ID", g_n.copyBook));
     ASSERT_EQ(w->fdsBI->recordCount(), 1);
-    EXPECT_TRUE(w->fdsBI->fieldByName("REG").asString().startsWith("17 от ")) << w->fdsBI->fieldByName("REG").asString().toStdString();
+    EXPECT_TRUE(w->fdsBI->fieldByName("REG").asString().startsWith(QString::number(g_n.copyAct) + " от "))
+        << w->fdsBI->fieldByName("REG").asString().toStdString();
     // The two catalogue menus, filled with their templates.
     auto texts = [](QMenu *m) {
         QStringList t;
@@ -193,7 +197,8 @@ TEST(Library, SeveralCopiesMakesExactlyTheCountWithTheCurrentCopysAct) {
     ASSERT_TRUE(w->fdsBI->locate("INV", g_n.copyInv));
     w->SpinEdit1->setValue(3);
     ASSERT_TRUE(w->Action1->Execute());
-    EXPECT_EQ(a.count("select count(*) from BI where BOOK_ID = :B and REG_ACT = 17", {{"B", g_n.copyBook}}), 4);
+    EXPECT_EQ(a.count("select count(*) from BI where BOOK_ID = :B and REG_ACT = :A", {{"B", g_n.copyBook}, {"A", g_n.copyAct}}),
+              4);
     EXPECT_EQ(w->fdsBI->recordCount(), 4);
     EXPECT_EQ(w->fdsBook->fieldByName("ITEMS").asInteger(), 4);
     EXPECT_EQ(w->SpinEdit1->value(), 3);  // kept for the next time
