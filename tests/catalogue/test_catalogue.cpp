@@ -50,25 +50,6 @@ namespace {
 
 QString randomPassword() { return QString::number(QRandomGenerator::system()->generate64(), 36).left(8); }
 
-// The rows a select gives, read in the database's default transaction.
-QList<QVariantList> rowsOf(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {}) {
-    TpFIBDataSet ds;
-    ds.setDatabase(&db);
-    ds.setSelectSQL(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        ds.setParamValue(it.key(), it.value());
-    ds.open();
-    QList<QVariantList> out;
-    for (ds.first(); !ds.eof(); ds.next()) {
-        QVariantList row;
-        for (int i = 0; i < ds.fieldCount(); ++i)
-            row.append(ds.field(i)->value());
-        out.append(row);
-    }
-    ds.close();
-    return out;
-}
-
 // A connection of the test itself.
 struct Connection {
     TpFIBDatabase db;
@@ -96,7 +77,7 @@ struct Connection {
         return v;
     }
     QList<QVariantList> rows(const QString &sql, const QVariantMap &params = {}) {
-        return rowsOf(db, sql, params);
+        return selectRows(db, sql, params);
     }
     QByteArray source(int id) {
         TpFIBDataSet ds;
@@ -735,7 +716,7 @@ TEST_F(Catalogue, DemoGroupListCountsTheStudentsAndExportsToPdf) {
     EXPECT_EQ(textsOf(r, "Total"), QStringList{QString::number(students)});
     EXPECT_EQ(textsOf(r, "Cell2").size(), groups);
     // Each speciality's subtotal is its students.
-    const auto specs = rowsOf(*data.pFIBDatabase1, "select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
+    const auto specs = selectRows(*data.pFIBDatabase1, "select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
                                "sp.SHORT_NAME = g.SPEC left join STUDENT s on s.GROUP_CODE = g.CODE "
                                "group by sp.SPEC_NAME order by sp.SPEC_NAME");
     QStringList expected;
@@ -743,7 +724,7 @@ TEST_F(Catalogue, DemoGroupListCountsTheStudentsAndExportsToPdf) {
         expected << QString::number(row[1].toLongLong());
     EXPECT_EQ(textsOf(r, "SpecTotal"), expected);
     // A group's row: its code and its students.
-    const auto first = rowsOf(*data.pFIBDatabase1, "select first 1 g.CODE, (select count(*) from STUDENT s where s.GROUP_CODE = g.CODE) "
+    const auto first = selectRows(*data.pFIBDatabase1, "select first 1 g.CODE, (select count(*) from STUDENT s where s.GROUP_CODE = g.CODE) "
                                "from STUDENT_GROUP g left join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC "
                                "order by sp.SPEC_NAME, g.CODE");
     ASSERT_EQ(first.size(), 1);
@@ -786,7 +767,7 @@ TEST_F(Catalogue, DemoPaymentsSummaryForADateWithTheTotalInWords) {
     r.dialogHook = {};
     ASSERT_TRUE(data.pFIBTransaction1->inTransaction()) << "the report ended the snapshot";
 
-    const auto totals = rowsOf(*data.pFIBDatabase1, 
+    const auto totals = selectRows(*data.pFIBDatabase1, 
         "select sum(iif(p.AMOUNT < 0, -p.AMOUNT, 0)), sum(iif(p.AMOUNT > 0, p.AMOUNT, 0)), sum(p.AMOUNT) "
         "from PAY p join STUDENT s on s.ID = p.STUDENT_ID join STUDENT_GROUP g on g.CODE = s.GROUP_CODE "
         "where p.PAY_DATE < :D",

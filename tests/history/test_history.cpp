@@ -57,21 +57,7 @@ std::unique_ptr<TpFIBDatabase> sysdba(const QString &database = kalmora::test::d
 Rows rows(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {}) {
     if (db.defaultTransaction()->inTransaction())
         db.defaultTransaction()->commit();
-    TpFIBDataSet ds;
-    ds.setDatabase(&db);
-    ds.setSelectSQL(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        ds.setParamValue(it.key(), it.value());
-    ds.open();
-    ds.fetchAll();
-    Rows out;
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        QVariantList row;
-        for (int f = 0; f < ds.fieldCount(); ++f)
-            row << ds.value(r, f);
-        out << row;
-    }
-    ds.close();
+    Rows out = kalmora::test::selectRows(db, sql, params);
     db.defaultTransaction()->commit();
     return out;
 }

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "TpFIBDataSet.h"
 #include "clock.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,27 @@ AdminConnection::AdminConnection(const QString &databaseName) {
     db.setDatabaseName(databaseName);
     db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
     db.open();
+}
+
+QList<QVariantList> selectRows(TpFIBDatabase &db, const QString &sql, const QVariantMap &params) {
+    TpFIBDataSet ds;
+    ds.setDatabase(&db);
+    ds.setSelectSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        ds.setParamValue(it.key(), it.value());
+    ds.open();
+    ds.fetchAll();
+    QList<QVariantList> out;
+    out.reserve(ds.recordCount());
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVariantList row;
+        row.reserve(ds.fieldCount());
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            row << ds.value(r, f);
+        out << row;
+    }
+    ds.close();
+    return out;
 }
 
 QString randomPassword() {

@@ -45,6 +45,10 @@ public:
     TpFIBDatabase db;
 };
 
+// The rows a select gives, every field's value in order, read in the connection's default
+// transaction as it stands (a snapshot transaction keeps its snapshot; nothing is committed).
+QList<QVariantList> selectRows(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {});
+
 // A server user made by a test, with the role it is a member of (none when empty).
 struct ServerUser {
     QString name;
