@@ -716,11 +716,11 @@ TEST_F(Catalogue, DemoGroupListCountsTheStudentsAndExportsToPdf) {
     EXPECT_EQ(textsOf(r, "Total"), QStringList{QString::number(students)});
     EXPECT_EQ(textsOf(r, "Cell2").size(), groups);
     // Each speciality's subtotal is its students.
-    const auto specs = selectRows(*data.pFIBDatabase1, "select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
+    const auto specialities = selectRows(*data.pFIBDatabase1, "select sp.SPEC_NAME, count(s.ID) from STUDENT_GROUP g left join DIC$SPEC sp on "
                                "sp.SHORT_NAME = g.SPEC left join STUDENT s on s.GROUP_CODE = g.CODE "
                                "group by sp.SPEC_NAME order by sp.SPEC_NAME");
     QStringList expected;
-    for (const QVariantList &row : specs)
+    for (const QVariantList &row : specialities)
         expected << QString::number(row[1].toLongLong());
     EXPECT_EQ(textsOf(r, "SpecTotal"), expected);
     // A group's row: its code and its students.
