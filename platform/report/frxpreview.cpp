@@ -104,17 +104,14 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport *report, QWidget *parent) : QDialog(
     m_findEdit->setObjectName(QStringLiteral("FindE"));
     m_findEdit->setPlaceholderText(QStringLiteral("Найти текст"));
     m_findEdit->setMaximumWidth(200);
-    connect(m_findEdit, &QLineEdit::returnPressed, this, [this] {
+    const auto findTyped = [this] {
         if (!find(m_findEdit->text()))
             MessageDlgCaption(windowTitle(), QStringLiteral("Текст не найден."),
                               TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, this);
-    });
+    };
+    connect(m_findEdit, &QLineEdit::returnPressed, this, findTyped);
     bar->addWidget(m_findEdit);
-    bar->addAction(QStringLiteral("Найти"), this, [this] {
-        if (!find(m_findEdit->text()))
-            MessageDlgCaption(windowTitle(), QStringLiteral("Текст не найден."),
-                              TMsgDlgType::mtInformation, QMessageBox::Ok, QMessageBox::Ok, this);
-    });
+    bar->addAction(QStringLiteral("Найти"), this, findTyped);
     bar->addSeparator();
     bar->addAction(QStringLiteral("Параметры страницы"), this, [this] { pageSetup(); });
     bar->addAction(QStringLiteral("Закрыть"), this, &QDialog::accept);

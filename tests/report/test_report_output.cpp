@@ -7,12 +7,15 @@
 #include "reportfixture.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +421,18 @@ TEST(ReportPreview, NavigatesZoomsFindsPrintsAndExports) {
     EXPECT_EQ(form.pageNo(), page);
     EXPECT_GT(page, 0);
     EXPECT_FALSE(form.find(QStringLiteral("нет такого текста")));
+    {
+        // Typed into the field: Enter and "Найти" both say so when the text is not there.
+        kalmora::test::Answers answers;
+        auto *edit = form.findChild<QLineEdit *>(QStringLiteral("FindE"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("нет такого текста"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        for (QAction *a : form.findChildren<QAction *>())
+            if (a->text() == QStringLiteral("Найти"))
+                a->trigger();
+        EXPECT_EQ(answers.seen, QStringList(2, QStringLiteral("Текст не найден.")));
+    }
     form.first();
     form.setZoom(0.6);
     form.grab().save(outDir() + "/preview.png");
