@@ -24,6 +24,11 @@ using namespace fib::detail;
 // counts it saw last and queues the block again with the new counts before delivering, so an event
 // posted meanwhile makes the new registration fire at once.
 //
+// The client library may still be running a callback on its thread while another thread cancels the
+// registration or detaches, and it lets its own reference go during the detach: the alerter keeps
+// its reference to every callback of an attachment (pending, cancelled or fired) until the detach
+// has returned, so that no callback object is freed under a running call.
+//
 // Registrations that have fired are released only together with their attachment: the client
 // library reuses the slot of a fired registration for the next one, so releasing a fired
 // registration could cancel the live one that took its slot. To keep their number bounded the
@@ -92,11 +97,12 @@ struct CallbackRef {
 };
 
 // What one attachment holds: its pending registrations live in the blocks; those that have fired
-// wait here until the attachment goes.
+// wait here until the attachment goes, and the callbacks of all its registrations that are no
+// longer pending (fired or cancelled) until its detach has returned.
 struct EventChannel {
+    std::vector<CallbackRef> callbacks;  // declared first: released after the detach also when destroyed
     AttachmentHandle att;
     std::vector<EventsHandle> fired;
-    std::vector<CallbackRef> firedCallbacks;
 
     // Cancels nothing itself: the pending registrations are cancelled by their owners first.
     void close(bool serverAlive) {
@@ -104,8 +110,8 @@ struct EventChannel {
         for (EventsHandle &e : fired)
             e.drop();
         fired.clear();
-        firedCallbacks.clear();
         serverAlive ? att.reset() : att.drop();
+        callbacks.clear();
     }
 };
 
@@ -234,7 +240,8 @@ void EventAlerterPrivate::cancelPending(bool serverAlive) {
         if (b.callback)
             b.callback->cancelled = true;
         serverAlive ? b.events.reset() : b.events.drop();
-        b.callback.reset();
+        if (b.callback)
+            channel.callbacks.push_back(std::move(b.callback));
     }
 }
 
@@ -301,12 +308,20 @@ void EventAlerterPrivate::moveToFreshChannel() {
         // which then cannot be let go: start afresh instead.
         for (EventsHandle &e : oldPending)
             e.reset();
+        for (CallbackRef &cb : oldCallbacks)
+            if (cb)
+                channel.callbacks.push_back(std::move(cb));
+        // The moved blocks' callbacks join the old channel's, released after both detaches.
+        cancelPending(true);
+        fresh.close(true);
         reRegisterAfterFailure();
         return;
     }
     for (EventsHandle &e : oldPending)
         e.reset();  // cancels on the server
-    oldCallbacks.clear();
+    for (CallbackRef &cb : oldCallbacks)
+        if (cb)
+            channel.callbacks.push_back(std::move(cb));
     channel.close(true);
     channel = std::move(fresh);
     trace(TFIBTraceFlag::tfMisc, [] { return QStringLiteral("[Events] moved to a fresh attachment"); });
@@ -360,7 +375,7 @@ void EventAlerterPrivate::onCallback(quint64 gen, const QByteArray &data) {
     const bool baseline = b.baseline;
     b.baseline = false;
     channel.fired.push_back(std::move(b.events));
-    channel.firedCallbacks.push_back(std::move(b.callback));
+    channel.callbacks.push_back(std::move(b.callback));
     b.epb = data;
     // Queue again before delivering, so that events posted while a handler runs are not lost.
     try {
