@@ -113,6 +113,18 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent) {
     sizer->hide();
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { onDataReset(); });
+    // The panel's row follows its record when records come or go above it; when its own record
+    // goes, the panel waits for the next current record.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (m_detailRow >= first)
+            m_detailRow += last - first + 1;
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if (m_detailRow > last)
+            m_detailRow -= last - first + 1;
+        else if (m_detailRow >= first)
+            m_detailRow = -1;
+    });
     connect(m_model, &TDBGridEhModel::rowsChangedByDataSet, this, [this] { onRowsChanged(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { sectionMovedByUser(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { sectionResizedByUser(); });
@@ -347,9 +359,16 @@ bool TDBGridEh::measureContentWidths(bool again) {
 void TDBGridEh::changeEvent(QEvent *e) {
     QTableView::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
-        // Widths follow the new font: the values are measured again in it.
+        // Rows and widths follow the new font: the values are measured again in it.
+        const int rowHeight = fontMetrics().height() + 6;
+        if (rowHeight != defaultRowHeight()) {
+            verticalHeader()->setDefaultSectionSize(rowHeight);
+            if (m_detailRow >= 0 && m_detailRow < m_model->rowCount())
+                verticalHeader()->resizeSection(m_detailRow, rowHeight + m_rowDetail.Height);
+        }
         measureContentWidths(true);
         syncColumnSections();
+        updateGeometries();
     }
 }
 
@@ -439,8 +458,8 @@ void TDBGridEh::onDataSetCurrentChanged(int row) {
         }
         if (col >= 0)
             selectionModel()->setCurrentIndex(m_model->index(row, col), QItemSelectionModel::ClearAndSelect);
-        if (m_detailRow >= 0 && m_detailRow != row) {
-            if (m_detailRow < m_model->rowCount())
+        if (m_rowDetail.m_visible && m_detailRow != row) {
+            if (m_detailRow >= 0 && m_detailRow < m_model->rowCount())
                 verticalHeader()->resizeSection(m_detailRow, defaultRowHeight());
             m_detailRow = row;
             verticalHeader()->resizeSection(row, defaultRowHeight() + m_rowDetail.Height);
@@ -947,6 +966,30 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent *e) {
         return;
     }
     QTableView::contextMenuEvent(e);
+}
+
+bool TDBGridEh::keyFromRowDetailPanel() const {
+    QWidget *panel = m_rowDetail.m_control;
+    QWidget *focus = QApplication::focusWidget();
+    return panel && focus && (focus == panel || panel->isAncestorOf(focus));
+}
+
+bool TDBGridEh::event(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        // A key that a grid or an editor inside the row-detail panel left unused goes on to the
+        // window, never into this grid: it would edit (or move) the master record instead.
+        if (keyFromRowDetailPanel()) {
+            e->ignore();
+            return false;
+        }
+        break;
+    default: break;
+    }
+    return QTableView::event(e);
 }
 
 void TDBGridEh::keyPressEvent(QKeyEvent *e) {

@@ -434,6 +434,9 @@ public:
     void SetSumListActive(bool on);
     // Text of a footer cell as drawn.
     QString FooterText(TColumnEh *column, int footerRow);
+    // Where the column's footer cell is drawn, in the grid's coordinates, clipped to the part of
+    // the footer it shows in (empty when scrolled out of sight or without footers).
+    QRect FooterCellRect(TColumnEh *column, int footerRow) const;
     QVariant FooterValue(TColumnEh *column, int footerRow);
     void RecalcFooters();
 
@@ -545,6 +548,7 @@ signals:
     void filterChanged();
 
 protected:
+    bool event(QEvent *e) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -566,6 +570,7 @@ private:
     friend class TDBGridEhModel;
     friend class TDBGridEhDelegate;
     friend class TDBGridEhHeader;
+    friend class TDBGridEhFooter;
     void bindDataSet();
     void onDataSetCurrentChanged(int row);
     void columnKindChanged(TColumnEh *column, bool closeEditor);
@@ -583,6 +588,9 @@ private:
     void recomputeFooters();
     void toggleCheckbox(const QModelIndex &index);
     TCellParamsEh cellParams(int row, TColumnEh *column, bool selected) const;
+    // Whether a key event that reaches the grid was typed into a widget of its row-detail
+    // panel (a nested grid, its editor, a panel's edit) and only passes through on its way up.
+    bool keyFromRowDetailPanel() const;
 
     QPointer<TDataSource> m_dataSource;
     QPointer<TpFIBDataSet> m_boundDataSet;

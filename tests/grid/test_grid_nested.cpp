@@ -284,4 +284,65 @@ TEST(GridNested, EveryLevelEditsInPlaceAndPosts) {
     EXPECT_EQ(lc.recordCount(), before);
 }
 
+// The values of a dataset's current record, field by field.
+QStringList recordValues(TpFIBDataSet &ds) {
+    QStringList out;
+    for (int k = 0; k < ds.fieldCount(); ++k)
+        out << ds.field(k)->fieldName() + '=' + ds.field(k)->asString();
+    return out;
+}
+
+// Sends a key to whatever has the keyboard focus, as the keyboard does.
+void typeKey(Qt::Key key, const QString &text = QString()) {
+    QWidget *target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    if (text.isEmpty())
+        QTest::keyClick(target, key);
+    else
+        QTest::keyClick(target, text.at(0).toLatin1());
+}
+
+// A clerk presses Ins in a grid nested in its master's row-detail panel, types into the new
+// row, presses Tab and F2, and cancels: at every level the key presses edit that row only.
+// Every master above keeps its record, its browse state and no editor of its own.
+TEST(GridNested, KeysTypedIntoANestedGridReachOnlyThatGrid) {
+    NestedFixture f;
+    openAll(f);
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    for (size_t i = 1; i < f.grid.size(); ++i) {
+        SCOPED_TRACE(kLevels[i].name);
+        std::vector<QStringList> masters;
+        for (size_t j = 0; j < i; ++j)
+            masters.push_back(recordValues(*f.ds[j]));
+        TDBGridEh *g = f.grid[i];
+        g->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->hasFocus(); }, 2000));
+        typeKey(Qt::Key_Insert);
+        ASSERT_EQ(f.ds[i]->state(), TpFIBDataSet::State::Insert);
+        // The new row's first column; Tab then moves within the row.
+        TColumnEh *col = g->Columns()[0];
+        g->setCurrentIndex(g->model()->index(f.ds[i]->currentRow(), g->logicalOf(col)));
+        for (const QString &ch : {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")})
+            typeKey(Qt::Key_unknown, ch);
+        ASSERT_TRUE(g->EditorMode());
+        EXPECT_TRUE(g->isAncestorOf(QApplication::focusWidget()));
+        typeKey(Qt::Key_Tab);
+        EXPECT_EQ(f.ds[i]->state(), TpFIBDataSet::State::Insert);
+        EXPECT_EQ(col->Field()->asString(), QStringLiteral("2010"));
+        typeKey(Qt::Key_F2);
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_EQ(f.ds[j]->state(), TpFIBDataSet::State::Browse) << "master level " << j;
+            EXPECT_FALSE(f.grid[j]->EditorMode()) << "master level " << j;
+            EXPECT_EQ(recordValues(*f.ds[j]), masters[j]) << "master level " << j;
+        }
+        if (g->EditorMode())
+            typeKey(Qt::Key_Escape);
+        typeKey(Qt::Key_Escape);
+        EXPECT_EQ(f.ds[i]->state(), TpFIBDataSet::State::Browse);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_EQ(f.ds[j]->state(), TpFIBDataSet::State::Browse) << "master level " << j;
+    }
+}
+
 } // namespace
