@@ -135,3 +135,13 @@ QString TDBGridEh::FooterText(TColumnEh *column, int footerRow) {
         return QString::number(qint64(std::llround(d)));
     return fib::floatToStr(d);
 }
+
+QRect TDBGridEh::FooterCellRect(TColumnEh *column, int footerRow) const {
+    const int l = logicalOf(column);
+    if (l < 0 || !m_footer->isVisible() || footerRow < 0 || footerRow >= m_footerRowCount ||
+        horizontalHeader()->isSectionHidden(l))
+        return {};
+    QRect area;
+    const QRect r = m_footer->cellRect(l, footerRow, &area).intersected(area);
+    return r.isEmpty() ? QRect() : r.translated(m_footer->pos());
+}

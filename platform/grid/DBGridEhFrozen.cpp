@@ -57,6 +57,13 @@ void TDBGridEh::updateFrozenView() {
             }
         });
         connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateFrozenView(); });
+        // Every row is as tall in both parts: a row the grid resizes (the row-detail panel's)
+        // is resized beside it at once.
+        connect(verticalHeader(), &QHeaderView::sectionResized, m_frozenView, [this](int row, int, int size) {
+            QHeaderView *fv = m_frozenView->verticalHeader();
+            if (row < fv->count() && fv->count() == verticalHeader()->count() && fv->sectionSize(row) != size)
+                fv->resizeSection(row, size);
+        });
         m_frozenView->viewport()->installEventFilter(this);
     }
     auto *fh = m_frozenView->horizontalHeader();
@@ -75,12 +82,16 @@ void TDBGridEh::updateFrozenView() {
         if (show)
             width += w;
     }
-    m_frozenView->verticalHeader()->setDefaultSectionSize(defaultRowHeight());
-    if (m_detailRow >= 0 && m_detailRow < m_model->rowCount())
-        m_frozenView->verticalHeader()->resizeSection(m_detailRow, verticalHeader()->sectionSize(m_detailRow));
+    QHeaderView *fv = m_frozenView->verticalHeader();
+    if (fv->defaultSectionSize() != defaultRowHeight())
+        fv->setDefaultSectionSize(defaultRowHeight());
+    if (m_detailRow >= 0 && m_detailRow < m_model->rowCount() && fv->count() == verticalHeader()->count())
+        fv->resizeSection(m_detailRow, verticalHeader()->sectionSize(m_detailRow));
     m_syncingSections = false;
     const QRect vg = viewport()->geometry();
     const int hh = horizontalHeader()->height();
+    // Both title areas are as high, so that the rows below them start on one line.
+    m_frozenHeader->setFixedHeight(hh);
     m_frozenView->setGeometry(vg.left(), vg.top() - hh, std::min(width, vg.width()), vg.height() + hh);
     m_frozenView->show();
     m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());

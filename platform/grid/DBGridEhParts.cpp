@@ -475,24 +475,41 @@ int TDBGridEhFooter::rowHeight() const {
     return QFontMetrics(f).height() + 6;
 }
 
+QRect TDBGridEhFooter::cellRect(int logical, int footerRow, QRect *area) const {
+    const int vx = m_grid->viewport()->x() - x();
+    auto *h = m_grid->horizontalHeader();
+    // Frozen columns keep their footers at the left edge, as their cells; the scrolling columns'
+    // footers move with the scroll bar and pass under the frozen part, never beside it.
+    const QHeaderView *fh = m_grid->m_frozenView && !m_grid->m_frozenView->isHidden()
+                                ? m_grid->m_frozenView->horizontalHeader()
+                                : nullptr;
+    const int frozenWidth = fh ? m_grid->m_frozenView->width() : 0;
+    const bool isFrozen = fh && logical < fh->count() && !fh->isSectionHidden(logical);
+    if (area)
+        *area = isFrozen ? QRect(vx, 0, frozenWidth, height())
+                         : QRect(vx + frozenWidth, 0, m_grid->viewport()->width() - frozenWidth, height());
+    const int at = isFrozen ? fh->sectionViewportPosition(logical) : h->sectionViewportPosition(logical);
+    return QRect(vx + at, footerRow * rowHeight(), h->sectionSize(logical), rowHeight());
+}
+
 void TDBGridEhFooter::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QColor bg = m_grid->FooterColor.isValid() ? m_grid->FooterColor : palette().color(QPalette::Button);
     p.fillRect(rect(), bg);
     const int left = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
     const int vx = m_grid->viewport()->x() - x();
-    const int rh = rowHeight();
     auto *h = m_grid->horizontalHeader();
-    p.setClipRect(QRect(vx, 0, m_grid->viewport()->width(), height()));
     for (int fr = 0; fr < m_grid->FooterRowCount(); ++fr) {
         for (int v = 0; v < h->count(); ++v) {
             const int l = h->logicalIndex(v);
             if (h->isSectionHidden(l))
                 continue;
             TColumnEh *col = m_grid->columnAtLogical(l);
-            const QRect r(vx + h->sectionViewportPosition(l), fr * rh, h->sectionSize(l), rh);
-            if (r.right() < vx || r.left() > width())
+            QRect area;
+            const QRect r = cellRect(l, fr, &area);
+            if (!r.intersects(area))
                 continue;
+            p.setClipRect(area);
             TFooterParamsEh fp;
             fp.FooterRow = fr;
             fp.Background = bg;

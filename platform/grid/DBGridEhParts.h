@@ -102,6 +102,9 @@ class TDBGridEhFooter : public QWidget {
 public:
     explicit TDBGridEhFooter(TDBGridEh *grid);
     int rowHeight() const;
+    // Where a column's footer cell is drawn, in the footer's coordinates; area: the part of the
+    // footer the cell is clipped to (the frozen part or the scrolling part).
+    QRect cellRect(int logical, int footerRow, QRect *area = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -58,7 +58,10 @@ bool TDBGridEh::OpenRowDetailPanel() {
 
 void TDBGridEh::CloseRowDetailPanel() {
     if (m_detailRow < 0) {
+        // Also a panel whose record has just gone and that waits for the next one.
         m_rowDetail.m_reopen = false;
+        m_rowDetail.m_visible = false;
+        m_rowDetail.m_control->hide();
         return;
     }
     bool canHide = true;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -537,6 +538,119 @@ TEST(Grid, FrozenColumnsAutoFitAndMultiSelect) {
     f.grid->selectionModel()->select(f.grid->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.grid->selectionModel()->select(f.grid->model()->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(f.grid->SelectedRows(), QList<int>({1, 4}));
+}
+
+// The frozen columns and the scrolling part draw one row on one line: every row starts at the
+// same height of the window and is as tall in both parts.
+void expectFrozenRowsAligned(TDBGridEh *grid, const char *when) {
+    SCOPED_TRACE(when);
+    auto *frozen = grid->findChild<QTableView *>("FrozenColumns");
+    ASSERT_TRUE(frozen);
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->viewport()->mapTo(grid, QPoint(0, 0)).y(), grid->viewport()->mapTo(grid, QPoint(0, 0)).y());
+    const int rows = grid->model()->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (grid->rowViewportPosition(r) > grid->viewport()->height())
+            break;
+        EXPECT_EQ(frozen->rowViewportPosition(r), grid->rowViewportPosition(r)) << "row " << r;
+        EXPECT_EQ(frozen->rowHeight(r), grid->rowHeight(r)) << "row " << r;
+    }
+}
+
+TEST(Grid, FrozenColumnsKeepTheirRowsBesideTheSameRecord) {
+    GridFixture f;
+    for (const char *n : {"ID", "F", "I", "O", "BIRTHDAY", "GROUP_CODE", "REG_ADRESS"})
+        f.grid->Columns().Add(n);
+    f.ds.open();
+    f.window.show();
+    f.grid->SetFrozenCols(2);
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "as opened");
+    // The grids' font of the main window's menu, larger and smaller: the rows follow it, in both parts.
+    for (int pt : {12, 16, 8}) {
+        QFont font = f.grid->font();
+        font.setPointSize(pt);
+        f.grid->setFont(font);
+        QApplication::processEvents();
+        EXPECT_GE(f.grid->defaultRowHeight(), QFontMetrics(font).height()) << pt << " pt";
+        expectFrozenRowsAligned(f.grid, "after a font change");
+    }
+    // A row-detail panel open while rows come and go above it and the current record moves.
+    f.grid->RowDetailPanel().Control()->setMinimumHeight(10);
+    f.grid->SetRowDetailPanelActive(true);
+    f.ds.setCurrentRow(3);
+    ASSERT_TRUE(f.grid->OpenRowDetailPanel());
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "panel open");
+    f.ds.insert();
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "a new record with the panel open");
+    EXPECT_EQ(f.grid->detailRow(), f.ds.currentRow());
+    EXPECT_EQ(f.grid->rowHeight(f.ds.currentRow()), f.grid->defaultRowHeight() + f.grid->RowDetailPanel().Height);
+    for (int r = 0; r < 8; ++r)
+        if (r != f.grid->detailRow()) {
+            EXPECT_EQ(f.grid->rowHeight(r), f.grid->defaultRowHeight()) << "row " << r;
+        }
+    f.ds.cancel();
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "the new record cancelled");
+    EXPECT_EQ(f.grid->detailRow(), f.ds.currentRow());
+    f.ds.setCurrentRow(6);
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "the panel moved with the record");
+    f.ds.setCurrentRow(1);
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "and back");
+    for (int r = 0; r < 8; ++r)
+        if (r != 1) {
+            EXPECT_EQ(f.grid->rowHeight(r), f.grid->defaultRowHeight()) << "row " << r;
+        }
+    f.ds.fullRefresh();
+    QApplication::processEvents();
+    expectFrozenRowsAligned(f.grid, "read again");
+}
+
+TEST(Grid, FootersStayUnderTheirColumnsWhileTheGridScrollsSideways) {
+    GridFixture f;
+    for (const char *n : {"ID", "F", "I", "O", "BIRTHDAY", "GROUP_CODE", "REG_ADRESS", "QUOTE"})
+        f.grid->Columns().Add(n)->SetWidth(160);
+    f.grid->Columns().ColumnByName("ID")->Footer().ValueType = TFooterValueType::fvtCount;
+    f.grid->Columns().ColumnByName("QUOTE")->Footer().ValueType = TFooterValueType::fvtSum;
+    f.grid->Columns().ColumnByName("GROUP_CODE")->Footer().ValueType = TFooterValueType::fvtCount;
+    f.grid->SetFooterRowCount(1);
+    f.grid->SumList().Active = true;
+    f.window.resize(700, 400);
+    f.ds.open();
+    f.window.show();
+    f.grid->SetFrozenCols(2);
+    QApplication::processEvents();
+    auto *frozen = f.grid->findChild<QTableView *>("FrozenColumns");
+    ASSERT_TRUE(frozen);
+    const int frozenRight = frozen->mapTo(f.grid, QPoint(frozen->width(), 0)).x();
+    for (int scroll : {0, 1, 2}) {
+        SCOPED_TRACE(scroll);
+        auto *bar = f.grid->horizontalScrollBar();
+        bar->setValue(bar->maximum() * scroll / 2);
+        QApplication::processEvents();
+        // The frozen column's count stays under it, wherever the rest has been scrolled.
+        TColumnEh *id = f.grid->Columns().ColumnByName("ID");
+        const QRect idCell = f.grid->FooterCellRect(id, 0);
+        const int idLeft = frozen->viewport()->mapTo(f.grid, QPoint(frozen->columnViewportPosition(f.grid->logicalOf(id)), 0)).x();
+        EXPECT_EQ(idCell.left(), idLeft);
+        EXPECT_EQ(idCell.width(), f.grid->columnWidth(f.grid->logicalOf(id)));
+        // A scrolling column's footer is under that column's cells, and never over the frozen part.
+        for (const char *n : {"QUOTE", "GROUP_CODE"}) {
+            TColumnEh *c = f.grid->Columns().ColumnByName(n);
+            const QRect cell = f.grid->FooterCellRect(c, 0);
+            if (cell.isEmpty())
+                continue;
+            EXPECT_GE(cell.left(), frozenRight) << n;
+            const int x = f.grid->viewport()->mapTo(f.grid, QPoint(f.grid->columnViewportPosition(f.grid->logicalOf(c)), 0)).x();
+            EXPECT_EQ(cell.left(), std::max(x, frozenRight)) << n;
+            EXPECT_LE(cell.right(), x + f.grid->columnWidth(f.grid->logicalOf(c)) - 1) << n;
+        }
+        EXPECT_FALSE(f.grid->FooterCellRect(f.grid->Columns().ColumnByName("QUOTE"), 0).isEmpty() && scroll == 2);
+    }
 }
 
 // With frozen columns the grid draws through two views; an edit in either is committed by that
