@@ -116,7 +116,7 @@ TDateEditEh::TDateEditEh(QWidget *parent) : QLineEdit(parent) {
     m_button = addAction(QIcon(), QLineEdit::TrailingPosition);
     m_button->setObjectName(QStringLiteral("DropDownCalendar"));
     m_button->setText(QStringLiteral("▾"));
-    m_button->setToolTip(QStringLiteral("Календарь (Alt+↓)"));
+    m_button->setToolTip(QStringLiteral("Календарь"));
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
