@@ -336,6 +336,14 @@ void TkwEditDialog::postRecord() {
 }
 
 void TkwEditDialog::Button1Click() {
+    // A text that an editor cannot take (a mistyped date) keeps the dialog open, the text in its
+    // editor for correction; the error box says why.
+    try {
+        FlushDataControls(m_source);
+    } catch (const std::exception &e) {
+        ShowException(e, this);
+        return;
+    }
     // The dialog's result is set before the post runs, so a failed post still closes it
     // (the record stays in edit in the grid).
     setResult(QDialog::Accepted);

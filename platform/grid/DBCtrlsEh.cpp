@@ -38,9 +38,6 @@ void guarded(QWidget *w, F f) {
     }
 }
 
-// The first date a date edit can show: its "empty" value.
-const QDate kEmptyDate(1753, 1, 1);
-
 bool sameKey(const QVariant &a, const QVariant &b) {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
@@ -658,43 +655,70 @@ void TDBComboBoxEh::showValue() {
 // ---------------------------------------------------------------------------------------------
 // Date edit
 
-TDBDateTimeEditEh::TDBDateTimeEditEh(QWidget *parent) : QDateEdit(parent), m_link(new TFieldDataLinkEh(this)) {
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    setMinimumDate(kEmptyDate);
-    setSpecialValueText(QStringLiteral(" "));
+TDBDateTimeEditEh::TDBDateTimeEditEh(QWidget *parent) : TDateEditEh(parent), m_link(new TFieldDataLinkEh(this)) {
     m_link->OnDataChange = [this] { showValue(); };
-    connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (m_showing)
-            return;
+    m_link->OnUpdateData = [this] { updateData(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         guarded(this, [&] {
             if (!m_link->Edit()) {
                 showValue();
                 return;
             }
-            if (d == minimumDate())
-                m_link->WriteValue(QVariant());
-            else
-                m_link->WriteValue(d);
+            m_link->SetPending(true);
+            // A text that reads as a date (or an empty one) is written at once; any other waits
+            // in the control for the focus to leave or for the post, which refuse it.
+            const TDateTextEh v = ParseDateText(text);
+            if (v.kind != TDateTextEh::Invalid)
+                m_link->WriteValue(v.kind == TDateTextEh::Date ? QVariant(v.date) : QVariant());
         });
     });
+    connect(this, &TDateEditEh::dateChosen, this, [this](const QDate &d) {
+        guarded(this, [&] { write(d); });
+    });
+}
+
+void TDBDateTimeEditEh::setDate(const QDate &date) {
+    TDateEditEh::setDate(date);
+    if (!m_showing)
+        write(date.isValid() ? QVariant(date) : QVariant());
+}
+
+void TDBDateTimeEditEh::write(const QVariant &value) {
+    if (!m_link->Edit()) {
+        showValue();
+        return;
+    }
+    m_link->WriteValue(value);
 }
 
 void TDBDateTimeEditEh::showValue() {
     m_showing = true;
     TFIBField *f = m_link->Field();
-    setDate(f && !f->isNull() ? f->asDate() : minimumDate());
+    TDateEditEh::setDate(f && !f->isNull() ? f->asDate() : QDate());
     setReadOnly(!m_link->CanModify());
     m_showing = false;
 }
 
-void TDBDateTimeEditEh::keyPressEvent(QKeyEvent *e) {
-    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !isReadOnly() &&
-        (lineEdit()->selectedText() == lineEdit()->text() || IsEmpty())) {
-        setDate(minimumDate());
+void TDBDateTimeEditEh::updateData() {
+    if (!m_link->Pending())
         return;
+    const TDateTextEh v = ParseDateText(text());
+    if (v.kind == TDateTextEh::Invalid)
+        throw std::runtime_error(DateTextError(text()).toStdString());
+    m_link->WriteValue(v.kind == TDateTextEh::Date ? QVariant(v.date) : QVariant());
+    Normalize();
+}
+
+void TDBDateTimeEditEh::focusOutEvent(QFocusEvent *e) {
+    TDateEditEh::focusOutEvent(e);
+    // The calendar, a message box or another window taking the focus leave the text alone.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (m_link->Pending()) {
+        guarded(this, [this] { updateData(); });
+    } else if (Value().kind == TDateTextEh::Date) {
+        Normalize();
     }
-    QDateEdit::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------

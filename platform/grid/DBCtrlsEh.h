@@ -10,9 +10,10 @@
 // moves. What the user types goes into the field at once (the dataset goes into edit); a text
 // that cannot be read for the field's type yet (a half-typed time) is written when the control
 // loses focus or when FlushDataControls() runs before a post.
+#include "DBDateEditEh.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -194,8 +195,11 @@ private:
     bool m_showing = false;
 };
 
-// A date edit; an empty date is a NULL field (the Delete key clears it).
-class TDBDateTimeEditEh : public QDateEdit {
+// A date edit bound to a field (the shared date editor of DBDateEditEh.h). A typed text goes
+// into the field as soon as it reads as a date, an empty text as NULL; a text that is not a date
+// stays in the control, is refused with a message when the focus leaves it, and stops the post
+// (FlushDataControls throws).
+class TDBDateTimeEditEh : public TDateEditEh {
     Q_OBJECT
 public:
     explicit TDBDateTimeEditEh(QWidget *parent = nullptr);
@@ -204,13 +208,16 @@ public:
     TDataSource *DataSource() const { return m_link->DataSource(); }
     QString DataField() const { return m_link->FieldName(); }
     TFieldDataLinkEh *Link() const { return m_link; }
-    bool IsEmpty() const { return date() == minimumDate(); }
+    // Shows a date and writes it into the field (a null date: NULL).
+    void setDate(const QDate &date);
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void showValue();
+    void updateData();
+    void write(const QVariant &value);
     TFieldDataLinkEh *m_link;
     bool m_showing = false;
 };

@@ -838,8 +838,13 @@ void TDBGridEh::InsertRecord() {
 }
 
 void TDBGridEh::PostRecord() {
-    if (m_editor)
+    if (m_editor) {
         commitData(m_editor);
+        // The editor has refused its text (a date cell's text that is not a date): the record
+        // stays in edit until the text is corrected.
+        if (m_editor && m_delegate->refusesText(m_editor))
+            return;
+    }
     TpFIBDataSet *ds = DataSet();
     if (ds && ds->isEditing())
         ds->post();

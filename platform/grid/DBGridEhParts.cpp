@@ -1,5 +1,6 @@
 #include "DBGridEhParts.h"
 
+#include "DBDateEditEh.h"
 #include "TFIBField.h"
 #include "TpFIBDataSet.h"
 #include "messages.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -748,6 +749,51 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
+namespace {
+
+// Refuses the text of a date cell that is not a date: the message, then the editor again, its
+// text selected for correction.
+void refuseDateText(TDateEditEh *editor, QWidget *grid) {
+    static bool showing = false;
+    if (showing || !editor)
+        return;
+    showing = true;
+    QPointer<TDateEditEh> ed(editor);
+    MessageDlg(DateTextError(editor->text()), TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, grid);
+    showing = false;
+    if (ed && ed->isVisible()) {
+        ed->setFocus(Qt::OtherFocusReason);
+        ed->selectAll();
+    }
+}
+
+// Keeps the grid on a date cell whose text is not a date: a mouse press on the watched parts of
+// the grid is refused while the editor is open with such a text.
+class TDateCellGuard : public QObject {
+public:
+    TDateCellGuard(TDateEditEh *editor, QWidget *grid, const QList<QWidget *> &watched)
+        : QObject(editor), m_editor(editor), m_grid(grid) {
+        for (QWidget *w : watched)
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            m_editor->isVisible() && m_editor->Value().kind == TDateTextEh::Invalid) {
+            refuseDateText(m_editor, m_grid);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TDateEditEh *m_editor;
+    QPointer<QWidget> m_grid;
+};
+
+} // namespace
+
 QString qtInputMaskFromDelphi(const QString &mask, bool *keepLiterals) {
     if (mask.isEmpty())
         return {};
@@ -805,12 +851,17 @@ QWidget *TDBGridEhDelegate::createEditor(QWidget *parent, const QStyleOptionView
         sb->setFrame(false);
         ed = sb;
     } else if (t == TFieldType::ftDate) {
-        auto *de = new QDateEdit(parent);
-        de->setCalendarPopup(true);
-        de->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        de->setMinimumDate(QDate(1753, 1, 1));
-        de->setSpecialValueText(QStringLiteral(" "));
+        auto *de = new TDateEditEh(parent);
         de->setFrame(false);
+        // A date chosen in the calendar goes into the record at once; the cell stays in edit.
+        auto *self = const_cast<TDBGridEhDelegate *>(this);
+        connect(de, &TDateEditEh::dateChosen, self, [self, de] { emit self->commitData(de); });
+        // While the text is not a date, a click on another cell (here, in the frozen columns or
+        // on the indicator) is refused and the cell stays in edit.
+        QList<QWidget *> watched{m_grid->viewport(), m_grid->verticalHeader()->viewport()};
+        if (m_grid->m_frozenView)
+            watched << m_grid->m_frozenView->viewport();
+        new TDateCellGuard(de, m_grid, watched);
         ed = de;
     } else {
         auto *le = new QLineEdit(parent);
@@ -872,10 +923,11 @@ void TDBGridEhDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
                                                  : text));
     } else if (auto *sb = qobject_cast<QSpinBox *>(editor)) {
         sb->setValue(text.toInt());
-    } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
+    } else if (auto *de = qobject_cast<TDateEditEh *>(editor)) {
         TpFIBDataSet *ds = m_grid->DataSet();
         const QVariant v = (ds && f) ? ds->value(index.row(), f->index()) : QVariant();
-        de->setDate(v.isNull() ? de->minimumDate() : v.toDate());
+        de->setDate(v.isNull() ? QDate() : v.toDate());
+        de->selectAll();
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         le->setText(text);
         le->selectAll();
@@ -913,12 +965,20 @@ void TDBGridEhDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             if (sb->text() == index.data(Qt::EditRole).toString())
                 return;
             model->setData(index, sb->value(), Qt::EditRole);
-        } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
-            const QVariant v = de->date() == de->minimumDate() ? QVariant() : QVariant(de->date());
-            TpFIBDataSet *ds = m_grid->DataSet();
-            if (ds && ds->value(index.row(), f->index()) == v)
+        } else if (auto *de = qobject_cast<TDateEditEh *>(editor)) {
+            const TDateTextEh typed = de->Value();
+            if (typed.kind == TDateTextEh::Invalid) {
+                // Not written: the text stays in the editor for correction.
+                refuseDateText(de, m_grid);
                 return;
-            model->setData(index, v.isNull() ? QVariant(QString()) : v, Qt::EditRole);
+            }
+            de->Normalize();
+            TpFIBDataSet *ds = m_grid->DataSet();
+            const QVariant stored = ds ? ds->value(index.row(), f->index()) : QVariant();
+            if (ds && (typed.kind == TDateTextEh::Empty ? stored.isNull() : !stored.isNull() && stored.toDate() == typed.date))
+                return;
+            model->setData(index, typed.kind == TDateTextEh::Empty ? QVariant(QString()) : QVariant(typed.date),
+                           Qt::EditRole);
         } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
             QString text = le->text();
             if (!le->inputMask().isEmpty()) {
@@ -950,7 +1010,54 @@ void TDBGridEhDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
     editor->setGeometry(r.adjusted(0, 0, -1, -1));
 }
 
+bool TDBGridEhDelegate::refusesText(QWidget *editor) const {
+    auto *de = qobject_cast<TDateEditEh *>(editor);
+    return de && de->Value().kind == TDateTextEh::Invalid;
+}
+
 bool TDBGridEhDelegate::eventFilter(QObject *object, QEvent *event) {
+    if (auto *de = qobject_cast<TDateEditEh *>(object)) {
+        // A date cell is left (Enter, Tab, the arrow and page keys, the focus going elsewhere)
+        // only with a text that reads as a date or is empty; the text is then shown in full.
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)
+                    break;
+                if (!de->Normalize()) {
+                    refuseDateText(de, m_grid);
+                    return true;
+                }
+                break;
+            default: break;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            if (de->Value().kind == TDateTextEh::Invalid) {
+                // The editor stays open with its text. The calendar, a message box or another
+                // window taking the focus are no leaving; for anything else the text is refused
+                // once the click that took the focus has been handled (a click on another cell of
+                // the grid is refused by the cell guard itself).
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    QPointer<TDateEditEh> guarded(de);
+                    TDBGridEh *grid = m_grid;
+                    QTimer::singleShot(0, de, [guarded, grid] {
+                        if (guarded && guarded->isVisible() && !guarded->hasFocus() && guarded->Value().kind == TDateTextEh::Invalid)
+                            refuseDateText(guarded, grid);
+                    });
+                }
+                return true;
+            }
+            de->Normalize();
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         auto *editor = qobject_cast<QWidget *>(object);

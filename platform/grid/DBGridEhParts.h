@@ -137,6 +137,8 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The editor holds a text its cell cannot take (a date cell's text that is not a date).
+    bool refusesText(QWidget *editor) const;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;

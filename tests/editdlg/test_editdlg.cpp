@@ -286,6 +286,52 @@ TEST(EditDialog, FailedPostShowsTheErrorAndKeepsTheRecordInEdit) {
     closeModule(w);
 }
 
+TEST(EditDialog, DateEditorTakesTypedDatesAndKeepsTheDialogOpenOnATextThatIsNoDate) {
+    TfrmKwTest *w = openModule();
+    TpFIBDataSet *ds = w->fdsStudent;
+    ds->setRecNo(3);
+    const int id = ds->fieldByName("ID").asInteger();
+    const QVariant original = ds->fieldByName("BIRTHDAY").value();
+    w->DBGridStudents->SetSelectedColumn(col(w, "BIRTHDAY"));
+    Answers answers(QMessageBox::Ok);
+    whileModal([&] { EditGridRecord(w->DBGridStudents); },
+               [&](QWidget *m) {
+                   auto *d = qobject_cast<TkwEditDialog *>(m);
+                   auto *e = qobject_cast<TDBDateTimeEditEh *>(d->EditorOf(col(w, "BIRTHDAY")));
+                   ASSERT_TRUE(e);
+                   d->PageControl1->setCurrentWidget(e->parentWidget());
+                   // Typed without separators, two-digit year: "Применить" stores it.
+                   e->setFocus();
+                   e->selectAll();
+                   typeText(e, "150385");
+                   d->Button3->click();
+                   EXPECT_TRUE(answers.seen.isEmpty());
+                   EXPECT_EQ(stored(id, "BIRTHDAY"), "1985-03-15");
+                   // Not a date: "Ok" says so, nothing is posted, the dialog and the text stay.
+                   e->setFocus();
+                   e->selectAll();
+                   typeText(e, "31.02.2020");
+                   d->Button1->click();
+                   ASSERT_EQ(answers.seen.size(), 1);
+                   EXPECT_TRUE(answers.seen.first().contains("31.02.2020"));
+                   EXPECT_TRUE(d->isVisible());
+                   EXPECT_EQ(e->text(), "31.02.2020");
+                   EXPECT_EQ(stored(id, "BIRTHDAY"), "1985-03-15");
+                   // Corrected: "Ok" posts and closes.
+                   e->selectAll();
+                   typeText(e, "1.3.1985");
+                   d->Button1->click();
+                   EXPECT_FALSE(d->isVisible());
+               });
+    EXPECT_EQ(answers.seen.size(), 1);
+    EXPECT_FALSE(ds->isEditing());
+    EXPECT_EQ(stored(id, "BIRTHDAY"), "1985-03-01");
+    ds->edit();
+    ds->fieldByName("BIRTHDAY").setValue(original);
+    ds->post();
+    closeModule(w);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(DatasetActions, CtrlSFollowsTheFocusedGridAndKeepsItWhenFocusMoves) {
