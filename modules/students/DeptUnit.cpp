@@ -519,6 +519,9 @@ TfrmDept::TfrmDept() {
     miGroupReports->setObjectName(QStringLiteral("miGroupReports"));
     SetTag(miGroupReports->menuAction(), 1);
 
+    // An entry the cashier did not confirm is not posted by moving to another student: she is
+    // asked again, and "Нет" discards it, where she sees it go.
+    Chain(fdsDepts->BeforeScroll, [this](TpFIBDataSet &) { ResolvePendingEntry(); });
     // The cashier's confirmation when the entry grids lose the focus.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!old || !now)
@@ -709,6 +712,21 @@ void TfrmDept::ConfirmPendingEntry() {
             ShowException(e, this);
         }
     }
+}
+
+void TfrmDept::ResolvePendingEntry() {
+    if (!dsPays->isEditing() || CurrentRoleName() != QLatin1String("KASSA"))
+        return;
+    if (dsPays->fieldByName(QStringLiteral("AMOUNT")).isNull() || dsPays->fieldByName(QStringLiteral("PAY_DATE")).isNull()) {
+        if (!dsPays->modified())
+            return;  // nothing typed: the new row just goes
+        // Half an entry is no payment: it is neither stored nor dropped unseen.
+        throw EDatabaseError(QStringLiteral("Платёж не сохранён: укажите дату и сумму или отмените запись клавишей Esc."));
+    }
+    if (Confirm(QStringLiteral("Есть неподтвержденная запись! Подтвердить?"), this))
+        dsPays->post();  // a refused post keeps the cashier on this student, her entry still in edit
+    else
+        dsPays->cancel();
 }
 
 void TfrmDept::OrderPick(TDBGridEh &, TColumnEh *, QWidget *editor, bool &handled) {

@@ -168,6 +168,8 @@ public:
     void OrderPick(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
     // Leaving the entries or movements grid: the cashier's confirmation of an entry.
     void ConfirmPendingEntry();
+    // Before another student is shown: the pending entry posted on "Да", discarded on "Нет".
+    void ResolvePendingEntry();
     void DBGridEh1GetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
     void DBGridEhPayGetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
 

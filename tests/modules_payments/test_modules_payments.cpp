@@ -647,6 +647,33 @@ TEST(RoleKASSA, BalanceHiddenEntriesWithoutDateAndTheConfirmationOnLeavingTheGri
         EXPECT_EQ(no.seen, QStringList{"Есть неподтвержденная запись! Подтвердить?"});
     }
     EXPECT_TRUE(p->isEditing());
+    // Another student: asked again, and No discards the entry in sight instead of posting it.
+    {
+        const int next = w->fdsDepts->currentRow() + (w->fdsDepts->currentRow() + 1 < w->fdsDepts->recordCount() ? 1 : -1);
+        Answers no(QMessageBox::No);
+        w->DBGridEh1->setCurrentIndex(w->DBGridEh1->model()->index(next, w->DBGridEh1->currentIndex().column()));
+        QApplication::processEvents();
+        EXPECT_EQ(no.seen, QStringList{"Есть неподтвержденная запись! Подтвердить?"});
+        EXPECT_EQ(w->fdsDepts->currentRow(), next);
+        EXPECT_FALSE(p->isEditing());
+        EXPECT_EQ(Admin().value("select count(*) from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", stamp}}).toInt(), 0);
+    }
+    // Half an entry (no amount) is refused on leaving the student, and kept for the cashier.
+    ASSERT_TRUE(w->fdsDepts->locate("ID", sid));
+    p->append();
+    p->fieldByName("PAY_DATE").setValue(stamp);
+    {
+        const int here = w->fdsDepts->currentRow();
+        Answers ok(QMessageBox::Ok);
+        w->DBGridEh1->setCurrentIndex(w->DBGridEh1->model()->index(here == 0 ? 1 : 0, w->DBGridEh1->currentIndex().column()));
+        QApplication::processEvents();
+        EXPECT_EQ(w->fdsDepts->currentRow(), here);
+        EXPECT_TRUE(p->isEditing());
+        EXPECT_EQ(p->fieldByName("PAY_DATE").asDateTime(), stamp);
+        EXPECT_EQ(Admin().value("select count(*) from PAY where STUDENT_ID = :S and AMOUNT is null", {{"S", sid}}).toInt(), 0);
+    }
+    p->fieldByName("AMOUNT").setValue(1234.5);
+    EXPECT_TRUE(p->isEditing());
     // Yes: posted, with the cashier as its operator.
     w->DBGridEhPay->setFocus();
     QApplication::processEvents();
