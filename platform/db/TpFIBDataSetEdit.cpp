@@ -72,6 +72,64 @@ void DataSetPrivate::raiseNotWritten(const QString &what) {
                          {}, 0));
 }
 
+namespace {
+
+const char *const kOneRecordSavepoint = "KW$ONE_RECORD";
+
+// "3 записи", "5 записей", "21 запись".
+QString recordsText(quint64 n) {
+    const quint64 d = n % 10, h = n % 100;
+    const char *word = d == 1 && h != 11                          ? "запись"
+                       : d >= 2 && d <= 4 && (h < 12 || h > 14) ? "записи"
+                                                                : "записей";
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+} // namespace
+
+bool DataSetPrivate::executeOneRecord(Statement *st, ITransaction *h, const QString &what) {
+    const unsigned type = st->type();
+    if (type != isc_info_sql_stmt_update && type != isc_info_sql_stmt_delete)
+        return st->execute(h);
+    auto savepoint = [&](const char *verb) {
+        Statement *sp = writeStatement(QLatin1String(verb) + QLatin1String(kOneRecordSavepoint));
+        sp->bind(h, [](const QString &, bool &found) {
+            found = false;
+            return QVariant();
+        });
+        sp->execute(h);
+    };
+    savepoint("SAVEPOINT ");
+    bool out = false;
+    try {
+        out = st->execute(h);
+    } catch (...) {
+        // The failed statement has undone its own work; the savepoint only goes away.
+        try {
+            savepoint("RELEASE SAVEPOINT ");
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    // The count is of the statement's own rows: rows that its triggers write (the history, a
+    // cascade) are counted by the triggers' requests, not here.
+    const quint64 n = st->affectedRecords();
+    if (n == 1) {
+        savepoint("RELEASE SAVEPOINT ");
+        return out;
+    }
+    if (n == 0) {
+        savepoint("RELEASE SAVEPOINT ");
+        raiseNotWritten(what);
+    }
+    savepoint("ROLLBACK TO SAVEPOINT ");
+    savepoint("RELEASE SAVEPOINT ");
+    fib::raise(EFIBError(what + QStringLiteral(": запрос изменил бы %1 вместо одной и был отменён (ключ набора "
+                                               "данных %2 не определяет одну запись таблицы).")
+                                    .arg(recordsText(n), q->objectName()),
+                         {}, 0));
+}
+
 } // namespace fib::detail
 
 void TpFIBDataSet::refreshRecord() {
@@ -296,10 +354,7 @@ void TpFIBDataSet::post() {
         Statement *st = d->writeStatement(sql);
         ITransaction *h = requireTransaction(wt);
         st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
-        const bool out = st->execute(h);
-        const unsigned type = st->type();
-        if ((type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete) && st->affectedRecords() == 0)
-            d->raiseNotWritten(QStringLiteral("Запись не сохранена"));
+        const bool out = d->executeOneRecord(st, h, QStringLiteral("Запись не сохранена"));
         if (out) {
             // "returning" values go into the record.
             const RowLayout &ol = st->output();
@@ -416,10 +471,7 @@ void TpFIBDataSet::deleteRecord() {
     Statement *st = d->writeStatement(sql);
     ITransaction *h = requireTransaction(wt);
     st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
-    st->execute(h);
-    if ((st->type() == isc_info_sql_stmt_delete || st->type() == isc_info_sql_stmt_update) &&
-        st->affectedRecords() == 0)
-        d->raiseNotWritten(QStringLiteral("Запись не удалена"));
+    d->executeOneRecord(st, h, QStringLiteral("Запись не удалена"));
     if (d->autoCommit && wt)
         wt->commitRetaining();
     const int row = d->cur;

@@ -194,6 +194,13 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     // Raises the error of an update or delete that found no row: `what` ("Запись не сохранена")
     // and why (another user changed the record, or it is gone).
     [[noreturn]] void raiseNotWritten(const QString &what);
+    // Executes the update or delete of the active record (st, bound) inside a savepoint of its
+    // own: a statement that changed no row raises raiseNotWritten(what); one that changed more
+    // than one row (a key that does not name one record) is undone, the rest of the
+    // transaction's work staying, and raises an error that tells how many it would have changed.
+    // Other statements (an insert, a procedure) are executed as they are. Returns whether the
+    // statement produced output.
+    bool executeOneRecord(Statement *st, ITransaction *h, const QString &what);
     QByteArray encodeForColumn(int col, const QVariant &v);
 
     // Master-detail.
