@@ -1,5 +1,7 @@
 // Writing one record against a real server: an update or delete whose key does not name one row
-// is undone and reported (and rows written by triggers and cascades do not count against it).
+// is undone and reported (and rows written by triggers and cascades do not count against it); a
+// delete of a record that another user changed since it was read is refused with the record as
+// stored now, until confirmed.
 #include "dbtest.h"
 
 using dbtest::Connection;
@@ -23,10 +25,14 @@ protected:
             "create trigger DW_MASTER_AUD for DW_MASTER after update or delete as begin "
             "insert into DW_LOG values (iif(deleting, 'D', 'U'), old.ID, 'запись'); "
             "insert into DW_LOG values (iif(deleting, 'D', 'U'), old.ID, 'поле'); end"));
+        // A record of every kind of column, for the comparison of a record with its stored form.
+        c.exec(QStringLiteral("create table DW_CARD (ID integer not null primary key, F varchar(30), BORN date, "
+                              "SCORE numeric(9,2), STAMP timestamp, CODE char(4), NOTE blob sub_type text, "
+                              "PHOTO blob sub_type binary)"));
     }
 
     void SetUp() override {
-        for (const char *t : {"DW_DUP", "DW_DETAIL", "DW_MASTER", "DW_LOG"})
+        for (const char *t : {"DW_DUP", "DW_DETAIL", "DW_MASTER", "DW_LOG", "DW_CARD"})
             c.exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
         c.exec(QStringLiteral("insert into DW_DUP values (1, 1, 'общая')"));
         c.exec(QStringLiteral("insert into DW_DUP values (1, 2, 'общая')"));
@@ -36,6 +42,10 @@ protected:
             for (int n = 1; n <= 3; ++n)
                 c.exec(QStringLiteral("insert into DW_DETAIL values (:D, :M)"), {{"D", id * 10 + n}, {"M", id}});
         }
+        for (int id = 1; id <= 3; ++id)
+            c.exec(QStringLiteral("insert into DW_CARD values (:ID, 'Иванова', '2001-02-03', 4.5, "
+                                  "'2026-09-01 10:20:30', 'АБ', 'заметка', x'00FF10')"),
+                   {{"ID", id}});
     }
 
     // Rows of a select as "a b c" texts, read on a connection of its own (what is committed).
@@ -147,4 +157,83 @@ TEST_F(OneRecordTest, RowsWrittenByTriggersAndCascadesDoNotCount) {
     EXPECT_EQ(committed(QStringLiteral("select ID from DW_MASTER")), QStringList{"2"});
     EXPECT_EQ(committed(QStringLiteral("select count(*) from DW_DETAIL")), QStringList{"3"});
     EXPECT_EQ(committed(QStringLiteral("select count(*) from DW_LOG where OP = 'D'")), QStringList{"2"});
+}
+
+namespace {
+
+void setUpCard(TpFIBDataSet &ds, TpFIBDatabase *db) {
+    ds.setObjectName(QStringLiteral("fdsCard"));
+    ds.setDatabase(db);
+    ds.setSelectSQL(QStringLiteral("select ID, F, BORN, SCORE, STAMP, CODE, NOTE, PHOTO from DW_CARD order by ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DW_CARD");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(true);
+    ds.fieldDef(QStringLiteral("F")).setDisplayLabel(QStringLiteral("Фамилия"));
+}
+
+} // namespace
+
+TEST_F(OneRecordTest, DeleteOfARecordChangedSinceItWasReadIsRefusedUntilConfirmed) {
+    TpFIBDataSet ds;
+    setUpCard(ds, c.db.get());
+    ds.open();
+    Connection other;  // another user, on a connection of his own
+
+    // Unchanged records of every kind of column (and one whose edit I posted myself) are
+    // deleted without a word.
+    ds.deleteRecord();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Петрова"));
+    ds.fieldByName(QStringLiteral("NOTE")).setValue(QStringLiteral("другая заметка"));
+    ds.post();
+    ds.deleteRecord();
+    EXPECT_EQ(committed(QStringLiteral("select ID from DW_CARD")), QStringList{"3"});
+
+    // Changed by the other since I read it, in a column or in a blob: refused with the record
+    // as stored now, nothing deleted, the record still in the dataset.
+    struct Change {
+        const char *sql;
+        const char *storedLine;
+    };
+    const Change changes[] = {
+        {"update DW_CARD set F = 'Сидорова' where ID = 3", "Фамилия: Сидорова (было: Иванова)"},
+        {"update DW_CARD set BORN = null where ID = 3", "BORN: (пусто) (было: 03.02.2001)"},
+        {"update DW_CARD set PHOTO = x'01' where ID = 3", "PHOTO: (данные) (было: другие данные)"},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.sql);
+        c.exec(QStringLiteral("update DW_CARD set F = 'Иванова', BORN = '2001-02-03', PHOTO = x'00FF10' where ID = 3"));
+        ds.reopen();
+        ASSERT_EQ(ds.recordCount(), 1);
+        other.exec(QString::fromUtf8(change.sql));
+        try {
+            ds.deleteRecord();
+            FAIL() << "a record changed by another user was deleted unasked";
+        } catch (const EFIBRecordChanged &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Запись не удалена: её изменил другой пользователь после того, как вы "
+                                                  "её прочитали."));
+            EXPECT_TRUE(e.storedValues().contains(QString::fromUtf8(change.storedLine))) << e.storedValues().join('\n').toStdString();
+            EXPECT_TRUE(e.storedValues().contains(QStringLiteral("SCORE: 4.5"))) << e.storedValues().join('\n').toStdString();
+        }
+        EXPECT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(committed(QStringLiteral("select ID from DW_CARD")), QStringList{"3"});
+    }
+
+    // Confirmed: deleted as it is stored now.
+    ds.deleteChangedRecord();
+    EXPECT_EQ(ds.recordCount(), 0);
+    EXPECT_TRUE(committed(QStringLiteral("select ID from DW_CARD")).isEmpty());
+
+    // Deleted by the other meanwhile: the delete says the record is gone.
+    c.exec(QStringLiteral("insert into DW_CARD (ID, F) values (4, 'Новая')"));
+    ds.reopen();
+    other.exec(QStringLiteral("delete from DW_CARD where ID = 4"));
+    try {
+        ds.deleteRecord();
+        FAIL() << "a delete of a record already gone passed silently";
+    } catch (const EFIBRecordChanged &) {
+        FAIL() << "a record already gone was reported as changed";
+    } catch (const EFIBError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Запись не удалена: её нет в базе данных"))) << e.message().toStdString();
+    }
 }

@@ -201,6 +201,11 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     // Other statements (an insert, a procedure) are executed as they are. Returns whether the
     // statement produced output.
     bool executeOneRecord(Statement *st, ITransaction *h, const QString &what);
+    // Reads the current record as stored now (the refresh statement) and compares its columns of
+    // the update table with the values read; true, with every such column's stored value as
+    // "label: value" lines, when one differs. False when they agree, when the record is gone or
+    // when there is no refresh statement.
+    bool storedRecordDiffers(QStringList &stored);
     QByteArray encodeForColumn(int col, const QVariant &v);
 
     // Master-detail.
