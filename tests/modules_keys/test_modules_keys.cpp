@@ -1,6 +1,7 @@
 // Every module window's datasets that write a table name its record by the table's primary key,
-// column for column and in the key's order: an update or delete of one record then touches one
-// row, and the record's history (kept under the primary key) is found.
+// column for column and in the key's order, and the update and delete statements given in place
+// of generated ones find their row by every key column: an update or delete of one record then
+// touches one row, and the record's history (kept under the primary key) is found.
 #include "Main.h"
 #include "RPDUnit.h"
 #include "TpFIBDataSet.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,20 @@ struct Written {
     QString where;  // "TfrmOrder.fdsMovement"
     QString table;
     QStringList keys;
+    QStringList statements;  // the update and delete statements given in place of generated ones
 };
+
+// The columns a given update or delete finds its row by: the :OLD_ parameters of its condition.
+QStringList keyParams(const QString &sql) {
+    const qsizetype where = sql.indexOf(QRegularExpression("\\bwhere\\b", QRegularExpression::CaseInsensitiveOption));
+    QStringList out;
+    if (where < 0)
+        return out;
+    auto it = QRegularExpression(":OLD_([A-Z0-9_$]+)", QRegularExpression::CaseInsensitiveOption).globalMatch(sql.mid(where));
+    while (it.hasNext())
+        out << it.next().captured(1).toUpper();
+    return out;
+}
 
 void collect(QObject *window, std::vector<Written> &out) {
     for (TpFIBDataSet *ds : window->findChildren<TpFIBDataSet *>()) {
@@ -71,8 +86,12 @@ void collect(QObject *window, std::vector<Written> &out) {
         QStringList keys;
         for (const QString &k : au.KeyFields.split(';', Qt::SkipEmptyParts))
             keys << k.trimmed().toUpper();
+        QStringList statements;
+        for (const QString &sql : {ds->updateSQL(), ds->deleteSQL()})
+            if (!sql.trimmed().isEmpty())
+                statements << sql;
         out.push_back({QString::fromLatin1(window->metaObject()->className()) + "." + ds->objectName(),
-                       au.UpdateTableName.trimmed().toUpper(), keys});
+                       au.UpdateTableName.trimmed().toUpper(), keys, statements});
     }
 }
 
@@ -106,5 +125,12 @@ TEST(ModuleKeys, EveryWrittenTableIsKeyedByItsPrimaryKeyInOrder) {
         const QStringList &pk = keysOf[w.table];
         EXPECT_FALSE(pk.isEmpty()) << w.table.toStdString() << " has no primary key";
         EXPECT_EQ(w.keys.join(';').toStdString(), pk.join(';').toStdString()) << w.table.toStdString();
+        // A statement given in place of a generated one finds its row by every key column (a
+        // condition on one more column, as the certificates' date, only narrows it).
+        for (const QString &sql : w.statements) {
+            const QStringList params = keyParams(sql);
+            for (const QString &column : pk)
+                EXPECT_TRUE(params.contains(column)) << column.toStdString() << " missing in " << sql.toStdString();
+        }
     }
 }
