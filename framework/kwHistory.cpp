@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,12 +96,65 @@ QString KeyValueText(const QVariant &value) {
     }
 }
 
+namespace {
+
+QStringList readKeyColumns(TpFIBDatabase *db, const QString &table) {
+    TpFIBDataSet q;
+    q.setDatabase(db);
+    q.setSelectSQL(QStringLiteral(
+        "select trim(s.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS c"
+        " join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME"
+        " where c.RDB$RELATION_NAME = :T and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+        " order by s.RDB$FIELD_POSITION"));
+    q.setParamValue(QStringLiteral("T"), table);
+    q.open();
+    if (q.isEmpty()) {
+        // No primary key: the history names the record by all its stored columns.
+        q.close();
+        q.setSelectSQL(QStringLiteral("select trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf"
+                                      " join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                                      " where rf.RDB$RELATION_NAME = :T and f.RDB$COMPUTED_BLR is null"
+                                      " order by rf.RDB$FIELD_POSITION"));
+        q.setParamValue(QStringLiteral("T"), table);
+        q.open();
+    }
+    q.fetchAll();
+    QStringList columns;
+    for (int row = 0; row < q.recordCount(); ++row)
+        columns << q.value(row, 0).toString();
+    return columns;
+}
+
+} // namespace
+
+QStringList KeyColumnsOf(TpFIBDatabase *db, const QString &table) {
+    if (!db || table.isEmpty())
+        return {};
+    static QHash<QString, QStringList> cache;  // database name + table: its key columns
+    const QString name = db->databaseName() + QLatin1Char('\n') + table;
+    if (auto it = cache.constFind(name); it != cache.constEnd())
+        return *it;
+    QStringList columns;
+    try {
+        columns = readKeyColumns(db, table);
+    } catch (const std::exception &) {
+        return {};  // not known now (the connection is gone): asked again next time
+    }
+    if (!columns.isEmpty())
+        cache.insert(name, columns);
+    return columns;
+}
+
 bool RecordOf(TpFIBDataSet *ds, QString &table, QString &key) {
     if (!ds || !ds->active() || ds->isEmpty())
         return false;
     table = ds->autoUpdateOptions().UpdateTableName.trimmed().toUpper();
-    const QStringList keys = fib::splitFieldNames(ds->autoUpdateOptions().KeyFields);
-    if (table.isEmpty() || keys.isEmpty())
+    if (table.isEmpty() || fib::splitFieldNames(ds->autoUpdateOptions().KeyFields).isEmpty())
+        return false;
+    // The key as the history's triggers write it: the table's key columns in their order,
+    // whatever order the dataset lists its key fields in.
+    const QStringList keys = KeyColumnsOf(ds->database(), table);
+    if (keys.isEmpty())
         return false;
     QStringList parts;
     for (const QString &k : keys) {

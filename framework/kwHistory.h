@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QComboBox;
@@ -23,10 +24,13 @@ class TpFIBDataSet;
 namespace kw::history {
 
 // The table and key under which the history keeps the current record of a dataset: the
-// dataset's update table and the values of its key fields as text, "|" between them (the form
-// the history's triggers write). False when the dataset names no table or key, or has no
-// current record.
+// dataset's update table and the values of the table's key columns (KeyColumnsOf) as text, "|"
+// between them, the form the history's triggers write. False when the dataset names no table or
+// key, has no current record, or lacks a key column among its fields.
 bool RecordOf(TpFIBDataSet *ds, QString &table, QString &key);
+// The columns that name a record of the table in the history, in order: its primary key, or all
+// its stored columns when it has none. Read from the system tables once per database and table.
+QStringList KeyColumnsOf(TpFIBDatabase *db, const QString &table);
 // One key value as the history writes it (numbers in plain digits, dates as YYYY-MM-DD).
 QString KeyValueText(const QVariant &value);
 // "Добавление", "Изменение", "Удаление" for I, U, D.

@@ -36,11 +36,12 @@ const DataSetDef kCompet{
     .source = "dsCompet",
     .select = "select * from dis_comp\nwhere dis_code=:code",
     .table = "DIS_COMP",
-    .keys = "DIS_CODE;COMPETENCE_CODE",
+    .keys = "DIS_CODE;COMPETENCE_CODE;SPEC_ID",
     .insertSQL = "insert into DIS_COMP (DIS_CODE, COMPETENCE_CODE, SPEC_ID) values (:DIS_CODE, :COMPETENCE_CODE, :SPEC_ID)",
     .updateSQL = "update DIS_COMP set DIS_CODE = :DIS_CODE, COMPETENCE_CODE = :COMPETENCE_CODE, SPEC_ID = :SPEC_ID\n"
-                 "where DIS_CODE = :OLD_DIS_CODE and COMPETENCE_CODE = :OLD_COMPETENCE_CODE",
-    .deleteSQL = "delete from DIS_COMP\nwhere DIS_CODE = :OLD_DIS_CODE and COMPETENCE_CODE = :OLD_COMPETENCE_CODE",
+                 "where DIS_CODE = :OLD_DIS_CODE and COMPETENCE_CODE = :OLD_COMPETENCE_CODE and SPEC_ID = :OLD_SPEC_ID",
+    .deleteSQL = "delete from DIS_COMP\nwhere DIS_CODE = :OLD_DIS_CODE and COMPETENCE_CODE = :OLD_COMPETENCE_CODE\n"
+                 "  and SPEC_ID = :OLD_SPEC_ID",
     .master = "fdsRPD",
     .masterLinks = "DIS_CODE=CODE;SPEC_ID=SPEC_ID",
     .fields = {{.name = "DIS_CODE", .hidden = true},

@@ -37,7 +37,7 @@ const DataSetDef kItems{
     .select = "SELECT\n    ORDER_id,\n    UNIT_ID,\n    STUDENT_ID,\n    TYPE_,\n    INFO, order_year\nFROM\n    MOVEMENT \n"
               "where order_id=:id\nand unit_id=:MAS_UNIT_ID\nand order_year=:MAS_YEAR_",
     .table = "MOVEMENT",
-    .keys = "ORDER_ID;UNIT_ID;STUDENT_ID;TYPE_;ORDER_YEAR",
+    .keys = "ORDER_ID;UNIT_ID;ORDER_YEAR;STUDENT_ID;TYPE_",
     // A new item belongs to the current order.
     .master = "fdsOrder",
     .masterLinks = "ORDER_ID=ID;UNIT_ID=UNIT_ID;ORDER_YEAR=YEAR_",

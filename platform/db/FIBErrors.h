@@ -4,12 +4,15 @@
 // EDatabaseError   any error of the layer (a field that does not exist, a dataset not in edit mode, ...).
 // EFIBError        an error reported by the server or the client library: GDS codes, SQLCODE, the
 //                  server's text (converted from the connection's character set) and its kind.
+// EFIBRecordChanged a delete refused because the record was changed in the database since it was
+//                  read; it carries the record as stored now.
 // EFIBAbort        a silent error: an error handler chose not to show the database error; callers
 //                  that show errors to the user skip it.
 #include "FIBGlobal.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -47,6 +50,18 @@ private:
     int m_sqlCode = 0;
     TKindIBError m_kind = TKindIBError::keOther;
     QString m_sql;
+};
+
+class EFIBRecordChanged : public EDatabaseError {
+public:
+    // storedValues: "label: value" lines of the record as stored now, a changed value followed
+    // by the one read ("Фамилия: Петрова (было: Иванова)").
+    EFIBRecordChanged(const QString &message, QStringList storedValues)
+        : EDatabaseError(message), m_stored(std::move(storedValues)) {}
+    const QStringList &storedValues() const { return m_stored; }
+
+private:
+    QStringList m_stored;
 };
 
 class EFIBAbort : public EDatabaseError {

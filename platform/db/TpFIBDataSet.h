@@ -30,7 +30,10 @@
 // "update T set A=:A, ... where ...".
 //
 // After post the record is re-read with the refresh statement (given or generated); posting an
-// update or delete that finds no row raises an error instead of losing the change silently.
+// update or delete that finds no row raises an error instead of losing the change silently, and
+// one that would change several rows (a key that names no single record) is undone and raises an
+// error; a delete of a record that another user changed since it was read is refused
+// (EFIBRecordChanged) until confirmed with deleteChangedRecord().
 // With autoCommit() on, every post and delete is committed at once (commit retaining of the
 // update transaction, so open datasets stay open). A failed post leaves the dataset in its edit
 // or insert state with every assigned value kept.
@@ -244,7 +247,13 @@ public:
     void append();   // a new record after the last one (fetches all first)
     void post();
     void cancel();
+    // Deletes the current record. A stored record whose columns of the update table differ in the
+    // database from the values read (another user changed it meanwhile) is not deleted:
+    // EFIBRecordChanged tells its values as stored now, and the caller may ask the user and then
+    // call deleteChangedRecord().
     void deleteRecord();
+    // Deletes the current record without comparing it with the stored one.
+    void deleteChangedRecord();
     void checkBrowseMode();  // posts a modified record, cancels an unmodified one
     bool modified() const;
     // A new record with the current record's values (fields listed in `except`, ";"-separated, stay
@@ -314,6 +323,7 @@ signals:
     void dataReset();                        // re-read, sorted, filtered: every row may differ
 
 private:
+    void doDelete(bool compareStored);
     friend class TFIBField;
     friend struct fib::detail::DataSetPrivate;
     fib::detail::DataSetPrivate *d_func() const { return d.get(); }

@@ -11,6 +11,7 @@
 #include <iberror.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace fib::detail;
 using State = TpFIBDataSet::State;
@@ -70,6 +71,142 @@ void DataSetPrivate::raiseNotWritten(const QString &what) {
     fib::raise(EFIBError(what + QStringLiteral(": её нет в базе данных (возможно, её удалил или изменил другой "
                                                "пользователь). Перечитайте данные."),
                          {}, 0));
+}
+
+namespace {
+
+const char *const kOneRecordSavepoint = "KW$ONE_RECORD";
+
+// "3 записи", "5 записей", "21 запись".
+QString recordsText(quint64 n) {
+    const quint64 d = n % 10, h = n % 100;
+    const char *word = d == 1 && h != 11                          ? "запись"
+                       : d >= 2 && d <= 4 && (h < 12 || h > 14) ? "записи"
+                                                                : "записей";
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+} // namespace
+
+bool DataSetPrivate::executeOneRecord(Statement *st, ITransaction *h, const QString &what) {
+    const unsigned type = st->type();
+    if (type != isc_info_sql_stmt_update && type != isc_info_sql_stmt_delete)
+        return st->execute(h);
+    auto savepoint = [&](const char *verb) {
+        Statement *sp = writeStatement(QLatin1String(verb) + QLatin1String(kOneRecordSavepoint));
+        sp->bind(h, [](const QString &, bool &found) {
+            found = false;
+            return QVariant();
+        });
+        sp->execute(h);
+    };
+    savepoint("SAVEPOINT ");
+    bool out = false;
+    try {
+        out = st->execute(h);
+    } catch (...) {
+        // The failed statement has undone its own work; the savepoint only goes away.
+        try {
+            savepoint("RELEASE SAVEPOINT ");
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    // The count is of the statement's own rows: rows that its triggers write (the history, a
+    // cascade) are counted by the triggers' requests, not here.
+    const quint64 n = st->affectedRecords();
+    if (n == 1) {
+        savepoint("RELEASE SAVEPOINT ");
+        return out;
+    }
+    if (n == 0) {
+        savepoint("RELEASE SAVEPOINT ");
+        raiseNotWritten(what);
+    }
+    savepoint("ROLLBACK TO SAVEPOINT ");
+    savepoint("RELEASE SAVEPOINT ");
+    fib::raise(EFIBError(what + QStringLiteral(": запрос изменил бы %1 вместо одной и был отменён (ключ набора "
+                                               "данных %2 не определяет одну запись таблицы).")
+                                    .arg(recordsText(n), q->objectName()),
+                         {}, 0));
+}
+
+namespace {
+
+// A stored value as the question about a changed record shows it.
+QString storedText(const QVariant &v) {
+    if (v.isNull() || !v.isValid())
+        return QStringLiteral("(пусто)");
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+bool DataSetPrivate::storedRecordDiffers(QStringList &stored) {
+    stored.clear();
+    if (cur < 0 || size_t(cur) >= rows.size())
+        return false;
+    const QString sql = q->effectiveRefreshSQL();
+    if (sql.trimmed().isEmpty())
+        return false;
+    loadComputedColumns();
+    const WriteTarget target = writeTarget();
+    if (target.columns.isEmpty())
+        return false;
+    Statement *st = writeStatement(sql);
+    ITransaction *h = requireTransaction(writeTransaction());
+    st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, true); });
+    CursorHandle rs(st->openCursor(h), st->connection());
+    Status status;
+    const int rc = rs->fetchNext(&status, st->outBuffer());
+    if (status.failed())
+        throwStatus(status.get(), st->connection(), sql);
+    if (rc != IStatus::RESULT_OK)
+        return false;  // gone: the delete itself says so
+    const RowLayout &out = st->output();
+    const uint8_t *read = rows[size_t(cur)];
+    bool differs = false;
+    for (const WriteColumn &w : target.columns) {
+        const TFIBField *f = fieldNamed(w.field);
+        if (!f || f->fieldKind() != TFieldKind::fkData)
+            continue;
+        const int col = colOf[size_t(f->index())];
+        const ColumnDesc &desc = layout.col(col);
+        const int oc = out.indexOf(desc.name);
+        if (oc < 0)
+            continue;
+        const ValueRef now = out.refMessage(st->outBuffer(), oc);
+        const ValueRef was = layout.refPacked(read, col);
+        const bool blob = desc.sqlType == kSqlBlob;
+        const QVariant nowValue = now.null || blob ? QVariant() : decodeValue(out.col(oc), now, cs);
+        const QVariant wasValue = was.null || blob ? QVariant() : decodeValue(desc, was, cs);
+        // A blob written anew gets a new id.
+        const bool same = now.null || was.null ? now.null == was.null
+                          : blob ? now.length == was.length && memcmp(now.data, was.data, now.length) == 0
+                                 : nowValue == wasValue;
+        QString line = f->displayLabel().replace(QLatin1Char('|'), QLatin1Char(' ')) + QStringLiteral(": ");
+        if (blob)
+            line += now.null ? QStringLiteral("(пусто)") : QStringLiteral("(данные)");
+        else
+            line += storedText(nowValue);
+        if (!same) {
+            differs = true;
+            line += QStringLiteral(" (было: %1)")
+                        .arg(blob ? (was.null ? QStringLiteral("(пусто)") : QStringLiteral("другие данные"))
+                                  : storedText(wasValue));
+        }
+        stored << line;
+    }
+    return differs;
 }
 
 } // namespace fib::detail
@@ -296,10 +433,7 @@ void TpFIBDataSet::post() {
         Statement *st = d->writeStatement(sql);
         ITransaction *h = requireTransaction(wt);
         st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
-        const bool out = st->execute(h);
-        const unsigned type = st->type();
-        if ((type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete) && st->affectedRecords() == 0)
-            d->raiseNotWritten(QStringLiteral("Запись не сохранена"));
+        const bool out = d->executeOneRecord(st, h, QStringLiteral("Запись не сохранена"));
         if (out) {
             // "returning" values go into the record.
             const RowLayout &ol = st->output();
@@ -398,6 +532,14 @@ void TpFIBDataSet::cancel() {
 }
 
 void TpFIBDataSet::deleteRecord() {
+    doDelete(true);
+}
+
+void TpFIBDataSet::deleteChangedRecord() {
+    doDelete(false);
+}
+
+void TpFIBDataSet::doDelete(bool compareStored) {
     d->requireActive();
     if (d->state == State::Insert) {
         cancel();
@@ -409,6 +551,13 @@ void TpFIBDataSet::deleteRecord() {
         throw EDatabaseError(QStringLiteral("Нет записи для удаления"));
     if (!canDelete())
         throw EDatabaseError(QStringLiteral("Из набора данных %1 нельзя удалять записи").arg(objectName()));
+    if (compareStored) {
+        QStringList stored;
+        if (d->storedRecordDiffers(stored))
+            throw EFIBRecordChanged(QStringLiteral("Запись не удалена: её изменил другой пользователь после того, как вы "
+                                                   "её прочитали."),
+                                    stored);
+    }
     if (BeforeDelete)
         BeforeDelete(*this);
     const QString sql = effectiveDeleteSQL();
@@ -416,10 +565,7 @@ void TpFIBDataSet::deleteRecord() {
     Statement *st = d->writeStatement(sql);
     ITransaction *h = requireTransaction(wt);
     st->bind(h, [this](const QString &name, bool &found) { return d->writeParam(name, found, false); });
-    st->execute(h);
-    if ((st->type() == isc_info_sql_stmt_delete || st->type() == isc_info_sql_stmt_update) &&
-        st->affectedRecords() == 0)
-        d->raiseNotWritten(QStringLiteral("Запись не удалена"));
+    d->executeOneRecord(st, h, QStringLiteral("Запись не удалена"));
     if (d->autoCommit && wt)
         wt->commitRetaining();
     const int row = d->cur;

@@ -985,6 +985,18 @@ void TDBNavigator::BtnClick(TNavigateBtn b) {
     UpdateButtons();
 }
 
+void DeleteCurrentRecord(TpFIBDataSet *ds, QWidget *parent) {
+    try {
+        ds->deleteRecord();
+    } catch (const EFIBRecordChanged &e) {
+        const QString text = e.message() + QStringLiteral("\n\nСейчас в базе данных:\n") +
+                             e.storedValues().join(QLatin1Char('\n')) + QStringLiteral("\n\nВсё равно удалить запись?");
+        if (MessageDlg(text, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, parent) ==
+            QMessageBox::Yes)
+            ds->deleteChangedRecord();
+    }
+}
+
 void TDBNavigator::doClick(TNavigateBtn b) {
     TpFIBDataSet *ds = m_source ? m_source->DataSet() : nullptr;
     if (!ds || !ds->active())
@@ -999,7 +1011,7 @@ void TDBNavigator::doClick(TNavigateBtn b) {
     case nbInsert: ds->insert(); break;
     case nbDelete:
         if (!ConfirmDelete || Confirm(QStringLiteral("Удалить запись?"), this))
-            ds->deleteRecord();
+            DeleteCurrentRecord(ds, this);
         break;
     case nbEdit: ds->edit(); break;
     case nbPost: ds->post(); break;

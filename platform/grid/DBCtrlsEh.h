@@ -74,6 +74,11 @@ private:
 // a post). Throws the first error.
 void FlushDataControls(TDataSource *source);
 
+// Deletes the dataset's current record for the grid's and the navigator's delete commands. When
+// another user changed the record since it was read, the user is asked, with the record as stored
+// now, whether to delete it anyway; "Нет" leaves it. Other errors pass on.
+void DeleteCurrentRecord(TpFIBDataSet *ds, QWidget *parent);
+
 class TDBEditEh : public QLineEdit {
     Q_OBJECT
 public:

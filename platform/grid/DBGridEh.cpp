@@ -1,5 +1,6 @@
 #include "DBGridEh.h"
 
+#include "DBCtrlsEh.h"
 #include "DBGridEhParts.h"
 #include "DataSource.h"
 #include "FIBFormat.h"
@@ -858,7 +859,7 @@ void TDBGridEh::DeleteRecord() {
     if (ConfirmDelete && ds->state() != TpFIBDataSet::State::Insert &&
         !Confirm(QStringLiteral("Удалить запись?"), this))
         return;
-    ds->deleteRecord();
+    DeleteCurrentRecord(ds, this);
 }
 
 void TDBGridEh::CancelRecord() {

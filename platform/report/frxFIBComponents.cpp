@@ -5,11 +5,38 @@
 #include "TpFIBQuery.h"
 
 std::unique_ptr<TfrxDataSource> TfrxFIBComponents::query(const QString &sql, const QVariantMap &params) {
+    return run(sql, params, nullptr);
+}
+
+std::unique_ptr<TfrxDataSource> TfrxFIBComponents::checkQuery(const QString &sql, const QVariantMap &params) {
+    if (!m_database)
+        return run(sql, params, nullptr);  // says that there is no database
+    TpFIBTransaction tr;
+    tr.setObjectName(QStringLiteral("frxCheckTransaction"));
+    tr.setDefaultDatabase(m_database);
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                    QStringLiteral("read_committed")});
+    std::unique_ptr<TfrxDataSource> rows;
+    try {
+        rows = run(sql, params, &tr);
+    } catch (...) {
+        if (tr.inTransaction())
+            tr.rollback();
+        throw;
+    }
+    if (tr.inTransaction())
+        tr.rollback();
+    return rows;
+}
+
+std::unique_ptr<TfrxDataSource> TfrxFIBComponents::run(const QString &sql, const QVariantMap &params, TpFIBTransaction *tr) {
     if (!m_database)
         throw EfrxError(QStringLiteral("Для наборов данных отчета не задана база данных"));
     try {
         TpFIBQuery q;
         q.setDatabase(m_database);
+        if (tr)
+            q.setTransaction(tr);
         q.setSQL(sql);
         q.prepare();
         const QStringList names = q.paramNames();

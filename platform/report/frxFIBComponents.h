@@ -5,10 +5,9 @@
 #include "frxdata.h"
 
 #include "TpFIBDatabase.h"
+#include "TpFIBTransaction.h"
 
 #include <QPointer>
-
-
 
 class TfrxFIBComponents : public QObject, public TfrxDatabaseConnection {
     Q_OBJECT
@@ -19,7 +18,10 @@ public:
     // Runs the select with its parameters and fetches every row. Database errors pass through
     // the database layer's error handlers and arrive here as EfrxError with their text.
     std::unique_ptr<TfrxDataSource> query(const QString &sql, const QVariantMap &params) override;
+    // The same in a write transaction of its own (no wait on locks), always rolled back.
+    std::unique_ptr<TfrxDataSource> checkQuery(const QString &sql, const QVariantMap &params) override;
 
 private:
+    std::unique_ptr<TfrxDataSource> run(const QString &sql, const QVariantMap &params, TpFIBTransaction *tr);
     QPointer<TpFIBDatabase> m_database;
 };

@@ -56,6 +56,10 @@ public:
     // Executes the select with the named parameters (":NAME" in the text) and returns its
     // rows, fetched whole. Throws EfrxError with the database's message on failure.
     virtual std::unique_ptr<TfrxDataSource> query(const QString &sql, const QVariantMap &params) = 0;
+    // The same for the designer's check of a statement: run in a transaction of its own that is
+    // rolled back whatever the statement did, so that nothing it changes stays and the program's
+    // own transaction is not touched.
+    virtual std::unique_ptr<TfrxDataSource> checkQuery(const QString &sql, const QVariantMap &params) = 0;
 };
 
 // A parameter of a report dataset: its value is an expression evaluated when the dataset

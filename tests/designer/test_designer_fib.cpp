@@ -270,6 +270,43 @@ TEST(DesignerCatalogue, TheDataSetDialogTestsItsStatementOnTheReportsConnection)
     EXPECT_EQ(none.status(), QStringLiteral("Отчет не связан с базой данных: запрос проверить нельзя"));
 }
 
+// "Проверить запрос" runs the statement in a transaction of its own that is rolled back: an insert
+// checked there leaves no row, a failing one leaves nothing pending, and the program's transaction
+// commits its own work afterwards.
+TEST(DesignerCatalogue, CheckingAStatementLeavesNothingBehind) {
+    Connection c;
+    TfrxReport report;
+    report.setDefaultConnection(&c.frxFIBComponents1);
+    TfrxDesignerDocument doc(&report);
+    const QString code = QStringLiteral("DZ%1").arg(QCoreApplication::applicationPid() % 100000);
+    const QString other = code + QStringLiteral("B");
+    kalmora::test::AdminConnection admin;
+    admin.exec(QStringLiteral("delete from STUDENT_GROUP where CODE in (:A, :B)"), {{"A", code}, {"B", other}});
+    auto stored = [&] {
+        return admin.count(QStringLiteral("select count(*) from STUDENT_GROUP where CODE in (:A, :B)"), {{"A", code}, {"B", other}});
+    };
+
+    TfrxDataSetDialog dlg(&doc, QString());
+    auto *sql = dlg.findChild<QPlainTextEdit *>(QStringLiteral("edSQL"));
+    sql->setPlainText(QStringLiteral("insert into STUDENT_GROUP (CODE, MAX_COUNT) values ('%1', 7)").arg(code));
+    EXPECT_TRUE(dlg.test()) << dlg.status().toStdString();
+    EXPECT_EQ(stored(), 0);
+    EXPECT_FALSE(c.tr.inTransaction());
+    // Checked twice: the first check left no row for the second to collide with.
+    EXPECT_TRUE(dlg.test()) << dlg.status().toStdString();
+    // A statement the server refuses: its message, and nothing left behind.
+    sql->setPlainText(QStringLiteral("insert into STUDENT_GROUP (CODE, MAX_COUNT) values (null, 7)"));
+    EXPECT_FALSE(dlg.test());
+    EXPECT_TRUE(dlg.status().startsWith(QStringLiteral("Ошибка: "))) << dlg.status().toStdString();
+    EXPECT_FALSE(c.tr.inTransaction());
+
+    // The program's own work in its transaction commits as before.
+    c.exec(QStringLiteral("insert into STUDENT_GROUP (CODE, MAX_COUNT) values (:C, 8)"), {{"C", other}});
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(admin.count(QStringLiteral("select MAX_COUNT from STUDENT_GROUP where CODE = :C"), {{"C", other}}), 8);
+    admin.exec(QStringLiteral("delete from STUDENT_GROUP where CODE = :C"), {{"C", other}});
+}
+
 // ---- a user builds a group list -----------------------------------------------------------------------
 
 namespace {

@@ -504,6 +504,56 @@ TEST(Discipline, TitlesMenuAndTheWorkProgrammesWindow) {
     EXPECT_EQ(r->DBGridEh1->Columns().ColumnByName("FIO")->TitleCaption(), "Преподаватель|фамилия и инициалы");
 }
 
+TEST(Discipline, WorkProgrammesChangeTheCompetenceOfOneSpecialityOnly) {
+    // The discipline forms the same competence code for two specialities: an edit and a delete
+    // in the work-programmes window touch the row of one speciality only.
+    Admin a;
+    const int other = a.value("select min(SPEC_ID) from COMPETENCE where SPEC_ID <> 230100").toInt();
+    ASSERT_NE(other, 0);
+    const QString c1 = a.value("select min(CODE) from COMPETENCE where SPEC_ID = 230100").toString();
+    const QString c2 = a.value("select min(CODE) from COMPETENCE where SPEC_ID = 230100 and CODE > :C", {{"C", c1}}).toString();
+    const bool added = a.count("select count(*) from COMPETENCE where SPEC_ID = :S and CODE = :C", {{"S", other}, {"C", c1}}) == 0;
+    if (added)
+        a.exec("insert into COMPETENCE (SPEC_ID, CODE, TEXT) values (:S, :C, 'Компетенция другой специальности')",
+               {{"S", other}, {"C", c1}});
+    for (const int spec : {230100, other})
+        a.exec("insert into DIS_COMP (DIS_CODE, COMPETENCE_CODE, SPEC_ID) values (:D, :C, :S)",
+               {{"D", kTwoPlans}, {"C", c1}, {"S", spec}});
+    auto rows = [&] {
+        return a.value("select list(R, ',') from (select COMPETENCE_CODE || ' ' || SPEC_ID R from DIS_COMP"
+                       " where DIS_CODE = :D order by SPEC_ID, 1)",
+                       {{"D", kTwoPlans}})
+            .toString()
+            .split(',', Qt::SkipEmptyParts);
+    };
+    {
+        Session s;
+        ASSERT_TRUE(s.w);
+        s.w->aRPD->Execute();
+        QApplication::processEvents();
+        ASSERT_TRUE(frmRPD);
+        TfrmRPD *r = frmRPD;
+        ASSERT_TRUE(r->fdsRPD->locate("CODE", kTwoPlans));
+        ASSERT_TRUE(r->DBGridEh1->OpenRowDetailPanel());
+        ASSERT_EQ(r->fdsCompet->recordCount(), 2);
+        ASSERT_TRUE(r->fdsCompet->locate("SPEC_ID", 230100));
+        r->fdsCompet->edit();
+        r->fdsCompet->fieldByName("COMPETENCE_CODE").setValue(c2);
+        r->fdsCompet->post();
+        QStringList expected{c2 + " 230100", c1 + " " + QString::number(other)};
+        if (other < 230100)
+            std::swap(expected[0], expected[1]);
+        EXPECT_EQ(rows(), expected);
+        ASSERT_TRUE(r->fdsCompet->locate("SPEC_ID", other));
+        r->fdsCompet->deleteRecord();
+        EXPECT_EQ(rows(), QStringList{c2 + " 230100"});
+        EXPECT_EQ(r->fdsCompet->recordCount(), 1);
+    }
+    a.exec("delete from DIS_COMP where DIS_CODE = :D", {{"D", kTwoPlans}});
+    if (added)
+        a.exec("delete from COMPETENCE where SPEC_ID = :S and CODE = :C", {{"S", other}, {"C", c1}});
+}
+
 TEST(Discipline, EveryLevelShowsItsRowsWithAllFiveOpen) {
     Session s;
     TfrmDiscipline *w = s.w;

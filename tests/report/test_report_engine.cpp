@@ -729,6 +729,9 @@ public:
         ds->addRow({params.value("X")});
         return ds;
     }
+    std::unique_ptr<TfrxDataSource> checkQuery(const QString &sql, const QVariantMap &params) override {
+        return query(sql, params);
+    }
     QString last;
     QVariantMap lastParams;
 };

@@ -194,6 +194,18 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     // Raises the error of an update or delete that found no row: `what` ("Запись не сохранена")
     // and why (another user changed the record, or it is gone).
     [[noreturn]] void raiseNotWritten(const QString &what);
+    // Executes the update or delete of the active record (st, bound) inside a savepoint of its
+    // own: a statement that changed no row raises raiseNotWritten(what); one that changed more
+    // than one row (a key that does not name one record) is undone, the rest of the
+    // transaction's work staying, and raises an error that tells how many it would have changed.
+    // Other statements (an insert, a procedure) are executed as they are. Returns whether the
+    // statement produced output.
+    bool executeOneRecord(Statement *st, ITransaction *h, const QString &what);
+    // Reads the current record as stored now (the refresh statement) and compares its columns of
+    // the update table with the values read; true, with every such column's stored value as
+    // "label: value" lines, when one differs. False when they agree, when the record is gone or
+    // when there is no refresh statement.
+    bool storedRecordDiffers(QStringList &stored);
     QByteArray encodeForColumn(int col, const QVariant &v);
 
     // Master-detail.

@@ -202,7 +202,7 @@ bool TfrxDataSetDialog::test() {
         values.insert(name, v.isEmpty() ? QVariant() : QVariant(v));
     }
     try {
-        std::unique_ptr<TfrxDataSource> rows = conn->query(sql(), values);
+        std::unique_ptr<TfrxDataSource> rows = conn->checkQuery(sql(), values);
         if (!rows->isOpen())
             rows->open();
         m_fields = rows->fieldNames();

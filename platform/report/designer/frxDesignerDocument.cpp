@@ -1203,7 +1203,7 @@ QStringList TfrxDesignerDocument::fieldsOf(const QString &dataSet) {
             for (const QString &p : sqlParams(q->sql()))
                 params.insert(p, QVariant());
             try {
-                fields = conn->query(q->sql(), params)->fieldNames();
+                fields = conn->checkQuery(q->sql(), params)->fieldNames();
             } catch (const std::exception &) {
                 fields.clear();
             }
