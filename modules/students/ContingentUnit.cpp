@@ -118,7 +118,7 @@ const DataSetDef kStudents{
                    {.name = "Военкомат", .text = "student.OK$IN_16 between 1 and 4"}},
     .fields = {{.name = "ID", .label = "№", .readOnly = true},
                {.name = "CODE", .readOnly = true},
-               {.name = "F", .label = "Фамилия", .size = 30},
+               {.name = "F", .label = "Фамилия", .size = 30, .required = true},
                {.name = "I", .label = "Имя", .size = 30},
                {.name = "O", .label = "Отчество", .size = 30},
                {.name = "GIRL_F", .label = "Фамилия прежняя", .size = 30},

@@ -69,6 +69,9 @@ public:
     QStringList displayLabelLevels() const;
     bool required() const { return m_required; }
     void setRequired(bool on) { m_required = on; m_requiredExplicit = true; }
+    // Required by the program (setRequired), not only by the column's NOT NULL, which a trigger
+    // or the server's default may fill: such a field is checked before the record is posted.
+    bool requiredByProgram() const { return m_requiredExplicit && m_required; }
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; m_readOnlyExplicit = true; }
     bool visible() const { return m_visible; }

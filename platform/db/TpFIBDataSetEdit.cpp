@@ -420,6 +420,12 @@ void TpFIBDataSet::post() {
             if (TFIBField *k = d->fieldNamed(keys.first()); k && k->isNull())
                 d->setFieldValue(k, d->db->genId(d->au.GeneratorName, 1), true);
     }
+    // A value the program requires is asked for before anything is written; the record stays
+    // in edit with everything typed.
+    for (TFIBField *f : d->fields)
+        if (f->fieldKind() == TFieldKind::fkData && f->requiredByProgram() && f->isNull())
+            throw EDatabaseError(QStringLiteral("Запись не сохранена: заполните поле «%1».")
+                                     .arg(f->displayLabel().replace(QLatin1Char('|'), QLatin1Char(' '))));
     d->loadComputedColumns();
     QString sql = inserting ? effectiveInsertSQL() : effectiveUpdateSQL();
     if (sql.trimmed().isEmpty())

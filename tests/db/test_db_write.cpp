@@ -237,3 +237,43 @@ TEST_F(OneRecordTest, DeleteOfARecordChangedSinceItWasReadIsRefusedUntilConfirme
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Запись не удалена: её нет в базе данных"))) << e.message().toStdString();
     }
 }
+
+// A value the program requires (a student's surname) is asked for before anything is written,
+// on insert and on update; the record stays in edit with everything typed, and posts once the
+// value is there. A column's NOT NULL alone is left to the server (a trigger may fill it).
+TEST_F(OneRecordTest, RequiredValueIsAskedForBeforeTheRecordIsWritten) {
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select ID, F, BORN from DW_CARD order by ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DW_CARD");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(true);
+    ds.fieldDef(QStringLiteral("F")).setRequired(true);
+    ds.fieldDef(QStringLiteral("F")).setDisplayLabel(QStringLiteral("ФИО|Фамилия"));
+    ds.open();
+    for (bool inserting : {true, false}) {
+        SCOPED_TRACE(inserting ? "insert" : "update");
+        if (inserting) {
+            ds.append();
+            ds.fieldByName(QStringLiteral("ID")).setValue(9);
+        } else {
+            ds.first();
+            ds.edit();
+            ds.fieldByName(QStringLiteral("F")).clear();
+        }
+        ds.fieldByName(QStringLiteral("BORN")).setValue(QDate(2007, 5, 6));
+        try {
+            ds.post();
+            ADD_FAILURE() << "posted without a surname";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Запись не сохранена: заполните поле «ФИО Фамилия»."));
+        }
+        EXPECT_EQ(ds.state(), inserting ? TpFIBDataSet::State::Insert : TpFIBDataSet::State::Edit);
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("BORN")).asDate(), QDate(2007, 5, 6));
+        ds.fieldByName(QStringLiteral("F")).setValue(QStringLiteral("Петрова"));
+        ds.post();
+        EXPECT_EQ(ds.state(), TpFIBDataSet::State::Browse);
+    }
+    EXPECT_EQ(committed(QStringLiteral("select ID, F, BORN from DW_CARD where ID in (1, 9) order by ID")),
+              QStringList({"1 Петрова 2007-05-06", "9 Петрова 2007-05-06"}));
+}
