@@ -10,6 +10,7 @@
 #include "regini.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -840,11 +841,17 @@ void TDBGridEh::InsertRecord() {
 
 void TDBGridEh::PostRecord() {
     if (m_editor) {
-        commitData(m_editor);
+        // The view the editor is open in: the grid, or its frozen part.
+        QAbstractItemView *owner = m_frozenView && m_frozenView->isAncestorOf(m_editor) ? m_frozenView : this;
+        QMetaObject::invokeMethod(owner, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, m_editor.data()));
         // The editor has refused its text (a date cell's text that is not a date): the record
         // stays in edit until the text is corrected.
         if (m_editor && m_delegate->refusesText(m_editor))
             return;
+        // The cell shows the value as saved.
+        if (m_editor)
+            QMetaObject::invokeMethod(owner, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, m_editor.data()),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     TpFIBDataSet *ds = DataSet();
     if (ds && ds->isEditing())
@@ -926,6 +933,18 @@ void TDBGridEh::mousePressEvent(QMouseEvent *e) {
     const QModelIndex idx = indexAt(e->position().toPoint());
     const bool wasCurrent = idx.isValid() && idx == currentIndex();
     QTableView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && idx.isValid() && currentIndex() == idx && state() != EditingState) {
+        // A click on a list cell's drop-down button (the right edge of the cell) opens the list
+        // at once, as the button says, not after a second and third click.
+        TColumnEh *col = columnAtLogical(idx.column());
+        const QRect r = visualRect(idx);
+        if (col && col->HasDropDown() && !col->IsReadOnly() && e->position().toPoint().x() >= r.right() - 16 &&
+            edit(idx, QAbstractItemView::AllEditTriggers, nullptr)) {
+            if (auto *list = qobject_cast<QComboBox *>(m_editor.data()))
+                list->showPopup();
+            return;
+        }
+    }
     if (e->button() == Qt::LeftButton && idx.isValid() && currentIndex() == idx) {
         TColumnEh *col = columnAtLogical(idx.column());
         if (col && col->ShowsCheckbox()) {

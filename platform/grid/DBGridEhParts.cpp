@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -751,15 +752,63 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 namespace {
 
-// Refuses the text of a date cell that is not a date: the message, then the editor again, its
-// text selected for correction.
-void refuseDateText(TDateEditEh *editor, QWidget *grid) {
+// The text of a masked edit in which nothing has been typed: the mask's literals alone.
+QString emptyMaskText(const QString &mask) {
+    static QHash<QString, QString> cache;
+    auto it = cache.find(mask);
+    if (it == cache.end()) {
+        QLineEdit probe;
+        probe.setInputMask(mask);
+        it = cache.insert(mask, probe.text());
+    }
+    return *it;
+}
+
+// Whether anything has been typed into a masked edit.
+bool maskTyped(const QLineEdit *editor) {
+    return editor->text() != emptyMaskText(editor->inputMask());
+}
+
+// Why a cell's editor cannot give its text to the record: a date cell's text that is not a
+// date, a mask filled in part ("8-817-___-__-__"). Empty when the text can be written.
+QString cellTextError(QWidget *editor) {
+    if (auto *de = qobject_cast<TDateEditEh *>(editor))
+        return de->Value().kind == TDateTextEh::Invalid ? DateTextError(de->text()) : QString();
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    if (le && !le->inputMask().isEmpty() && maskTyped(le) && !le->hasAcceptableInput())
+        return QStringLiteral("Значение «%1» введено не полностью. Допишите его или сотрите совсем.").arg(le->displayText());
+    return {};
+}
+
+// A masked edit left with nothing typed into it gives an empty value: Qt's item views keep
+// and drop a text that does not fill its mask, so the mask goes and the text is emptied.
+void emptyUntypedMask(QLineEdit *editor) {
+    if (!editor->inputMask().isEmpty() && !maskTyped(editor)) {
+        editor->setInputMask(QString());
+        editor->clear();
+    }
+}
+
+// A cell's editor whose text is checked before the cell is left.
+bool checksText(QObject *editor) {
+    if (qobject_cast<TDateEditEh *>(editor))
+        return true;
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    return le && !le->inputMask().isEmpty();
+}
+
+// Refuses a cell's text that cannot be written: the message, then the editor again, its text
+// selected for correction.
+void refuseCellText(QLineEdit *editor, QWidget *grid) {
     static bool showing = false;
     if (showing || !editor)
         return;
+    const QString error = cellTextError(editor);
+    if (error.isEmpty())
+        return;
     showing = true;
-    QPointer<TDateEditEh> ed(editor);
-    MessageDlg(DateTextError(editor->text()), TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, grid);
+    QPointer<QLineEdit> ed(editor);
+    MessageDlg(error, TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, grid);
     showing = false;
     if (ed && ed->isVisible()) {
         ed->setFocus(Qt::OtherFocusReason);
@@ -767,11 +816,11 @@ void refuseDateText(TDateEditEh *editor, QWidget *grid) {
     }
 }
 
-// Keeps the grid on a date cell whose text is not a date: a mouse press on the watched parts of
+// Keeps the grid on a cell whose text cannot be written: a mouse press on the watched parts of
 // the grid is refused while the editor is open with such a text.
-class TDateCellGuard : public QObject {
+class TCellTextGuard : public QObject {
 public:
-    TDateCellGuard(TDateEditEh *editor, QWidget *grid, const QList<QWidget *> &watched)
+    TCellTextGuard(QLineEdit *editor, QWidget *grid, const QList<QWidget *> &watched)
         : QObject(editor), m_editor(editor), m_grid(grid) {
         for (QWidget *w : watched)
             w->installEventFilter(this);
@@ -780,15 +829,15 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
         if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-            m_editor->isVisible() && m_editor->Value().kind == TDateTextEh::Invalid) {
-            refuseDateText(m_editor, m_grid);
+            m_editor->isVisible() && !cellTextError(m_editor).isEmpty()) {
+            refuseCellText(m_editor, m_grid);
             return true;
         }
         return false;
     }
 
 private:
-    TDateEditEh *m_editor;
+    QLineEdit *m_editor;
     QPointer<QWidget> m_grid;
 };
 
@@ -858,17 +907,17 @@ QWidget *TDBGridEhDelegate::createEditor(QWidget *parent, const QStyleOptionView
         connect(de, &TDateEditEh::dateChosen, self, [self, de] { emit self->commitData(de); });
         // While the text is not a date, a click on another cell (here, in the frozen columns or
         // on the indicator) is refused and the cell stays in edit.
-        QList<QWidget *> watched{m_grid->viewport(), m_grid->verticalHeader()->viewport()};
-        if (m_grid->m_frozenView)
-            watched << m_grid->m_frozenView->viewport();
-        new TDateCellGuard(de, m_grid, watched);
+        new TCellTextGuard(de, m_grid, guardedParts());
         ed = de;
     } else {
         auto *le = new QLineEdit(parent);
         le->setFrame(false);
         const QString mask = qtInputMaskFromDelphi(col->EditMask());
-        if (!mask.isEmpty())
+        if (!mask.isEmpty()) {
             le->setInputMask(mask);
+            // A mask filled in part is refused, never stored as an empty value.
+            new TCellTextGuard(le, m_grid, guardedParts());
+        }
         if (f->isText() && f->size() > 0)
             le->setMaxLength(f->size());
         auto addButton = [&](const QString &glyph, const QString &hint, TEditButtonEventEh handler) {
@@ -969,7 +1018,7 @@ void TDBGridEhDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             const TDateTextEh typed = de->Value();
             if (typed.kind == TDateTextEh::Invalid) {
                 // Not written: the text stays in the editor for correction.
-                refuseDateText(de, m_grid);
+                refuseCellText(de, m_grid);
                 return;
             }
             de->Normalize();
@@ -982,6 +1031,11 @@ void TDBGridEhDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
             QString text = le->text();
             if (!le->inputMask().isEmpty()) {
+                if (!cellTextError(le).isEmpty()) {
+                    // Not written: the text stays in the editor for correction.
+                    refuseCellText(le, m_grid);
+                    return;
+                }
                 // text() keeps the mask's literals and drops its blanks; a mask with nothing
                 // typed into it is an empty value.
                 bool keep = true;
@@ -989,7 +1043,7 @@ void TDBGridEhDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                 static const QRegularExpression notAlnum(QStringLiteral("[\\W_]"));
                 QString typed = text;
                 typed.remove(notAlnum);
-                if (typed.isEmpty())
+                if (!maskTyped(le))
                     text.clear();
                 else if (!keep)
                     text = typed;
@@ -1011,14 +1065,22 @@ void TDBGridEhDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
 }
 
 bool TDBGridEhDelegate::refusesText(QWidget *editor) const {
-    auto *de = qobject_cast<TDateEditEh *>(editor);
-    return de && de->Value().kind == TDateTextEh::Invalid;
+    return !cellTextError(editor).isEmpty();
+}
+
+QList<QWidget *> TDBGridEhDelegate::guardedParts() const {
+    QList<QWidget *> watched{m_grid->viewport(), m_grid->verticalHeader()->viewport()};
+    if (m_grid->m_frozenView)
+        watched << m_grid->m_frozenView->viewport();
+    return watched;
 }
 
 bool TDBGridEhDelegate::eventFilter(QObject *object, QEvent *event) {
-    if (auto *de = qobject_cast<TDateEditEh *>(object)) {
-        // A date cell is left (Enter, Tab, the arrow and page keys, the focus going elsewhere)
-        // only with a text that reads as a date or is empty; the text is then shown in full.
+    if (checksText(object)) {
+        auto *de = static_cast<QLineEdit *>(object);
+        auto *date = qobject_cast<TDateEditEh *>(object);
+        // A date or masked cell is left (Enter, Tab, the arrow and page keys, the focus going
+        // elsewhere) only with a text that can be written or is empty; a date is then shown in full.
         if (event->type() == QEvent::KeyPress) {
             switch (static_cast<QKeyEvent *>(event)->key()) {
             case Qt::Key_Return:
@@ -1031,31 +1093,38 @@ bool TDBGridEhDelegate::eventFilter(QObject *object, QEvent *event) {
             case Qt::Key_PageDown:
                 if (static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)
                     break;
-                if (!de->Normalize()) {
-                    refuseDateText(de, m_grid);
+                if (!cellTextError(de).isEmpty()) {
+                    refuseCellText(de, m_grid);
                     return true;
                 }
+                if (date)
+                    date->Normalize();
+                else
+                    emptyUntypedMask(de);
                 break;
             default: break;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            if (de->Value().kind == TDateTextEh::Invalid) {
+            if (!cellTextError(de).isEmpty()) {
                 // The editor stays open with its text. The calendar, a message box or another
                 // window taking the focus are no leaving; for anything else the text is refused
                 // once the click that took the focus has been handled (a click on another cell of
                 // the grid is refused by the cell guard itself).
                 const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
                 if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                    QPointer<TDateEditEh> guarded(de);
+                    QPointer<QLineEdit> guarded(de);
                     TDBGridEh *grid = m_grid;
                     QTimer::singleShot(0, de, [guarded, grid] {
-                        if (guarded && guarded->isVisible() && !guarded->hasFocus() && guarded->Value().kind == TDateTextEh::Invalid)
-                            refuseDateText(guarded, grid);
+                        if (guarded && guarded->isVisible() && !guarded->hasFocus())
+                            refuseCellText(guarded, grid);
                     });
                 }
                 return true;
             }
-            de->Normalize();
+            if (date)
+                date->Normalize();
+            else
+                emptyUntypedMask(de);
         }
     }
     if (event->type() == QEvent::KeyPress) {

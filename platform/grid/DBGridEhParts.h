@@ -139,6 +139,8 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The editor holds a text its cell cannot take (a date cell's text that is not a date).
     bool refusesText(QWidget *editor) const;
+    // The parts of the grid where a click would leave the cell in edit.
+    QList<QWidget *> guardedParts() const;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;

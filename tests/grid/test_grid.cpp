@@ -1,6 +1,7 @@
 // The data grid over real datasets of the run's database: rows on demand, titles, lists and check
 // boxes, footers, sorting, the filter row, the search panel, layouts, the row-detail panel,
 // frozen columns, editing in place and the indicator title menu hook.
+#include "DBCtrlsEh.h"
 #include "DBGridEh.h"
 #include "DataSource.h"
 #include "TFIBField.h"
@@ -11,6 +12,7 @@
 #include "regini.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -775,6 +777,114 @@ struct TestCenter : TDBGridEhCenter {
 };
 } // namespace
 
+// A masked cell (a phone) typed key by key and left by Enter, Tab or a click: a mask filled in
+// full is stored, an untouched one is an empty value, one filled in part is refused with a
+// message and stays in the cell for correction, never stored as empty.
+TEST(Grid, MaskFilledInPartIsRefusedAndKeptInTheCell) {
+    GridFixture f;
+    auto *phone = f.grid->Columns().Add("REG_ADRESS");
+    phone->SetEditMask("0-000-000-00-00;1;_");
+    f.grid->Columns().Add("F");
+    f.ds.open();
+    f.window.show();
+    QApplication::processEvents();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    struct Case {
+        const char *typed;
+        Qt::Key leaveBy;
+        bool refused;
+        const char *stored;
+    } cases[] = {
+        {"88172345678", Qt::Key_Return, false, "8-817-234-56-78"},
+        {"88172345678", Qt::Key_Tab, false, "8-817-234-56-78"},
+        {"8817", Qt::Key_Return, true, nullptr},
+        {"8817", Qt::Key_Tab, true, nullptr},
+        {"8817", Qt::Key_Down, true, nullptr},
+        {"", Qt::Key_Return, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / key " + std::to_string(c.leaveBy));
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.grid->model()->index(2, f.grid->logicalOf(phone)));
+        const QString before = f.ds.fieldByName("REG_ADRESS").asString();
+        ASSERT_TRUE(f.grid->ShowEditor());
+        auto *ed = qobject_cast<QLineEdit *>(f.grid->InplaceEditor());
+        ASSERT_TRUE(ed);
+        ed->selectAll();
+        QTest::keyClick(ed, Qt::Key_Delete);
+        ed->setCursorPosition(0);
+        QTest::keyClicks(ed, c.typed);
+        kalmora::test::Answers ok(QMessageBox::Ok);
+        QTest::keyClick(ed, c.leaveBy);
+        QApplication::processEvents();
+        if (c.refused) {
+            ASSERT_EQ(ok.seen.size(), 1);
+            EXPECT_TRUE(ok.seen[0].contains("не полностью")) << ok.seen[0].toStdString();
+            EXPECT_TRUE(f.grid->EditorMode());
+            EXPECT_EQ(f.grid->currentIndex().row(), 2);
+            EXPECT_EQ(ed->displayText(), "8-817-___-__-__");
+            EXPECT_EQ(f.ds.fieldByName("REG_ADRESS").asString(), before);
+            // A click on another cell does not leave it either.
+            const QRect other = f.grid->visualRect(f.grid->model()->index(4, f.grid->logicalOf(phone)));
+            QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, other.center());
+            EXPECT_EQ(f.grid->currentIndex().row(), 2);
+            EXPECT_TRUE(f.grid->EditorMode());
+            QTest::keyClick(ed, Qt::Key_Escape);
+            QApplication::processEvents();
+        } else {
+            EXPECT_TRUE(ok.seen.isEmpty());
+            EXPECT_EQ(f.ds.fieldByName("REG_ADRESS").asString(), QString::fromUtf8(c.stored));
+        }
+        if (f.grid->EditorMode())
+            QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Escape);
+        f.ds.cancel();
+        QApplication::processEvents();
+    }
+}
+
+// The navigator's "+" with the keyboard on another grid: the keys typed next go into the new
+// record, at its first cell that takes a value, not into the other grid's record.
+TEST(Grid, NavigatorInsertGivesTheKeyboardToTheNewRecord) {
+    GridFixture f;
+    f.grid->Columns().Add("ID")->SetReadOnly(true);
+    TColumnEh *fam = f.grid->Columns().Add("F");
+    f.grid->Columns().Add("I");
+    TpFIBDataSet other;
+    other.setDatabase(&conn().db);
+    other.setSelectSQL("select ID, F from STUDENT order by ID desc");
+    other.autoUpdateOptions().UpdateTableName = "STUDENT";
+    other.autoUpdateOptions().KeyFields = "ID";
+    TDataSource otherSrc;
+    otherSrc.SetDataSet(&other);
+    auto *otherGrid = new TDBGridEh(&f.window);
+    f.window.layout()->addWidget(otherGrid);
+    otherGrid->SetDataSource(&otherSrc);
+    auto *nav = new TDBNavigator(&f.window);
+    f.window.layout()->addWidget(nav);
+    nav->SetDataSource(&f.src);
+    f.ds.open();
+    other.open();
+    f.window.show();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    otherGrid->setFocus();
+    otherGrid->setCurrentIndex(otherGrid->model()->index(0, 1));
+    QApplication::processEvents();
+    const QString otherBefore = other.fieldByName("F").asString();
+    QTest::mouseClick(nav->Button(TDBNavigator::nbInsert), Qt::LeftButton);
+    ASSERT_EQ(f.ds.state(), TpFIBDataSet::State::Insert);
+    EXPECT_TRUE(f.grid->hasFocus());
+    EXPECT_EQ(f.grid->SelectedColumn(), fam);
+    QTest::keyClicks(QApplication::focusWidget(), "N");
+    QTest::keyClicks(QApplication::focusWidget(), "ovikov");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(f.ds.fieldByName("F").asString(), "Novikov");
+    EXPECT_EQ(other.state(), TpFIBDataSet::State::Browse);
+    EXPECT_EQ(other.fieldByName("F").asString(), otherBefore);
+    f.ds.cancel();
+}
+
 TEST(Grid, IndicatorTitleMenuComesFromTheInstalledCentre) {
     GridFixture f;
     f.ds.open();
@@ -836,6 +946,25 @@ TEST(Grid, LookupColumnDropsDownTheLookupDataSetAndDrawCellHandlerRuns) {
     EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Edit);
     EXPECT_EQ(f.ds.fieldByName("SUBJECT_ID").asInteger(), subjects.value(other, 0).toInt());
     f.ds.cancel();
+    // One click on the drop-down button of another row's cell opens its list; a click on the
+    // rest of the cell only chooses the cell.
+    if (f.ds.recordCount() > 2) {
+        QApplication::processEvents();
+        const QRect cell = f.grid->visualRect(f.grid->model()->index(1, f.grid->logicalOf(name)));
+        QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
+        EXPECT_EQ(f.grid->currentIndex().row(), 1);
+        EXPECT_FALSE(f.grid->EditorMode());
+        const QRect next = f.grid->visualRect(f.grid->model()->index(2, f.grid->logicalOf(name)));
+        QTest::mousePress(f.grid->viewport(), Qt::LeftButton, {}, QPoint(next.right() - 6, next.center().y()));
+        EXPECT_EQ(f.grid->currentIndex().row(), 2);
+        auto *list = qobject_cast<QComboBox *>(f.grid->InplaceEditor());
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, 2000));
+        list->hidePopup();
+        QTest::keyClick(list, Qt::Key_Escape);
+        QApplication::processEvents();
+        f.ds.cancel();
+    }
     // The draw-cell handler runs for the painted cells of its column, over the cell's rectangle.
     int calls = 0;
     bool rectOk = true;
