@@ -121,11 +121,15 @@ bool TkwDatasetPost::HandlesTarget(QObject *) {
 }
 
 void TkwDatasetPost::UpdateTarget(QObject *) {
-    if (TDBGridEh *g = FocusedGrid())
+    TDBGridEh *g = FocusedGrid();
+    if (g)
         SetDataSource(g->DataSource());
     TDataSource *s = DataSource();
     TpFIBDataSet *ds = s ? s->DataSet() : nullptr;
-    setEnabled(ds && ds->isEditing());
+    // A value just typed or picked in a cell is still in its editor: the record is not in edit
+    // yet, and saving gives it to the record first.
+    const bool cellInEdit = g && g->DataSource() == s && g->EditorMode();
+    setEnabled(ds && (ds->isEditing() || cellInEdit));
 }
 
 void TkwDatasetPost::ExecuteTarget(QObject *) {

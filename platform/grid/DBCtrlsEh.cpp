@@ -1,5 +1,6 @@
 #include "DBCtrlsEh.h"
 
+#include "DBGridEh.h"
 #include "DataSource.h"
 #include "FIBFormat.h"
 #include "TFIBField.h"
@@ -983,6 +984,29 @@ void TDBNavigator::UpdateButtons() {
 void TDBNavigator::BtnClick(TNavigateBtn b) {
     guarded(this, [&] { doClick(b); });
     UpdateButtons();
+    TpFIBDataSet *ds = m_source ? m_source->DataSet() : nullptr;
+    if ((b == nbInsert || b == nbEdit) && ds && ds->isEditing())
+        focusEditingGrid();
+}
+
+void TDBNavigator::focusEditingGrid() {
+    // The keyboard goes to the record just opened for editing, in the grid that shows it, at
+    // its first cell that takes a value: never left where it was (another grid's record).
+    QWidget *top = window();
+    for (TDBGridEh *g : top->findChildren<TDBGridEh *>()) {
+        if (g->DataSource() != m_source || !g->isVisible())
+            continue;
+        TpFIBDataSet *ds = m_source->DataSet();
+        for (int i = 0; i < g->Columns().Count(); ++i) {
+            TColumnEh *c = g->Columns()[i];
+            if (c->Visible() && !c->IsReadOnly() && ds->currentRow() >= 0) {
+                g->setCurrentIndex(g->model()->index(ds->currentRow(), g->logicalOf(c)));
+                break;
+            }
+        }
+        g->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void DeleteCurrentRecord(TpFIBDataSet *ds, QWidget *parent) {

@@ -285,6 +285,7 @@ public:
     QSize sizeHint() const override;
 
 private:
+    void focusEditingGrid();
     void bind();
     void doClick(TNavigateBtn b);
     QPointer<TDataSource> m_source;

@@ -367,6 +367,21 @@ TEST(DatasetActions, CtrlSFollowsTheFocusedGridAndKeepsItWhenFocusMoves) {
     QTest::keyClick(w->edtNote, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(ds->isEditing());
     EXPECT_EQ(stored(id, "O"), original);
+    // A value still in the cell's editor (typed, or picked from a list), the record not in edit
+    // yet: Ctrl+S gives it to the record and saves it.
+    w->DBGridStudents->setFocus();
+    w->DBGridStudents->setCurrentIndex(w->DBGridStudents->model()->index(
+        ds->currentRow(), w->DBGridStudents->logicalOf(w->DBGridStudents->Columns().ColumnByName("O"))));
+    ASSERT_TRUE(w->DBGridStudents->ShowEditor());
+    auto *cell = qobject_cast<QLineEdit *>(w->DBGridStudents->InplaceEditor());
+    ASSERT_TRUE(cell);
+    cell->setText("Кузьмич");
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(ds->isEditing());
+    EXPECT_EQ(stored(id, "O"), "Кузьмич");
+    ds->edit();
+    ds->fieldByName("O").setAsString(original);
+    ds->post();
     // Nothing to post: disabled, and the key goes on to the focused control.
     post->Update();
     EXPECT_FALSE(post->isEnabled());
