@@ -479,6 +479,28 @@ TEST_F(Search, ShortcutPutsTheFocusIntoTheBox) {
     a->Execute();
     EXPECT_TRUE(g_box->hasFocus() || QApplication::focusWidget() == g_box);
     EXPECT_EQ(g_box->selectedText(), "что-то");
+    // From the keyboard, wherever it is: the marks sheets' barcode field, a grid, a cell's editor.
+    g_main->moduleAction(6)->Execute();
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    ASSERT_TRUE(w);
+    w->PageControl2->setCurrentWidget(w->tsSheet);
+    QApplication::processEvents();
+    g_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g_main));
+    w->BarEdit1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BarEdit1->hasFocus(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), g_box) << "from the barcode field";
+    QTest::keyClicks(QApplication::focusWidget(), "1234");
+    EXPECT_TRUE(w->BarEdit1->text().isEmpty());
+    EXPECT_EQ(g_box->text(), "1234");
+    w->PageControl2->setCurrentIndex(0);
+    QApplication::processEvents();
+    w->DBGridStudents->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->DBGridStudents->hasFocus(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), g_box) << "from the students grid";
+    closeModules();
 }
 
 // ---- a role ------------------------------------------------------------------------------------
