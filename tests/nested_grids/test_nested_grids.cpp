@@ -166,6 +166,7 @@ TEST_P(NestedGrids, KeysTypedIntoANewDetailRowReachOnlyThatRow) {
         SCOPED_TRACE(QStringLiteral("%1 → %2").arg(win.name, g->objectName()).toStdString());
         QList<TDBGridEh *> masters = mastersOf(g);
         std::reverse(masters.begin(), masters.end());
+        showPagesOf(masters[0], w);
         if (!openDownTo(masters, 0, g))
             continue;  // no master record that shows it in the demo data
         TpFIBDataSet *ds = g->DataSet();
@@ -233,7 +234,7 @@ TEST_P(NestedGrids, KeysTypedIntoANewDetailRowReachOnlyThatRow) {
 INSTANTIATE_TEST_SUITE_P(Windows, NestedGrids,
                          ::testing::Values(Window{6, "Студенты", 3}, Window{12, "Абитуриенты", 3},
                                            Window{1, "Персональные", 1}, Window{4, "Дисциплины", 5},
-                                           Window{17, "Библиотека", 1}),
+                                           Window{14, "Общежитие", 2}, Window{17, "Библиотека", 1}),
                          [](const auto &info) { return "Tag" + std::to_string(info.param.tag); });
 
 } // namespace
