@@ -341,6 +341,52 @@ TEST(Discipline, NewLessonsTakeTheNextFreeNumberAndTheTopicSumsFollow) {
     lessons->deleteRecord();
 }
 
+// The clerk clicks a lesson, presses Ins and types the new lesson's title from the keyboard: the
+// keys go into the new lesson only (not into the topic's number above it), and it is stored.
+TEST(Discipline, ALessonTypedFromTheKeyboardGoesIntoTheNewLessonOnly) {
+    Session s;
+    TfrmDiscipline *w = s.w;
+    ASSERT_TRUE(w);
+    openStructure(s);
+    s.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.main.get()));
+    TDBGridEh *g = w->DBGridEh6;
+    TColumnEh *title = g->Columns().ColumnByName("TITLE");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(w->fdsLesson->locate("N", 2));
+    QApplication::processEvents();
+    const QRect cell = g->visualRect(g->model()->index(w->fdsLesson->currentRow(), g->logicalOf(title)));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(g->hasFocus());
+    const QString topic = w->fdsSubject->fieldByName("TITLE").asString();
+    const int topicN = w->fdsSubject->fieldByName("N").asInteger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    ASSERT_EQ(w->fdsLesson->state(), TpFIBDataSet::State::Insert);
+    const int n = w->fdsLesson->fieldByName("N").asInteger();
+    g->setCurrentIndex(g->model()->index(w->fdsLesson->currentRow(), g->logicalOf(title)));
+    for (const char *key : {"P", "r", "a", "k", "t", "i", "k", "a"})
+        QTest::keyClicks(QApplication::focusWidget(), key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w->fdsLesson->fieldByName("TITLE").asString(), "Praktika");
+    EXPECT_EQ(w->fdsSubject->state(), TpFIBDataSet::State::Browse);
+    EXPECT_EQ(w->fdsSubject->fieldByName("N").asInteger(), topicN);
+    EXPECT_EQ(w->fdsSubject->fieldByName("TITLE").asString(), topic);
+    EXPECT_FALSE(w->DBGridEh5->EditorMode());
+    w->fdsLesson->post();
+    Admin a;
+    EXPECT_EQ(a.value("select TITLE from LESSON where DIS_CODE = :D and PLAN_CODE = :P and MODULE_N = 1 and SUBJECT_N = 1 "
+                      "and N = :N",
+                      {{"D", kProgramme}, {"P", g_planA}, {"N", n}})
+                  .toString(),
+              "Praktika");
+    EXPECT_EQ(a.value("select TITLE from SUBJECT where DIS_CODE = :D and PLAN_CODE = :P and MODULE_N = 1 and N = 1",
+                      {{"D", kProgramme}, {"P", g_planA}})
+                  .toString(),
+              topic);
+    ASSERT_TRUE(w->fdsLesson->locate("N", n));
+    w->fdsLesson->deleteRecord();
+}
+
 TEST(Discipline, CompetenceCountsStayWithinTheDiscipline) {
     Session s;
     TfrmDiscipline *w = s.w;
