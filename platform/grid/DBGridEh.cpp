@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -901,6 +902,10 @@ void TDBGridEh::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
     QTableView::closeEditor(editor, hint);
     if (editor == m_editor)
         m_editor = nullptr;
+    // Tab from a cell into one that opens no editor (read-only, a check box): the clerk is still
+    // editing cell by cell, and Esc there undoes that cell (nothing), not the whole record.
+    m_escCellOnly = (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) &&
+                    !m_editor;
     verticalHeader()->viewport()->update();
 }
 
@@ -930,6 +935,7 @@ void TDBGridEh::toggleCheckbox(const QModelIndex &index) {
 }
 
 void TDBGridEh::mousePressEvent(QMouseEvent *e) {
+    m_escCellOnly = false;
     const QModelIndex idx = indexAt(e->position().toPoint());
     const bool wasCurrent = idx.isValid() && idx == currentIndex();
     QTableView::mousePressEvent(e);
@@ -1018,6 +1024,7 @@ bool TDBGridEh::event(QEvent *e) {
 }
 
 void TDBGridEh::keyPressEvent(QKeyEvent *e) {
+    const bool escCellOnly = std::exchange(m_escCellOnly, false);
     if (OnKeyDown) {
         OnKeyDown(*this, e);
         if (e->isAccepted() && e->key() == 0)
@@ -1040,6 +1047,8 @@ void TDBGridEh::keyPressEvent(QKeyEvent *e) {
         }
         switch (e->key()) {
         case Qt::Key_Escape:
+            if (escCellOnly && !m_editor)
+                return;  // the cell has nothing to undo; Esc again cancels the record
             if (ds && ds->isEditing()) {
                 ds->cancel();
                 return;
@@ -1070,6 +1079,8 @@ void TDBGridEh::keyPressEvent(QKeyEvent *e) {
         default: break;
         }
         QTableView::keyPressEvent(e);
+        if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !m_editor)
+            m_escCellOnly = true;
     } catch (const std::exception &ex) {
         ShowException(ex, this);
     }

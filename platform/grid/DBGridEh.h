@@ -616,6 +616,7 @@ private:
     QString m_searchFilterText;
     TRowDetailPanelEh m_rowDetail;
     int m_detailRow = -1;
+    bool m_escCellOnly = false;  // the cell was entered by Tab and opened no editor
     bool m_syncing = false;
     bool m_inGeometries = false;
     bool m_footersDirty = true;

@@ -885,6 +885,40 @@ TEST(Grid, NavigatorInsertGivesTheKeyboardToTheNewRecord) {
     f.ds.cancel();
 }
 
+// Esc after Tab into a cell that opens no editor (read-only, a check box) undoes that cell,
+// which has nothing to undo: the new record keeps what was typed, and a second Esc cancels it.
+TEST(Grid, EscAfterTabIntoACellWithoutEditorKeepsTheNewRecord) {
+    GridFixture f;
+    TColumnEh *fam = f.grid->Columns().Add("F");
+    f.grid->Columns().Add("ID")->SetReadOnly(true);
+    TColumnEh *budget = f.grid->Columns().Add("BUGET");
+    budget->SetCheckboxes(true);
+    budget->SetKeyListText("1\r0");
+    f.grid->Columns().Add("I");
+    f.ds.open();
+    f.window.show();
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    for (int tabs : {1, 2}) {
+        SCOPED_TRACE(tabs == 1 ? "read-only cell" : "check box");
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.grid->model()->index(0, f.grid->logicalOf(fam)));
+        QTest::keyClick(f.grid, Qt::Key_Insert);
+        ASSERT_EQ(f.ds.state(), TpFIBDataSet::State::Insert);
+        f.grid->setCurrentIndex(f.grid->model()->index(f.ds.currentRow(), f.grid->logicalOf(fam)));
+        QTest::keyClicks(QApplication::focusWidget(), "S");
+        QTest::keyClicks(QApplication::focusWidget(), "idorov");
+        for (int t = 0; t < tabs; ++t)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(f.grid->EditorMode());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Insert);
+        EXPECT_EQ(f.ds.fieldByName("F").asString(), "Sidorov");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(f.ds.state(), TpFIBDataSet::State::Browse);
+    }
+}
+
 TEST(Grid, IndicatorTitleMenuComesFromTheInstalledCentre) {
     GridFixture f;
     f.ds.open();
