@@ -688,6 +688,29 @@ TEST(RoleKASSA, BalanceHiddenEntriesWithoutDateAndTheConfirmationOnLeavingTheGri
     EXPECT_EQ(a.value("select OPERATOR from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", stamp}}).toString(),
               g_n.user.name);
     EXPECT_EQ(w->fdsDepts->fieldByName("STATE").asInteger(), 2);
+    // An entry at the same moment is refused by the account's key: what the cashier typed stays
+    // in the row, still in edit, for her to correct.
+    {
+        p->append();
+        p->fieldByName("PAY_DATE").setValue(stamp);
+        TDBGridEh *g = w->DBGridEhPay;
+        TColumnEh *amount = g->Columns().ColumnByName("AMOUNT");
+        ASSERT_TRUE(amount);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(p->currentRow(), g->logicalOf(amount)));
+        ASSERT_TRUE(g->ShowEditor());
+        QTest::keyClicks(QApplication::focusWidget(), "777");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(p->fieldByName("AMOUNT").asDouble(), 777.0);
+        Answers ok(QMessageBox::Ok);
+        EXPECT_THROW(g->PostRecord(), std::exception);
+        EXPECT_EQ(p->state(), TpFIBDataSet::State::Insert);
+        EXPECT_EQ(p->fieldByName("AMOUNT").asDouble(), 777.0);
+        EXPECT_EQ(p->fieldByName("PAY_DATE").asDateTime(), stamp);
+        EXPECT_EQ(g->CellText(p->currentRow(), amount), "777,00");
+        p->cancel();
+    }
     // The cashier may mark the payments as checked, not rename the student.
     w->aEdit->Execute();
     w->fdsDepts->edit();
