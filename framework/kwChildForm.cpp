@@ -272,7 +272,17 @@ QString HiddenNewRecordText(const TpFIBDataSet &ds) {
         .arg(names.size() == 1 ? QStringLiteral("условие") : QStringLiteral("условия"), names.join(QStringLiteral(", ")));
 }
 
+QString UntouchedNewRecordText() {
+    return QStringLiteral("Новая запись не сохранена: в неё ничего не вводили, в ней были только значения по "
+                          "умолчанию. Чтобы сохранить такую запись, измените в ней любое поле или нажмите «Сохранить».");
+}
+
 void TkwChildForm::WatchHiddenNewRecords(TpFIBDataSet *ds) {
+    // A new record left untouched goes away; the status bar says so, so that nobody takes it for stored.
+    connect(ds, &TpFIBDataSet::untouchedInsertDiscarded, this, [] {
+        if (frmMain)
+            frmMain->statusBar()->showMessage(UntouchedNewRecordText());
+    });
     // A record inserted and posted that is no longer among the rows once the handlers of its
     // post have run (a re-read under the dataset's conditions) is told in the status bar.
     auto inserting = std::make_shared<bool>(false);

@@ -119,6 +119,8 @@ private:
 
 // The status-bar text for a new record that the dataset's enabled conditions hide.
 QString HiddenNewRecordText(const TpFIBDataSet &ds);
+// What the status bar says when a new record left untouched (default values only) was dropped.
+QString UntouchedNewRecordText();
 
 // The record edit dialog that the base binds to double-clicks (installed by the dialog's unit).
 using TEditGridRecordProc = std::function<void(TDBGridEh *grid)>;

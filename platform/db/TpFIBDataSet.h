@@ -321,6 +321,9 @@ signals:
     void recordsRemoved(int first, int last);   // deleted rows, a cancelled insert
     void aboutToReset();
     void dataReset();                        // re-read, sorted, filtered: every row may differ
+    // A new record left before anything was typed into it (it held its default values only) was
+    // dropped, not stored.
+    void untouchedInsertDiscarded();
 
 private:
     void doDelete(bool compareStored);

@@ -593,10 +593,14 @@ void TpFIBDataSet::doDelete(bool compareStored) {
 
 void TpFIBDataSet::checkBrowseMode() {
     if (d->state == State::Edit || d->state == State::Insert) {
-        if (d->editModifiedAny)
+        if (d->editModifiedAny) {
             post();
-        else
+        } else {
+            const bool inserting = d->state == State::Insert;
             cancel();
+            if (inserting && !d->quiet())
+                emit untouchedInsertDiscarded();
+        }
     }
 }
 

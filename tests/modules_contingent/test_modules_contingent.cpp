@@ -19,6 +19,7 @@
 #include "kwAccounts.h"
 #include "kwAccountsPage.h"
 #include "kwApplication.h"
+#include "kwChildForm.h"
 #include "kwReportCatalogue.h"
 #include "kwUtilsEh.h"
 #include "launcher.h"
@@ -30,6 +31,7 @@
 #include "testprogram.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QBuffer>
 #include <QDateEdit>
 #include <QDir>
@@ -541,6 +543,34 @@ TEST(Contingent, DetailTabsWriteTheirRowsForTheCurrentStudent) {
     bill->post();
     EXPECT_GE(bill->fieldByName("ID").asInteger(), 1);
     EXPECT_EQ(a.value("select STUDENT_ID from MILBILL where ID = :I", {{"I", bill->fieldByName("ID").asInteger()}}).toInt(), id);
+    closeModule(w);
+}
+
+// A new certificate row left before anything was typed into it (today's date only) is not
+// stored, and the status bar says so; one changed in any field is stored on leaving.
+TEST(Contingent, NewCertificateLeftUntouchedIsDroppedInSight) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(toGroup(w, g_n.g1));
+    ASSERT_TRUE(toStudent(w, "Должников"));
+    const int id = w->fdsStudent->fieldByName("ID").asInteger();
+    Admin a;
+    const int before = a.value("select count(*) from MILBILL where STUDENT_ID = :S", {{"S", id}}).toInt();
+    frmMain->statusBar()->clearMessage();
+    w->fdsMilBill->append();
+    EXPECT_EQ(w->fdsMilBill->fieldByName("DATE_").asDate(), g_n.today);
+    ASSERT_TRUE(toStudent(w, "Призывников"));
+    EXPECT_EQ(frmMain->statusBar()->currentMessage(), UntouchedNewRecordText());
+    EXPECT_EQ(a.value("select count(*) from MILBILL where STUDENT_ID = :S", {{"S", id}}).toInt(), before);
+    ASSERT_TRUE(toStudent(w, "Должников"));
+    frmMain->statusBar()->clearMessage();
+    w->fdsMilBill->append();
+    w->fdsMilBill->fieldByName("DATE_").setValue(g_n.today.addDays(-1));
+    ASSERT_TRUE(toStudent(w, "Призывников"));
+    EXPECT_TRUE(frmMain->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(a.value("select count(*) from MILBILL where STUDENT_ID = :S", {{"S", id}}).toInt(), before + 1);
+    a.db.execute("delete from MILBILL where STUDENT_ID = :S and DATE_ = :D", {{"S", id}, {"D", g_n.today.addDays(-1)}});
     closeModule(w);
 }
 
