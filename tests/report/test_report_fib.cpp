@@ -20,7 +20,9 @@ struct Connection {
         db.setDatabaseName(kalmora::test::database());
         db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
         tr.setDefaultDatabase(&db);
-        tr.setTRParams({"write", "nowait", "rec_version", "read_committed"});
+        // One snapshot for the whole program: other test programs add students to the run's
+        // database meanwhile, and a report's rows are compared with counts read after it.
+        tr.setTRParams({"write", "nowait", "concurrency"});
         db.setDefaultTransaction(&tr);
         db.open();
     }
