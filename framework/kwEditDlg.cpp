@@ -289,7 +289,10 @@ QWidget *TkwEditDialog::createEditor(TColumnEh *column, QWidget *page) {
         auto *e = new TDBEditEh(page);
         e->SetDataSource(m_source);
         e->SetDataField(name);
-        e->SetReadOnlyControl(column->ReadOnly());
+        // A column kept from typing in the grid (a student's name) still takes the values of a
+        // new record: otherwise the record could only be stored without them.
+        TpFIBDataSet *ds = m_source ? m_source->DataSet() : nullptr;
+        e->SetReadOnlyControl(column->ReadOnly() && !(ds && ds->state() == TpFIBDataSet::State::Insert));
         editor = e;
     }
     editor->setObjectName(QStringLiteral("Editor_") + name);

@@ -237,7 +237,15 @@ void TDBEditEh::showValue() {
     setText(f ? f->editText() : QString());
     if (hasFocus())
         setCursorPosition(std::min(pos, int(text().size())));
-    setReadOnly(m_readOnly || !m_link->CanModify());
+    const bool readOnly = m_readOnly || !m_link->CanModify();
+    if (readOnly != isReadOnly() || !m_shownReadOnlyOnce) {
+        m_shownReadOnlyOnce = true;
+        setReadOnly(readOnly);
+        // A field that takes no typing looks so (the window's colour behind its text).
+        QPalette p = palette();
+        p.setColor(QPalette::Base, QApplication::palette(this).color(readOnly ? QPalette::Window : QPalette::Base));
+        setPalette(p);
+    }
     if (f && f->size() > 0 && f->isText())
         setMaxLength(f->size());
 }

@@ -99,6 +99,7 @@ private:
     void showValue();
     void updateData();
     TFieldDataLinkEh *m_link;
+    bool m_shownReadOnlyOnce = false;
     bool m_readOnly = false;
 };
 

@@ -148,8 +148,13 @@ TEST(EditDialog, ReadOnlyColumnAndBoldTitleAndLookupChoice) {
     col(w, "GROUP_CODE")->SetReadOnly(true);
     col(w, "I")->Title().Bold = true;
     auto dlg = buildDialog(w->DBGridStudents);
-    EXPECT_TRUE(qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "GROUP_CODE")))->isReadOnly());
-    EXPECT_FALSE(qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "F")))->isReadOnly());
+    auto *group = qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "GROUP_CODE")));
+    EXPECT_TRUE(group->isReadOnly());
+    auto *surname = qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "F")));
+    EXPECT_FALSE(surname->isReadOnly());
+    // A field that takes no typing looks so.
+    EXPECT_NE(group->palette().color(QPalette::Base), surname->palette().color(QPalette::Base));
+    EXPECT_EQ(group->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Window));
     EXPECT_TRUE(dlg->LabelOf(col(w, "I"))->font().bold());
     EXPECT_FALSE(dlg->LabelOf(col(w, "BIRTHDAY"))->font().bold());
     // Choosing in the lookup list writes the key into the record.
@@ -166,6 +171,16 @@ TEST(EditDialog, ReadOnlyColumnAndBoldTitleAndLookupChoice) {
     EXPECT_EQ(w->fdsStudent->fieldByName("GROUP_CODE").asString(), w->fdsGroups->value(other, 0).toString());
     w->fdsStudent->cancel();
     EXPECT_EQ(w->fdsStudent->fieldByName("GROUP_CODE").asString(), before);
+    dlg.reset();
+    // A new record's column that the grid keeps from typing takes its value in the dialog.
+    w->fdsStudent->insert();
+    dlg = buildDialog(w->DBGridStudents);
+    group = qobject_cast<TDBEditEh *>(dlg->EditorOf(col(w, "GROUP_CODE")));
+    EXPECT_FALSE(group->isReadOnly());
+    group->selectAll();
+    typeText(group, "НОВ-1");
+    EXPECT_EQ(w->fdsStudent->fieldByName("GROUP_CODE").asString(), "НОВ-1");
+    w->fdsStudent->cancel();
     dlg.reset();
     closeModule(w);
 }
