@@ -26,7 +26,7 @@ void DataSetPrivate::clearEditBuffer() {
     editModifiedAny = false;
 }
 
-const uint8_t *DataSetPrivate::readRefreshed(const QString &sql) {
+bool DataSetPrivate::readStoredRecord(const QString &sql, const std::function<void(Statement *)> &use) {
     Statement *st = writeStatement(sql);
     ITransaction *h = requireTransaction(writeTransaction());
     st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, true); });
@@ -36,8 +36,15 @@ const uint8_t *DataSetPrivate::readRefreshed(const QString &sql) {
     if (status.failed())
         throwStatus(status.get(), st->connection(), sql);
     if (rc != IStatus::RESULT_OK)
-        return nullptr;
-    return packEdit(&st->output(), st->outBuffer());
+        return false;
+    use(st);
+    return true;
+}
+
+const uint8_t *DataSetPrivate::readRefreshed(const QString &sql) {
+    const uint8_t *packed = nullptr;
+    readStoredRecord(sql, [&](Statement *st) { packed = packEdit(&st->output(), st->outBuffer()); });
+    return packed;
 }
 
 QString DataSetPrivate::withConflictCheck(const QString &sql) const {
@@ -162,51 +169,43 @@ bool DataSetPrivate::storedRecordDiffers(QStringList &stored) {
     const WriteTarget target = writeTarget();
     if (target.columns.isEmpty())
         return false;
-    Statement *st = writeStatement(sql);
-    ITransaction *h = requireTransaction(writeTransaction());
-    st->bind(h, [this](const QString &name, bool &found) { return writeParam(name, found, true); });
-    CursorHandle rs(st->openCursor(h), st->connection());
-    Status status;
-    const int rc = rs->fetchNext(&status, st->outBuffer());
-    if (status.failed())
-        throwStatus(status.get(), st->connection(), sql);
-    if (rc != IStatus::RESULT_OK)
-        return false;  // gone: the delete itself says so
-    const RowLayout &out = st->output();
-    const uint8_t *read = rows[size_t(cur)];
     bool differs = false;
-    for (const WriteColumn &w : target.columns) {
-        const TFIBField *f = fieldNamed(w.field);
-        if (!f || f->fieldKind() != TFieldKind::fkData)
-            continue;
-        const int col = colOf[size_t(f->index())];
-        const ColumnDesc &desc = layout.col(col);
-        const int oc = out.indexOf(desc.name);
-        if (oc < 0)
-            continue;
-        const ValueRef now = out.refMessage(st->outBuffer(), oc);
-        const ValueRef was = layout.refPacked(read, col);
-        const bool blob = desc.sqlType == kSqlBlob;
-        const QVariant nowValue = now.null || blob ? QVariant() : decodeValue(out.col(oc), now, cs);
-        const QVariant wasValue = was.null || blob ? QVariant() : decodeValue(desc, was, cs);
-        // A blob written anew gets a new id.
-        const bool same = now.null || was.null ? now.null == was.null
-                          : blob ? now.length == was.length && memcmp(now.data, was.data, now.length) == 0
-                                 : nowValue == wasValue;
-        QString line = f->displayLabel().replace(QLatin1Char('|'), QLatin1Char(' ')) + QStringLiteral(": ");
-        if (blob)
-            line += now.null ? QStringLiteral("(пусто)") : QStringLiteral("(данные)");
-        else
-            line += storedText(nowValue);
-        if (!same) {
-            differs = true;
-            line += QStringLiteral(" (было: %1)")
-                        .arg(blob ? (was.null ? QStringLiteral("(пусто)") : QStringLiteral("другие данные"))
-                                  : storedText(wasValue));
+    const bool found = readStoredRecord(sql, [&](Statement *st) {
+        const RowLayout &out = st->output();
+        const uint8_t *read = rows[size_t(cur)];
+        for (const WriteColumn &w : target.columns) {
+            const TFIBField *f = fieldNamed(w.field);
+            if (!f || f->fieldKind() != TFieldKind::fkData)
+                continue;
+            const int col = colOf[size_t(f->index())];
+            const ColumnDesc &desc = layout.col(col);
+            const int oc = out.indexOf(desc.name);
+            if (oc < 0)
+                continue;
+            const ValueRef now = out.refMessage(st->outBuffer(), oc);
+            const ValueRef was = layout.refPacked(read, col);
+            const bool blob = desc.sqlType == kSqlBlob;
+            const QVariant nowValue = now.null || blob ? QVariant() : decodeValue(out.col(oc), now, cs);
+            const QVariant wasValue = was.null || blob ? QVariant() : decodeValue(desc, was, cs);
+            // A blob written anew gets a new id.
+            const bool same = now.null || was.null ? now.null == was.null
+                              : blob ? now.length == was.length && memcmp(now.data, was.data, now.length) == 0
+                                     : nowValue == wasValue;
+            QString line = f->displayLabel().replace(QLatin1Char('|'), QLatin1Char(' ')) + QStringLiteral(": ");
+            if (blob)
+                line += now.null ? QStringLiteral("(пусто)") : QStringLiteral("(данные)");
+            else
+                line += storedText(nowValue);
+            if (!same) {
+                differs = true;
+                line += QStringLiteral(" (было: %1)")
+                            .arg(blob ? (was.null ? QStringLiteral("(пусто)") : QStringLiteral("другие данные"))
+                                      : storedText(wasValue));
+            }
+            stored << line;
         }
-        stored << line;
-    }
-    return differs;
+    });
+    return found && differs;  // a record gone: the delete itself says so
 }
 
 } // namespace fib::detail

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Private part of TpFIBDataSet.
 #include "../TpFIBDataSet.h"
 #include "datasetsql.h"
@@ -187,6 +188,9 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     // The active record packed with the values the refresh statement returns; nullptr when it
     // finds no row.
     const uint8_t *readRefreshed(const QString &sql);
+    // Runs the record's refresh statement and, when it finds the record, hands the statement
+    // (its output holds the stored values) to `use`; false when the record is gone.
+    bool readStoredRecord(const QString &sql, const std::function<void(Statement *)> &use);
     // The update with its assigned columns compared with their values as read.
     QString withConflictCheck(const QString &sql) const;
     // Whether a record with the active record's key values is in the table (false when unknown).
