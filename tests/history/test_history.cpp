@@ -372,53 +372,53 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
 }
 
 // The history names a record by its table's primary key in the key's order: a dataset that lists
-// its key fields in another order (subject before speciality) still finds its record's changes.
+// its key fields in another order (subject before student) still finds its record's changes.
 TEST(History, RecordHistoryFollowsThePrimaryKeyOrderNotTheDatasets) {
     auto db = sysdba();
-    const Rows first = rows(*db, QStringLiteral("select first 1 SPEC, SUBJECT_ID, MIN_SCORE from SPEC_EGE order by SPEC, SUBJECT_ID"));
+    const Rows first = rows(*db, QStringLiteral("select first 1 STUDENT_ID, SUBJECT_ID, SCORE from EGE order by STUDENT_ID, SUBJECT_ID"));
     ASSERT_EQ(first.size(), 1);
-    const QString spec = first[0][0].toString();
+    const int student = first[0][0].toInt();
     const int subject = first[0][1].toInt();
     const QVariant before = first[0][2];
-    const int changed = before.isNull() ? 41 : before.toInt() + 1;
+    const int changed = before.isNull() ? 41 : (before.toInt() >= 100 ? 99 : before.toInt() + 1);
 
     TpFIBDataSet ds;
     ds.setDatabase(db.get());
-    ds.setSelectSQL(QStringLiteral("select SUBJECT_ID, SPEC, MIN_SCORE from SPEC_EGE where SPEC = :S and SUBJECT_ID = :J"));
-    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("SPEC_EGE");
-    ds.autoUpdateOptions().KeyFields = QStringLiteral("SUBJECT_ID;SPEC");
+    ds.setSelectSQL(QStringLiteral("select SUBJECT_ID, STUDENT_ID, SCORE from EGE where STUDENT_ID = :S and SUBJECT_ID = :J"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("EGE");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("SUBJECT_ID;STUDENT_ID");
     ds.setAutoCommit(true);
-    ds.setParamValue(QStringLiteral("S"), spec);
+    ds.setParamValue(QStringLiteral("S"), student);
     ds.setParamValue(QStringLiteral("J"), subject);
     ds.open();
     ds.edit();
-    ds.fieldByName(QStringLiteral("MIN_SCORE")).setValue(changed);
+    ds.fieldByName(QStringLiteral("SCORE")).setValue(changed);
     ds.post();
     ds.edit();
-    ds.fieldByName(QStringLiteral("MIN_SCORE")).setValue(before);
+    ds.fieldByName(QStringLiteral("SCORE")).setValue(before);
     ds.post();
 
-    EXPECT_EQ(kw::history::KeyColumnsOf(db.get(), QStringLiteral("SPEC_EGE")), QStringList({"SPEC", "SUBJECT_ID"}));
+    EXPECT_EQ(kw::history::KeyColumnsOf(db.get(), QStringLiteral("EGE")), QStringList({"STUDENT_ID", "SUBJECT_ID"}));
     QString table, key;
     ASSERT_TRUE(kw::history::RecordOf(&ds, table, key));
-    EXPECT_EQ(table, QStringLiteral("SPEC_EGE"));
-    EXPECT_EQ(key, spec + QStringLiteral("|") + QString::number(subject));
+    EXPECT_EQ(table, QStringLiteral("EGE"));
+    EXPECT_EQ(key, QString::number(student) + QStringLiteral("|") + QString::number(subject));
     TfrmRecordHistory w(db.get(), table, key);
     TpFIBDataSet *h = w.fdsHistory;
     h->fetchAll();
     const int field = h->findField(QStringLiteral("FIELD_NAME"))->index();
     const int newValue = h->findField(QStringLiteral("NEW_VALUE"))->index();
     ASSERT_GE(h->recordCount(), 2);
-    EXPECT_EQ(h->value(0, field).toString(), QStringLiteral("MIN_SCORE"));
+    EXPECT_EQ(h->value(0, field).toString(), QStringLiteral("SCORE"));
     EXPECT_EQ(h->value(1, newValue).toString(), QString::number(changed));
 
     // A dataset without the key's columns among its fields has no record to name.
     TpFIBDataSet partial;
     partial.setDatabase(db.get());
-    partial.setSelectSQL(QStringLiteral("select SUBJECT_ID, MIN_SCORE from SPEC_EGE where SPEC = :S and SUBJECT_ID = :J"));
-    partial.autoUpdateOptions().UpdateTableName = QStringLiteral("SPEC_EGE");
+    partial.setSelectSQL(QStringLiteral("select SUBJECT_ID, SCORE from EGE where STUDENT_ID = :S and SUBJECT_ID = :J"));
+    partial.autoUpdateOptions().UpdateTableName = QStringLiteral("EGE");
     partial.autoUpdateOptions().KeyFields = QStringLiteral("SUBJECT_ID");
-    partial.setParamValue(QStringLiteral("S"), spec);
+    partial.setParamValue(QStringLiteral("S"), student);
     partial.setParamValue(QStringLiteral("J"), subject);
     partial.open();
     EXPECT_FALSE(kw::history::RecordOf(&partial, table, key));

@@ -562,9 +562,9 @@ TEST(Discipline, WorkProgrammesChangeTheCompetenceOfOneSpecialityOnly) {
     if (added)
         a.exec("insert into COMPETENCE (SPEC_ID, CODE, TEXT) values (:S, :C, 'Компетенция другой специальности')",
                {{"S", other}, {"C", c1}});
-    for (const int spec : {230100, other})
+    for (const int speciality : {230100, other})
         a.exec("insert into DIS_COMP (DIS_CODE, COMPETENCE_CODE, SPEC_ID) values (:D, :C, :S)",
-               {{"D", kTwoPlans}, {"C", c1}, {"S", spec}});
+               {{"D", kTwoPlans}, {"C", c1}, {"S", speciality}});
     auto rows = [&] {
         return a.value("select list(R, ',') from (select COMPETENCE_CODE || ' ' || SPEC_ID R from DIS_COMP"
                        " where DIS_CODE = :D order by SPEC_ID, 1)",
