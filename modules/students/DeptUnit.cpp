@@ -698,14 +698,24 @@ void TfrmDept::fdsMovementNewRecord(TpFIBDataSet &ds) {
         ds.fieldByName(QStringLiteral("STUDENT_ID")).setValue(fdsDepts->fieldValue(QStringLiteral("ID")));
 }
 
+TfrmDept::PendingEntry TfrmDept::pendingEntry() const {
+    if (!dsPays->isEditing() || CurrentRoleName() != QLatin1String("KASSA"))
+        return PendingEntry::None;
+    if (dsPays->fieldByName(QStringLiteral("AMOUNT")).isNull() || dsPays->fieldByName(QStringLiteral("PAY_DATE")).isNull())
+        return PendingEntry::Incomplete;
+    return PendingEntry::Complete;
+}
+
+bool TfrmDept::askToConfirmEntry() {
+    return Confirm(QStringLiteral("Есть неподтвержденная запись! Подтвердить?"), this);
+}
+
 void TfrmDept::ConfirmPendingEntry() {
     static bool asking = false;
-    if (asking || !dsPays->isEditing() || CurrentRoleName() != QLatin1String("KASSA"))
-        return;
-    if (dsPays->fieldByName(QStringLiteral("AMOUNT")).isNull() || dsPays->fieldByName(QStringLiteral("PAY_DATE")).isNull())
+    if (asking || pendingEntry() != PendingEntry::Complete)
         return;
     const QScopedValueRollback guard(asking, true);
-    if (Confirm(QStringLiteral("Есть неподтвержденная запись! Подтвердить?"), this)) {
+    if (askToConfirmEntry()) {
         try {
             dsPays->post();
         } catch (const std::exception &e) {
@@ -715,18 +725,20 @@ void TfrmDept::ConfirmPendingEntry() {
 }
 
 void TfrmDept::ResolvePendingEntry() {
-    if (!dsPays->isEditing() || CurrentRoleName() != QLatin1String("KASSA"))
-        return;
-    if (dsPays->fieldByName(QStringLiteral("AMOUNT")).isNull() || dsPays->fieldByName(QStringLiteral("PAY_DATE")).isNull()) {
+    switch (pendingEntry()) {
+    case PendingEntry::None: return;
+    case PendingEntry::Incomplete:
         if (!dsPays->modified())
             return;  // nothing typed: the new row just goes
         // Half an entry is no payment: it is neither stored nor dropped unseen.
         throw EDatabaseError(QStringLiteral("Платёж не сохранён: укажите дату и сумму или отмените запись клавишей Esc."));
+    case PendingEntry::Complete:
+        if (askToConfirmEntry())
+            dsPays->post();  // a refused post keeps the cashier on this student, her entry still in edit
+        else
+            dsPays->cancel();
+        return;
     }
-    if (Confirm(QStringLiteral("Есть неподтвержденная запись! Подтвердить?"), this))
-        dsPays->post();  // a refused post keeps the cashier on this student, her entry still in edit
-    else
-        dsPays->cancel();
 }
 
 void TfrmDept::OrderPick(TDBGridEh &, TColumnEh *, QWidget *editor, bool &handled) {

@@ -170,6 +170,11 @@ public:
     void ConfirmPendingEntry();
     // Before another student is shown: the pending entry posted on "Да", discarded on "Нет".
     void ResolvePendingEntry();
+    // The cashier's entry waiting in edit: none (another role, nothing in edit), one without its
+    // date or amount, or one to be confirmed.
+    enum class PendingEntry { None, Incomplete, Complete };
+    PendingEntry pendingEntry() const;
+    bool askToConfirmEntry();
     void DBGridEh1GetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
     void DBGridEhPayGetCellParams(TDBGridEh &grid, TColumnEh *column, TCellParamsEh &p);
 
