@@ -939,26 +939,23 @@ void TDBGridEh::mousePressEvent(QMouseEvent *e) {
     const QModelIndex idx = indexAt(e->position().toPoint());
     const bool wasCurrent = idx.isValid() && idx == currentIndex();
     QTableView::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton && idx.isValid() && currentIndex() == idx && state() != EditingState) {
-        // A click on a list cell's drop-down button (the right edge of the cell) opens the list
-        // at once, as the button says, not after a second and third click.
-        TColumnEh *col = columnAtLogical(idx.column());
-        const QRect r = visualRect(idx);
-        if (col && col->HasDropDown() && !col->IsReadOnly() && e->position().toPoint().x() >= r.right() - 16 &&
-            edit(idx, QAbstractItemView::AllEditTriggers, nullptr)) {
-            if (auto *list = qobject_cast<QComboBox *>(m_editor.data()))
-                list->showPopup();
-            return;
-        }
+    if (e->button() != Qt::LeftButton || !idx.isValid() || currentIndex() != idx)
+        return;
+    TColumnEh *col = columnAtLogical(idx.column());
+    if (!col)
+        return;
+    const QRect r = visualRect(idx);
+    const QPoint at = e->position().toPoint();
+    // A click on a list cell's drop-down button opens the list at once, as the button says, not
+    // after a second and third click.
+    if (col->HasDropDown() && !col->IsReadOnly() && state() != EditingState && DropDownButtonRect(r).contains(at) &&
+        edit(idx, QAbstractItemView::AllEditTriggers, nullptr)) {
+        if (auto *list = qobject_cast<QComboBox *>(m_editor.data()))
+            list->showPopup();
+        return;
     }
-    if (e->button() == Qt::LeftButton && idx.isValid() && currentIndex() == idx) {
-        TColumnEh *col = columnAtLogical(idx.column());
-        if (col && col->ShowsCheckbox()) {
-            const QRect r = visualRect(idx);
-            if (wasCurrent || std::abs(e->position().toPoint().x() - r.center().x()) <= 8)
-                toggleCheckbox(idx);
-        }
-    }
+    if (col->ShowsCheckbox() && (wasCurrent || std::abs(at.x() - r.center().x()) <= 8))
+        toggleCheckbox(idx);
 }
 
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *e) {

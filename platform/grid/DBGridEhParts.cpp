@@ -477,6 +477,10 @@ int TDBGridEhFooter::rowHeight() const {
     return QFontMetrics(f).height() + 6;
 }
 
+QRect DropDownButtonRect(const QRect &cell) {
+    return QRect(cell.right() - 15, cell.top() + 1, 15, std::max(0, cell.height() - 2));
+}
+
 QRect TDBGridEhFooter::cellRect(int logical, int footerRow, QRect *area) const {
     const int vx = m_grid->viewport()->x() - x();
     auto *h = m_grid->horizontalHeader();
@@ -737,7 +741,7 @@ void TDBGridEhDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     if ((col->AlwaysShowEditButton || currentCell) && col->HasDropDown() && !col->IsReadOnly()) {
         QStyleOptionComboBox ob;
-        const QRect br(rect.right() - 15, rect.top() + 1, 15, std::max(0, rect.height() - 2));
+        const QRect br = DropDownButtonRect(rect);
         ob.rect = br;
         ob.state = QStyle::State_Enabled;
         ob.subControls = QStyle::SC_ComboBoxArrow;

@@ -128,6 +128,9 @@ private:
     QToolButton *m_filterButton;
 };
 
+// Where a list cell's drop-down button is drawn and clicked, in the cell's rectangle.
+QRect DropDownButtonRect(const QRect &cell);
+
 class TDBGridEhDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
