@@ -284,13 +284,7 @@ TEST(GridNested, EveryLevelEditsInPlaceAndPosts) {
     EXPECT_EQ(lc.recordCount(), before);
 }
 
-// The values of a dataset's current record, field by field.
-QStringList recordValues(TpFIBDataSet &ds) {
-    QStringList out;
-    for (int k = 0; k < ds.fieldCount(); ++k)
-        out << ds.field(k)->fieldName() + '=' + ds.field(k)->asString();
-    return out;
-}
+using kalmora::test::recordValues;
 
 // Sends a key to whatever has the keyboard focus, as the keyboard does.
 void typeKey(Qt::Key key, const QString &text = QString()) {

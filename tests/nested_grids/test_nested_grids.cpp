@@ -54,10 +54,7 @@ void showPagesOf(QWidget *w, QWidget *top) {
 }
 
 QStringList recordValues(TpFIBDataSet *ds) {
-    QStringList out;
-    for (int k = 0; k < ds->fieldCount(); ++k)
-        out << ds->field(k)->fieldName() + '=' + ds->field(k)->asString();
-    return out;
+    return kalmora::test::recordValues(*ds);
 }
 
 // Gives an empty dataset rows by moving its masters (a student list under its group).

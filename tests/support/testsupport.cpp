@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "TFIBField.h"
 #include "TpFIBDataSet.h"
 #include "clock.h"
 
@@ -109,6 +110,13 @@ AdminConnection::AdminConnection(const QString &databaseName) {
     db.setDatabaseName(databaseName);
     db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
     db.open();
+}
+
+QStringList recordValues(const TpFIBDataSet &ds) {
+    QStringList out;
+    for (int k = 0; k < ds.fieldCount(); ++k)
+        out << ds.field(k)->fieldName() + QLatin1Char('=') + ds.field(k)->asString();
+    return out;
 }
 
 QList<QVariantList> selectRows(TpFIBDatabase &db, const QString &sql, const QVariantMap &params) {

@@ -3,6 +3,8 @@
 // the server's SYSDBA credentials and an administrator's connection, server users of roles,
 // extra databases, the private home folder, and running the tools that read exported files.
 #include "TpFIBDatabase.h"
+
+class TpFIBDataSet;
 #include "messages.h"
 
 #include <QDateTime>
@@ -48,6 +50,10 @@ public:
 // The rows a select gives, every field's value in order, read in the connection's default
 // transaction as it stands (a snapshot transaction keeps its snapshot; nothing is committed).
 QList<QVariantList> selectRows(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {});
+
+// The dataset's current record, field by field ("NAME=value"), as it stands in memory (the
+// values being edited included): to tell that a record was left untouched.
+QStringList recordValues(const TpFIBDataSet &ds);
 
 // A server user made by a test, with the role it is a member of (none when empty).
 struct ServerUser {
