@@ -108,7 +108,7 @@ TdmCommonData::TdmCommonData(const QStringList &arguments, QObject *parent)
     GetCurrentYear->setObjectName(QStringLiteral("GetCurrentYear"));
     GetCurrentYear->setDatabase(pFIBDatabase1);
     GetCurrentYear->setTransaction(pFIBTransaction1);
-    GetCurrentYear->setSQL(QStringLiteral("select gen_id(c_y,0) cy from rdb$database"));
+    GetCurrentYear->setSQL(QStringLiteral("select ACADEMIC_YEAR() cy from rdb$database"));
 
     pFIBStoredProc1 = new TpFIBStoredProc(this);
     pFIBStoredProc1->setObjectName(QStringLiteral("pFIBStoredProc1"));

@@ -168,6 +168,21 @@ void Autolist(TDBGridEh &, TColumnEh *, QWidget *editor, bool &) {
     FillColumnPickList(editor, QString(), QString(), false, QStringLiteral(" 1=1 "));
 }
 
+bool IsMedicalOffice() { return CurrentRoleName().toUpper() == QLatin1String("MEDIC"); }
+
+void ReadThroughView(TpFIBDataSet *ds, const QString &select, const QString &view, const QStringList &writable) {
+    TAutoUpdateOptions &o = ds->autoUpdateOptions();
+    const QString key = o.KeyFields.isEmpty() ? QStringLiteral("ID") : o.KeyFields;
+    QStringList set;
+    for (const QString &c : writable)
+        set << c + QStringLiteral(" = :") + c;
+    ds->setSelectSQL(select);
+    o.UpdateTableName = view;
+    ds->setUpdateSQL(QStringLiteral("UPDATE %1 SET %2\nWHERE %3 = :OLD_%3").arg(view, set.join(QStringLiteral(", ")), key));
+    ds->setInsertSQL(QString());
+    ds->setDeleteSQL(QString());
+}
+
 int DepartmentOfUser(const QString &userName) {
     const QString part = userName.mid(4, 3);
     if (part.isEmpty())

@@ -3,12 +3,14 @@
 #include <QUrl>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QWidget;
 class TColumnEh;
 class TDBGridEh;
 class TpFIBDatabase;
+class TpFIBDataSet;
 
 // Moves each of red, green and blue towards 255 by `percent` of the distance, rounded to the
 // nearest integer with halves rounded up.
@@ -45,6 +47,15 @@ void FillColumnPickListFromTable(QObject *Sender, const QString &FieldName, cons
 
 // The shared edit-button-down handler "Autolist": FillColumnPickList(Sender, "", "", false, " 1=1 ").
 void Autolist(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
+
+// Whether the connection works as the medical office (role MEDIC), which reads students and staff
+// only through the views STUDENT_MEDIC and PERSON_MEDIC: names and fluorography.
+bool IsMedicalOffice();
+
+// Makes DS read with SELECT and write through VIEW, a view of its table's columns that the role
+// uses instead of the table: updates write only the WRITABLE columns of the row with the dataset's
+// key, and nothing is inserted or deleted.
+void ReadThroughView(TpFIBDataSet *ds, const QString &select, const QString &view, const QStringList &writable);
 
 // The department number of a database user: characters 5 to 7 of the name ("KAF_101" → 101);
 // 0 when they are not all digits (no department).

@@ -56,7 +56,7 @@ TfrmChat::TfrmChat(TkwFIBChat *chat)
 
     fdsChat = new TpFIBDataSet(this);
     fdsChat->setObjectName(QStringLiteral("fdsChat"));
-    fdsChat->setSelectSQL(QStringLiteral("select * from chat\nwhere 1=1\norder by stamp desc"));
+    fdsChat->setSelectSQL(QStringLiteral("select * from chat_inbox\nwhere 1=1\norder by stamp desc"));
     fdsChat->setReadOnly(true);
     fdsChat->conditions().add(QStringLiteral("Сегодня"), QStringLiteral("stamp>=current_date"), true);
     fdsChat->conditions().add(QStringLiteral("Мои и мне$"),

@@ -416,6 +416,15 @@ execute procedure TMP$GRANT_ITEMS ('PREP', 4, '');
 execute procedure TMP$GRANT_ITEMS ('PREP', 6, '1');
 execute procedure TMP$GRANT_ITEMS ('PREP', 11, '');
 execute procedure TMP$GRANT_ITEMS ('PREP', 15, '');
+execute procedure TMP$GRANT_ITEMS ('KADRY', 1, '');
+execute procedure TMP$GRANT_ITEMS ('KADRY', 2, '');
+execute procedure TMP$GRANT_ITEMS ('UMU', 4, '');
+execute procedure TMP$GRANT_ITEMS ('UMU', 5, '');
+execute procedure TMP$GRANT_ITEMS ('UMU', 11, '');
+execute procedure TMP$GRANT_ITEMS ('UMU', 15, '');
+execute procedure TMP$GRANT_ITEMS ('BIBLIO', 17, '');
+execute procedure TMP$GRANT_ITEMS ('PRIEM', 8, '');
+execute procedure TMP$GRANT_ITEMS ('PRIEM', 12, '1,2,3,4,5,6,7,8,9,10,12,41,42,43');
 
 drop procedure TMP$GRANT_ITEMS;
 

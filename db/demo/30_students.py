@@ -458,7 +458,8 @@ def main():
     password = os.environ.get("KALMORA_DEMO_PASSWORD", "")
     if password:
         users = [(f"KW_{role}", role) for role in
-                 ("RECTOR", "MEDIC", "SECRETARY", "KASSA", "OK_STUDENT", "KAFEDRA", "PREP")]
+                 ("RECTOR", "MEDIC", "SECRETARY", "KASSA", "OK_STUDENT", "KAFEDRA", "PREP",
+                  "KADRY", "UMU", "BIBLIO", "PRIEM")]
         # A dean's office of faculty 100: characters 5-7 of the name restrict it to that unit.
         users.append(("DEAN100", "SECRETARY"))
         for user, role in users:

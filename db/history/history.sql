@@ -152,5 +152,3 @@ grant select on HISTORY_FIELD to procedure HISTORY_LIST;
 grant execute on procedure HISTORY_MAY_READ to procedure HISTORY_LIST;
 grant execute on procedure HISTORY_LIST to PUBLIC;
 grant execute on procedure HISTORY_MAY_READ to PUBLIC;
-grant select on HISTORY to RECTOR;
-grant select on HISTORY_FIELD to RECTOR;

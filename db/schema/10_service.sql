@@ -10,7 +10,9 @@ create domain D_BOOL as smallint check (value is null or value in (0, 1));
 
 /* ---- Generators ------------------------------------------------------------------- */
 
-/* The current academic year (read with gen_id(c_y,0), never advanced by the program). */
+/* The current academic year, never advanced by the program: only the administrator moves it.
+   Every office reads it through the function ACADEMIC_YEAR() below, which needs no right on the
+   sequence (the right to read a sequence is the right to move it). */
 create sequence C_Y;
 /* Students and staff share one identifier space. */
 create sequence GEN_PERSON_ID;
@@ -41,6 +43,13 @@ begin
   if (last_pos < first_pos) then
     return '';
   return substring(s from first_pos for minvalue(last_pos - first_pos + 1, 80));
+end^
+
+/* ACADEMIC_YEAR() — the current academic year (the year of its 1 September): the value of C_Y. */
+create function ACADEMIC_YEAR returns integer
+as
+begin
+  return gen_id(C_Y, 0);
 end^
 
 set term ; ^

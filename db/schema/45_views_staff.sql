@@ -22,4 +22,4 @@ select pps.ID, pps.FIO, d.CODE, d.NAME, d.SPEC_ID, d.CHAIR
   from LOAD l
   join PPS on pps.ID = l.PERSON_ID
   join DISCIPLINE d on d.CODE = l.DIS_CODE
- where l.YEAR_ = gen_id(C_Y, 0);
+ where l.YEAR_ = ACADEMIC_YEAR();

@@ -1,7 +1,7 @@
 /* Procedures of the staff side: the plans the groups study by (GROUP_PLAN and the view
    APLAN), the week counts of an academic calendar (CALC_COURSE), the hours of a work
-   programme (GET_HDIS) and of a plan (GET_PDIS), and the rebuilding of the teaching load
-   (UPDATE_LOAD2).
+   programme (GET_HDIS) and of a plan (GET_PDIS). The rebuilding of the teaching load
+   (UPDATE_LOAD2) is in db/rights/objects.sql, since a department rebuilds only its own rows.
 
    Kinds of lessons (DIC$LESSON_FORM ids) counted by GET_HDIS and GET_PDIS:
      1 lectures, 2 laboratory works, 3 practical lessons, 4 seminars, 5 КСР (guided
@@ -164,100 +164,6 @@ begin
   suspend;
 end^
 
-/* UPDATE_LOAD2(Y) — rebuilds the teaching load (LOAD) of academic year Y from the plans
-   the groups study by (GROUP_PLAN(Y)).
-   For each group on course c of its plan, every PDH row of that plan with H > 0 in
-   semester 2c-1 (first half of the year, H1) or 2c (second half, H2) gives one load row:
-   YEAR_ = Y, the discipline, the kind of lesson, AUDIENCE = the group's code, S = the
-   semester, CITY, FO (form of study) and ST_COUNT from the group, COURSE = c, PLAN_CODE,
-   CHAIR = the discipline's department. A graduation thesis (kind -200) is supervised per
-   student: it gives one row per student of the group, AUDIENCE "code №1", "code №2" ...,
-   ST_COUNT 1, each with the plan's hours.
-   Rows that exist already keep PERSON_ID, TAG, STUDENT_ID and SUBJECT and get the new
-   values of the other columns. Rows of year Y that the plans no longer give are deleted
-   when nobody has been assigned to them; rows with a teacher, stream, student or theme
-   are kept with zero hours (they are not shown, and come back with their assignment
-   when the plans give them again). Other years are not touched.
-   Inputs: Y. Outputs: none. */
-create procedure UPDATE_LOAD2 (Y integer)
-as
-declare group_code varchar(10);
-declare plan_code varchar(30);
-declare course smallint;
-declare city varchar(2);
-declare fo varchar(3);
-declare st_count integer;
-declare dis_code varchar(30);
-declare lesson_form integer;
-declare s smallint;
-declare h integer;
-declare chair integer;
-declare n integer;
-begin
-  delete from LOAD_NEW;
-  for select gp.GROUP_CODE, gp.PLAN_CODE, gp.SCHOOL_YEAR, coalesce(sg.CITY, ' '), sg.FORM, coalesce(sg.ST_COUNT, 0)
-        from GROUP_PLAN(:y) gp
-        join STUDENT_GROUP sg on sg.CODE = gp.GROUP_CODE
-        into :group_code, :plan_code, :course, :city, :fo, :st_count
-  do
-  begin
-    for select h.DIS_CODE, h.LESSON_FORM, h.S, h.H, d.CHAIR
-          from PDH h
-          join DISCIPLINE d on d.CODE = h.DIS_CODE
-         where h.PLAN_CODE = :plan_code and h.S in (2 * :course - 1, 2 * :course) and h.H > 0
-          into :dis_code, :lesson_form, :s, :h, :chair
-    do
-    begin
-      if (lesson_form = -200) then
-      begin
-        n = 1;
-        while (n <= st_count) do
-        begin
-          insert into LOAD_NEW (YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S, CITY, COURSE, PLAN_CODE,
-                                ST_COUNT, H1, H2, CHAIR, FO)
-            values (:y, :dis_code, :lesson_form, :group_code || ' №' || :n, :s, :city, :course, :plan_code,
-                    1, iif(mod(:s, 2) = 1, :h, 0), iif(mod(:s, 2) = 0, :h, 0), :chair, :fo);
-          n = n + 1;
-        end
-      end
-      else
-        insert into LOAD_NEW (YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S, CITY, COURSE, PLAN_CODE,
-                              ST_COUNT, H1, H2, CHAIR, FO)
-          values (:y, :dis_code, :lesson_form, :group_code, :s, :city, :course, :plan_code,
-                  :st_count, iif(mod(:s, 2) = 1, :h, 0), iif(mod(:s, 2) = 0, :h, 0), :chair, :fo);
-    end
-  end
-
-  merge into LOAD l
-  using LOAD_NEW n
-     on l.YEAR_ = n.YEAR_ and l.DIS_CODE = n.DIS_CODE and l.LESSON_FORM = n.LESSON_FORM
-    and l.AUDIENCE = n.AUDIENCE and l.S = n.S
-  /* Only rows that changed are written: a rebuild of an unchanged year leaves no record versions behind. */
-  when matched and (l.CITY is distinct from n.CITY or l.COURSE is distinct from n.COURSE
-                    or l.PLAN_CODE is distinct from n.PLAN_CODE or l.ST_COUNT is distinct from n.ST_COUNT
-                    or l.H1 is distinct from n.H1 or l.H2 is distinct from n.H2
-                    or l.CHAIR is distinct from n.CHAIR or l.FO is distinct from n.FO) then update set
-    CITY = n.CITY, COURSE = n.COURSE, PLAN_CODE = n.PLAN_CODE, ST_COUNT = n.ST_COUNT,
-    H1 = n.H1, H2 = n.H2, CHAIR = n.CHAIR, FO = n.FO
-  when not matched then insert (YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S, CITY, COURSE, PLAN_CODE,
-                                ST_COUNT, H1, H2, CHAIR, FO)
-    values (n.YEAR_, n.DIS_CODE, n.LESSON_FORM, n.AUDIENCE, n.S, n.CITY, n.COURSE, n.PLAN_CODE,
-            n.ST_COUNT, n.H1, n.H2, n.CHAIR, n.FO);
-
-  delete from LOAD l
-   where l.YEAR_ = :y
-     and l.PERSON_ID is null and l.TAG is null and l.STUDENT_ID is null and l.SUBJECT is null
-     and not exists (select 1 from LOAD_NEW n
-                      where n.YEAR_ = l.YEAR_ and n.DIS_CODE = l.DIS_CODE and n.LESSON_FORM = l.LESSON_FORM
-                        and n.AUDIENCE = l.AUDIENCE and n.S = l.S);
-  update LOAD l set H1 = 0, H2 = 0
-   where l.YEAR_ = :y and (l.H1 <> 0 or l.H2 <> 0)
-     and not exists (select 1 from LOAD_NEW n
-                      where n.YEAR_ = l.YEAR_ and n.DIS_CODE = l.DIS_CODE and n.LESSON_FORM = l.LESSON_FORM
-                        and n.AUDIENCE = l.AUDIENCE and n.S = l.S);
-  delete from LOAD_NEW;
-end^
-
 set term ; ^
 
 /* APLAN — the active plans: the plans (all columns of PLAN_) that groups study by in the
@@ -265,4 +171,4 @@ set term ; ^
 create view APLAN as
 select p.*
   from PLAN_ p
- where exists (select 1 from GROUP_PLAN(gen_id(C_Y, 0)) gp where gp.PLAN_CODE = p.CODE);
+ where exists (select 1 from GROUP_PLAN(ACADEMIC_YEAR()) gp where gp.PLAN_CODE = p.CODE);

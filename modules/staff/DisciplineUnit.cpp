@@ -49,7 +49,7 @@ const LookupList kComponents{.name = "DicComponentOfDiscipline",
                                        "DIC$COMPONENT_OF_DISCIPLINE",
                              .table = "DIC$COMPONENT_OF_DISCIPLINE"};
 const LookupList kTutors{.name = "fdsTutorlist",
-                         .select = "select id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' FIO\nfrom person",
+                         .select = "select id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' FIO\nfrom person_name",
                          .table = "PERSON"};
 const LookupList kChairs{.name = "fdsCairList",
                          .select = "select id, name from unit\nwhere name like '%афедра%'\norder by name||''",
@@ -72,7 +72,7 @@ const DataSetDef kDisciplines{
     .refreshWhere = "D.CODE = :OLD_CODE",
     .table = "DISCIPLINE",
     .keys = "CODE",
-    .conditions = {{.name = "PREP$", .text = "(select id from person where upper(login)=upper(current_user))=tutor"},
+    .conditions = {{.name = "PREP$", .text = "(select id from person_name where upper(login)=upper(current_user))=tutor"},
                    // The department's number is set when the window opens (see FormCreate).
                    {.name = "KAFEDRA$", .text = "1=1"}},
     .fields = {{.name = "CODE", .label = "Коды дисциплины|Код полный", .readOnly = true},

@@ -187,6 +187,15 @@ TfrmPersonnel::TfrmPersonnel() {
     resize(1300, 700);
 
     dsPerson = AddDataSet(this, kPerson);
+    // The medical office reads the staff through PERSON_MEDIC (names and fluorography; the other
+    // columns are empty there) and writes the fluorography only.
+    if (IsMedicalOffice()) {
+        ReadThroughView(dsPerson, QStringLiteral("SELECT PERSON.*\nFROM PERSON_MEDIC PERSON\nwhere /*FILTER*/ 1=1\norder by F,I,O"),
+                        QStringLiteral("PERSON_MEDIC"),
+                        {QStringLiteral("FLUORO"), QStringLiteral("FLU_PLACE"), QStringLiteral("FLU_N")});
+        if (TFIBCondition *working = dsPerson->conditions().find(QStringLiteral("Только работающие")))
+            working->text = QStringLiteral("POST_COUNT>0");
+    }
     dsPerson->autoUpdateOptions().WhenGetGenID = TWhenGetGenID::wgOnNewRecord;
     dsPerson->setUseFieldsRepository(true);
     dsPerson->AfterOpen = [this](TpFIBDataSet &ds) { dsPersonAfterOpen(ds); };
@@ -338,7 +347,7 @@ void TfrmPersonnel::FormCreate() {
     // 2. Person reports of the catalogue.
     BuildReportMenu(miPersonReports, 14, dmCommonData->pFIBDatabase1, [this](QAction *i) { N13Click(i); }, this);
     // 3. A medical officer sees the names and the fluorography, without the records.
-    m_medic = CurrentRoleName().toUpper() == QLatin1String("MEDIC");
+    m_medic = IsMedicalOffice();
     if (m_medic) {
         DBGridPerson->SetRowDetailPanelActive(false);
         const QString keep = QString::fromLatin1(kMedicFields);

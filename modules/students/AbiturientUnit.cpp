@@ -27,12 +27,12 @@ constexpr int kApplicantsBlock = 100;
 
 // The groups an application can name: those of the admission year, whether or not anybody has
 // applied to them yet.
-const char *const kAdmissionGroups = "START_YEAR = gen_id(C_Y, 0)";
+const char *const kAdmissionGroups = "START_YEAR = ACADEMIC_YEAR()";
 
 // ---- The tables that differ from the student window's ------------------------------------------
 
 const std::initializer_list<ConditionDef> kGroupConditions = {
-    {.name = "Абитуриенты", .text = "sg.start_year=gen_id(c_y,0)", .on = true},
+    {.name = "Абитуриенты", .text = "sg.start_year=ACADEMIC_YEAR()", .on = true},
     {.name = "Актуальные", .text = "st_count>0", .on = true}};
 
 const std::initializer_list<FieldDef> kGroupFields = {
@@ -50,7 +50,7 @@ const char *const kApplicantSelect =
     "where 1=1\norder by sg.code, F,I,O";
 
 const std::initializer_list<ConditionDef> kApplicantConditions = {
-    {.name = "Абитуриенты", .text = "start_year=gen_id(c_y,0)", .on = true},
+    {.name = "Абитуриенты", .text = "start_year=ACADEMIC_YEAR()", .on = true},
     {.name = "Зачисленные", .text = "infocheck=1", .on = true}};
 
 const std::initializer_list<FieldDef> kEGEFields = {
@@ -82,7 +82,7 @@ const TContingentTables &applicantTables() {
         d.table = "STUDENT_GROUP";
         d.keys = "CODE";
         d.insertSQL = "INSERT INTO STUDENT_GROUP(STREAM_CODE, CODE, FORM, DURATION, SPEC, ST_COUNT, START_YEAR) "
-                      "VALUES (:STREAM_CODE, :CODE, :FORM, :DURATION, :SPEC, :ST_COUNT, gen_id(c_y,0))";
+                      "VALUES (:STREAM_CODE, :CODE, :FORM, :DURATION, :SPEC, :ST_COUNT, ACADEMIC_YEAR())";
         d.updateSQL = "UPDATE STUDENT_GROUP SET STREAM_CODE = :STREAM_CODE, CODE = :CODE, FORM = :FORM, "
                       "DURATION = :DURATION, SPEC = :SPEC, ST_COUNT = :ST_COUNT WHERE CODE = :OLD_CODE";
         d.deleteSQL = "DELETE FROM STUDENT_GROUP WHERE CODE = :OLD_CODE";

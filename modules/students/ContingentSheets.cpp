@@ -53,7 +53,7 @@ constexpr int kDetailTag = 1;
 const char *const kSheetSelect =
     "select sheet.*,\nlf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.person_id\n ,d.code\n"
     "  from sheet\njoin dic$lesson_form lf on lf.id=sheet.lesson_form\njoin discipline d on d.code=sheet.dis_code\n"
-    "join person p on p.id=sheet.person_id\norder by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc";
+    "join person_name p on p.id=sheet.person_id\norder by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc";
 
 // The faculty of a sheet is the unit of its group's speciality; the group is the audience or
 // the part of it before "/", "*" or " №" (the forms the group mode accepts).
@@ -63,8 +63,8 @@ const char *const kSheetFaculty =
     "or sheet.audience starting with sg.code||'*' or sheet.audience like sg.code||' №%'))";
 
 const LookupList kPrep{.name = "fdsPrep",
-                       .select = "select distinct person.id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' fio  from person\n"
-                                 "join post on post.person_id=person.id\norder by 2",
+                       .select = "select p.id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' fio  from person_name p\n"
+                                 "where p.staff = 1\norder by 2",
                        .table = "POST"};
 
 const LookupList kMark{.name = "fdsMark", .select = "select * from dic$mark\norder by id||'!'", .table = "DIC$MARK"};
@@ -81,7 +81,7 @@ const DataSetDef kSheets{
                  " S = :S, PERSON_ID = :PERSON_ID, DATE_ = :DATE_ where ID = :OLD_ID",
     .master = "fdsStGroup",
     .tag = kDetailTag,
-    .conditions = {{.name = "Текущий год", .text = "year_=gen_id(c_y,0)", .on = true},
+    .conditions = {{.name = "Текущий год", .text = "year_=ACADEMIC_YEAR()", .on = true},
                    {.name = "$По группам",
                     .text = "audience = :code or audience starting with :code||'/'\r\n"
                             "or audience starting with :code||'*' or (sheet.audience like :code||' №%')",
@@ -137,7 +137,7 @@ const DataSetDef kProgress{
     .select = "select (SHEET.S + 1) / 2 KURS, SHEET.S, DIC$LESSON_FORM.NAME LESSON, DISCIPLINE.NAME DIS_NAME, SM.DATE_,\n"
               "sm.person_id, sm.sheet_id, sm.student_id,sm.mark\n\nfrom SM\njoin STUDENT on (SM.STUDENT_ID = STUDENT.ID)\n"
               "join SHEET on (SM.SHEET_ID = SHEET.ID)\njoin DISCIPLINE on (SHEET.DIS_CODE = DISCIPLINE.CODE)\n"
-              "join PERSON on (SM.PERSON_ID = PERSON.ID)\njoin DIC$LESSON_FORM on (SHEET.LESSON_FORM = DIC$LESSON_FORM.ID)\n"
+              "join PERSON_NAME PERSON on (SM.PERSON_ID = PERSON.ID)\njoin DIC$LESSON_FORM on (SHEET.LESSON_FORM = DIC$LESSON_FORM.ID)\n"
               "where STUDENT.ID = :ID\norder by KURS desc, S desc, DIC$LESSON_FORM.ID, DIS_NAME   ",
     .refreshWhere = "SM.SHEET_ID = :OLD_SHEET_ID and SM.STUDENT_ID = :OLD_STUDENT_ID",
     .table = "SM",
@@ -149,7 +149,7 @@ const DataSetDef kProgress{
     .masterLinks = "STUDENT_ID=ID",
     .tag = kDetailTag,
     .conditions = {{.name = "Долги", .text = "mark is null"},
-                   {.name = "Текущий год", .text = "sheet.year_=gen_id(c_y,0)", .on = true}},
+                   {.name = "Текущий год", .text = "sheet.year_=ACADEMIC_YEAR()", .on = true}},
     .fields = {{.name = "KURS", .label = "Курс", .readOnly = true},
                {.name = "S", .label = "Семестр", .readOnly = true},
                {.name = "LESSON", .label = "Вид занятия", .readOnly = true},

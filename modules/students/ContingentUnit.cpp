@@ -54,11 +54,21 @@ QString str(const char *s) { return QString::fromUtf8(s); }
 // of the list during the preparation.
 constexpr int kDetailTag = 1;
 
+#define STUDENT_GROUPS_JOINS                                                                            \
+    "join student_group sg on (sg.code=student.group_code or sg.code=student.group_code2 )\n"           \
+    "join dic$spec ds on ds.short_name=sg.spec\njoin unit on unit.id=ds.unit_id\nwhere 1=1\norder by sg.code, F,I,O\n"
+
 const char *const kStudentSelect =
     "SELECT\n    student.*,\n      (select sum(score) from ege where student_id=student.id) score,\n"
-    "  (select balans from pays2(student.ID,:date)) balans, sg.code\nFROM\n    STUDENT\n"
-    "join student_group sg on (sg.code=student.group_code or sg.code=student.group_code2 )\n"
-    "join dic$spec ds on ds.short_name=sg.spec\njoin unit on unit.id=ds.unit_id\nwhere 1=1\norder by sg.code, F,I,O\n";
+    "  (select balans from pays2(student.ID,:date)) balans, sg.code\nFROM\n    STUDENT\n" STUDENT_GROUPS_JOINS;
+
+// The medical office's list: the students as STUDENT_MEDIC shows them (names, groups and
+// fluorography), without the scores and balances it may not read.
+const char *const kStudentSelectMedic =
+    "SELECT\n    student.*,\n      cast(null as integer) score,\n"
+    "  cast(null as numeric(15, 2)) balans, sg.code\nFROM\n    STUDENT_MEDIC student\n" STUDENT_GROUPS_JOINS;
+
+#undef STUDENT_GROUPS_JOINS
 
 const DataSetDef kGroups{
     .name = "fdsStGroup",
@@ -386,6 +396,10 @@ void TfrmContingent::build(const TContingentTables &tables) {
     m_debtDate = kalmora::clock::today();
     fdsStGroup = AddDataSet(this, *tables.groups);
     fdsStudent = AddDataSet(this, *tables.students);
+    // The medical office reads the students through STUDENT_MEDIC and writes the fluorography only.
+    if (IsMedicalOffice() && tables.students == &kStudents)
+        ReadThroughView(fdsStudent, QString::fromUtf8(kStudentSelectMedic), QStringLiteral("STUDENT_MEDIC"),
+                        {QStringLiteral("FLUORO"), QStringLiteral("FLU_PLACE"), QStringLiteral("FLU_N")});
     fdsEGE = AddDataSet(this, tables.ege ? *tables.ege : kEGE);
     fdsAG = AddDataSet(this, tables.ag ? *tables.ag : kAG);
     pFIBDataSet1 = AddDataSet(this, kFamily);
@@ -648,7 +662,8 @@ TAction *TfrmContingent::ModuleAction() const {
 
 int TfrmContingent::ModuleTag() const { return kModuleTag; }
 
-bool TfrmContingent::HasMarksSheets() const { return true; }
+// The medical office reads no marks.
+bool TfrmContingent::HasMarksSheets() const { return !IsMedicalOffice(); }
 
 QList<TpFIBDataSet *> TfrmContingent::FacultyDataSets() const { return {fdsStGroup, fdsStudent, fdsSheet}; }
 
@@ -713,6 +728,9 @@ void TfrmContingent::FormCreate() {
     // aAccounts (Tag 43 is the account command) and the certificate follow the role table.
     CheckItemAction(module, aBill);
     CheckItemAction(module, aNewAccount);
+    // The medical office reads none of the student's records: no detail panel.
+    if (IsMedicalOffice())
+        DBGridStudents->SetRowDetailPanelActive(false);
     // 5. The debt date: today.
     DateTimePicker1->setDate(m_debtDate);
     FillOkinColumns(DBGridStudents);

@@ -246,7 +246,7 @@ const char *const kPayCalcSQL =
     "join start_year sy on (sy.year_no=sg.start_year and sy.duration=sg.duration)\n"
     "join spec_form_pay sfp on (sfp.spec=sg.spec and sfp.form=sg.form\n"
     "and sfp.duration=sg.duration and sfp.city=sg.city and sfp.shool_year=sy.school_year)\nwhere id=:st_id";
-const char *const kCYSQL = "SELECT gen_id(c_y,0) cy from rdb$database";
+const char *const kCYSQL = "SELECT ACADEMIC_YEAR() cy from rdb$database";
 // An entry of the student at that moment (parameters S, P).
 const char *const kTakenSQL = "select count(*) from PAY where STUDENT_ID = :S and PAY_DATE = :P";
 

@@ -40,7 +40,7 @@ void RegisterStudentModules() {
          .select = "select s.ID, coalesce(s.F, '') || ' ' || coalesce(s.I, '') || ' ' || coalesce(s.O, ''),\n"
                    "  sg.CODE || coalesce(', ' || extract(year from s.BIRTHDAY) || ' г. р.', '')\n"
                    "from STUDENT s\njoin STUDENT_GROUP sg on (sg.CODE = s.GROUP_CODE or sg.CODE = s.GROUP_CODE2)",
-         .where = "sg.START_YEAR = gen_id(C_Y, 0)",
+         .where = "sg.START_YEAR = ACADEMIC_YEAR()",
          .words = {{"s.F"}, {"s.I"}, {"s.O"}, {"s.USER_NAME"}},
          .exact = {{"s.ID = :NUM"}},
          .order = "2, s.ID"},

@@ -403,7 +403,8 @@ TEST(ChatAndUsers, RolesReachWhatTheirOfficesNeed) {
         {"KASSA", "select state from pays2(1, current_date)", true},
         {"KASSA", "update sm set mark = mark where 1 = 0", false},
         {"KASSA", "delete from student where 1 = 0", false},
-        {"MEDIC", "update student set fluoro = fluoro where 1 = 0", true},
+        {"MEDIC", "update student_medic set fluoro = fluoro where 1 = 0", true},
+        {"MEDIC", "update student set fluoro = fluoro where 1 = 0", false},
         {"MEDIC", "update student set f = f where 1 = 0", false},
         {"MEDIC", "select balans from pays2(1, current_date)", true},
         {"MEDIC", "select count(*) from pay", false},
@@ -424,7 +425,7 @@ TEST(ChatAndUsers, RolesReachWhatTheirOfficesNeed) {
             u = std::make_unique<RoleUser>(c.role);
         FbSession s(dbName(), u->name, u->password, c.role);
         // Everyone reads the current year, the role table and the chat.
-        EXPECT_NO_THROW(s.rows("select gen_id(c_y, 0), (select count(*) from role_interface), (select count(*) from chat) from rdb$database"));
+        EXPECT_NO_THROW(s.rows("select academic_year(), (select count(*) from role_interface), (select count(*) from chat_inbox) from rdb$database"));
         const std::string sql = c.sql;
         auto run = [&] {
             if (sql.rfind("select", 0) == 0)

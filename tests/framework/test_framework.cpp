@@ -182,8 +182,9 @@ TEST(BaseWindow, RoleConditionIsSwitchedOnForAUserOfThatRole) {
     auto *db = dmCommonData->pFIBDatabase1;
     db->execute("create user " + user + " password '" + password + "'");
     db->execute("grant PREP to " + user);
-    db->execute("grant select on STUDENT to PREP");
-    db->execute("grant select on FAMILY to PREP");
+    // The window's tables, granted to the user (the role's own rights are the database's).
+    db->execute("grant select on STUDENT to " + user);
+    db->execute("grant select on FAMILY to " + user);
     connectAs(user, password, "PREP");
     TfrmGridTest *w = openModule();
     ASSERT_TRUE(w);
@@ -194,6 +195,7 @@ TEST(BaseWindow, RoleConditionIsSwitchedOnForAUserOfThatRole) {
     EXPECT_FALSE(w->fdsGroups->conditions().find("PREP$")->enabled);
     closeModule(w);
     connectSysdba();
+    db->execute("revoke all on all from user " + user);
     db->execute("drop user " + user);
 }
 

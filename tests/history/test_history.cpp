@@ -214,7 +214,9 @@ TEST(History, RightsOnTheHistory) {
     // A table name is never run as SQL text of the caller's choosing.
     EXPECT_EQ(rows(*m, QStringLiteral("select MAY_READ from HISTORY_MAY_READ(:T)"), {{"T", "PAY\" where 1=1 --"}}).value(0).value(0).toInt(), 0);
     EXPECT_EQ(rows(*m, QStringLiteral("select MAY_READ from HISTORY_MAY_READ('PAY')")).value(0).value(0).toInt(), 0);
-    EXPECT_EQ(rows(*m, QStringLiteral("select MAY_READ from HISTORY_MAY_READ('STUDENT')")).value(0).value(0).toInt(), 1);
+    EXPECT_EQ(rows(*m, QStringLiteral("select MAY_READ from HISTORY_MAY_READ('STUDENT_GROUP')")).value(0).value(0).toInt(), 1);
+    // The medical office reads students only through its own view: not their history.
+    EXPECT_EQ(rows(*m, QStringLiteral("select MAY_READ from HISTORY_MAY_READ('STUDENT')")).value(0).value(0).toInt(), 0);
 
     admin->execute(QStringLiteral("delete from PAY where STUDENT_ID = :S and PAY_DATE = :D"), {{"S", student}, {"D", when}});
     admin->execute(QStringLiteral("delete from STUDENT_GROUP where CODE = :C"), {{"C", code}});

@@ -117,6 +117,8 @@ void createRoleUser() {
                           .arg(table[p], field.isEmpty() ? QString() : QString(" (\"%1\")").arg(field), obj, g_n.sqlRole);
         else if (type == 5 && p == "X")
             grants << QString("grant execute on procedure \"%1\" to %2").arg(obj, g_n.sqlRole);
+        else if (type == 15 && p == "X")
+            grants << QString("grant execute on function \"%1\" to %2").arg(obj, g_n.sqlRole);
         else if (type == 14 && p == "G")
             grants << QString("grant usage on sequence \"%1\" to %2").arg(obj, g_n.sqlRole);
     }

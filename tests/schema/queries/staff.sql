@@ -422,7 +422,7 @@ SELECT d.*,
 FROM discipline d
 join DIC$CYCLE_OF_DISCIPLINE cycle on (cycle.cycle_code=d.cycle_code)
 left join DIC$COMPONENT_OF_DISCIPLINE comp on (comp.component_code=d.component_code)
-WHERE ((select id from person where upper(login)=upper(current_user))=tutor)
+WHERE ((select id from person_name where upper(login)=upper(current_user))=tutor)
 order by d.spec_id, cycle.ord, comp.ord, d.discipline_code, d.partition_id
 -- @end
 
@@ -868,7 +868,7 @@ DIC$COMPONENT_OF_DISCIPLINE
 -- @columns ID, FIO
 -- @minrows 100
 select id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' FIO
-from person
+from person_name
 -- @end
 
 -- @query discipline.fdsCairList.select

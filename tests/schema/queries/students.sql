@@ -32,7 +32,7 @@ order by val
 -- @query dmCommonData.GetCurrentYear.select
 -- @columns CY
 -- @minrows 1
-select gen_id(c_y,0) cy from rdb$database
+select ACADEMIC_YEAR() cy from rdb$database
 -- @end
 
 -- @query dmCommonData.pFibErrorHandler1.label
@@ -650,7 +650,7 @@ FROM
 join student_group sg on (sg.code=student.group_code or sg.code=student.group_code2 )
 
 where 1=1
-and (start_year=gen_id(c_y,0)) and (infocheck=1)
+and (start_year=ACADEMIC_YEAR()) and (infocheck=1)
 order by sg.code, F,I,O
 -- @end
 
@@ -660,7 +660,7 @@ order by sg.code, F,I,O
 select STREAM_CODE, sg.code, form, duration, sg.spec, st_count from student_group sg
 join dic$spec spec on spec.short_name=sg.spec
 where 1=1
-and (sg.start_year=gen_id(c_y,0)) and (st_count>0)
+and (sg.start_year=ACADEMIC_YEAR()) and (st_count>0)
 order by spec, form, duration
 -- @end
 
@@ -1049,7 +1049,7 @@ where id=:st_id
 -- @query frmDept.GetCY.select
 -- @columns CY
 -- @minrows 1
-SELECT gen_id(c_y,0) cy from rdb$database
+SELECT ACADEMIC_YEAR() cy from rdb$database
 -- @end
 
 -- @query frmPlato.qFindStudent.select
@@ -1294,7 +1294,7 @@ lf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.per
   from sheet
 join dic$lesson_form lf on lf.id=sheet.lesson_form
 join discipline d on d.code=sheet.dis_code
-join person p on p.id=sheet.person_id
+join person_name p on p.id=sheet.person_id
 order by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc
 -- @end
 
@@ -1308,8 +1308,8 @@ lf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.per
   from sheet
 join dic$lesson_form lf on lf.id=sheet.lesson_form
 join discipline d on d.code=sheet.dis_code
-join person p on p.id=sheet.person_id
-where (year_=gen_id(c_y,0)) and (audience = :code or audience starting with :code||'/'
+join person_name p on p.id=sheet.person_id
+where (year_=ACADEMIC_YEAR()) and (audience = :code or audience starting with :code||'/'
 or audience starting with :code||'*' or (sheet.audience like :code||' №%'))
 order by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc
 -- @end
@@ -1323,7 +1323,7 @@ lf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.per
   from sheet
 join dic$lesson_form lf on lf.id=sheet.lesson_form
 join discipline d on d.code=sheet.dis_code
-join person p on p.id=sheet.person_id
+join person_name p on p.id=sheet.person_id
 where (unit.id=:fak)
 order by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc
 -- @fault the condition "$Факультет" names UNIT, which the sheets query does not join
@@ -1339,7 +1339,7 @@ lf.name, d.name, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.'  prep, sheet.per
   from sheet
 join dic$lesson_form lf on lf.id=sheet.lesson_form
 join discipline d on d.code=sheet.dis_code
-join person p on p.id=sheet.person_id
+join person_name p on p.id=sheet.person_id
 where (SHEET.ID = :OLD_ID)
 order by sheet.year_ desc, sheet.s desc, sheet.lesson_form desc
 -- @end
@@ -1409,8 +1409,8 @@ order by id||'!'
 -- @query frmContingent.fdsPrep.select
 -- @columns ID, FIO
 -- @minrows 1
-select distinct person.id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' fio  from person
-join post on post.person_id=person.id
+select p.id, f||' '||substr(i,1,1)||'.'||substr(o,1,1)||'.' fio  from person_name p
+where p.staff = 1
 order by 2
 -- @end
 
@@ -1425,7 +1425,7 @@ from SM
 join STUDENT on (SM.STUDENT_ID = STUDENT.ID)
 join SHEET on (SM.SHEET_ID = SHEET.ID)
 join DISCIPLINE on (SHEET.DIS_CODE = DISCIPLINE.CODE)
-join PERSON on (SM.PERSON_ID = PERSON.ID)
+join PERSON_NAME PERSON on (SM.PERSON_ID = PERSON.ID)
 join DIC$LESSON_FORM on (SHEET.LESSON_FORM = DIC$LESSON_FORM.ID)
 where STUDENT.ID = :ID
 order by KURS desc, S desc, DIC$LESSON_FORM.ID, DIS_NAME   
@@ -1441,10 +1441,10 @@ from SM
 join STUDENT on (SM.STUDENT_ID = STUDENT.ID)
 join SHEET on (SM.SHEET_ID = SHEET.ID)
 join DISCIPLINE on (SHEET.DIS_CODE = DISCIPLINE.CODE)
-join PERSON on (SM.PERSON_ID = PERSON.ID)
+join PERSON_NAME PERSON on (SM.PERSON_ID = PERSON.ID)
 join DIC$LESSON_FORM on (SHEET.LESSON_FORM = DIC$LESSON_FORM.ID)
 where STUDENT.ID = :ID
-and (mark is null) and (sheet.year_=gen_id(c_y,0))
+and (mark is null) and (sheet.year_=ACADEMIC_YEAR())
 order by KURS desc, S desc, DIC$LESSON_FORM.ID, DIS_NAME   
 -- @end
 
@@ -1492,14 +1492,14 @@ select * from date_ru(date '2021-09-05')
 
 -- @query frmChat.fdsChat.select
 -- @columns ID, STAMP, SENDER, MSG, SOURCER
-select * from chat
+select * from chat_inbox
 where 1=1
 order by stamp desc
 -- @end
 
 -- @query frmChat.fdsChat.select.conditions
 -- @columns STAMP, SENDER, MSG, SOURCER
-select * from chat
+select * from chat_inbox
 where 1=1
 and (stamp>=current_date) and (sourcer in (current_user, current_role) or sourcer is null
 or sender=current_user
