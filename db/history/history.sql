@@ -22,7 +22,7 @@ create table HISTORY (
   USER_NAME   varchar(31) not null,
   ROLE_NAME   varchar(31),
   STAMP       timestamp default current_timestamp not null,
-  HOST        varchar(100),                   /* the program's computer name, else the client's host */
+  HOST        varchar(100),                   /* the client's host as the server saw it, else the program's computer name */
   ADDRESS     varchar(100),                   /* the client's network address as the server saw it */
   constraint PK_HISTORY primary key (ID),
   constraint CK_HISTORY_OPERATION check (OPERATION in ('I', 'U', 'D'))

@@ -115,6 +115,25 @@ QString groupCode() { return QStringLiteral("H") + tag().right(6); }
 
 } // namespace
 
+// The computer of a change is the one the server saw the attachment come from: a session that
+// claims another name for itself does not change it.
+TEST(History, HostIsTheServersViewOfTheClientNotTheSessionsClaim) {
+    RoleUser secretary(QStringLiteral("SECRETARY"));
+    auto db = secretary.open();
+    const QString code = groupCode() + QStringLiteral("F");
+    const QString seen = rows(*db, QStringLiteral("select rdb$get_context('SYSTEM', 'CLIENT_HOST') from rdb$database"))
+                             .value(0).value(0).toString();
+    ASSERT_FALSE(seen.isEmpty()) << "a connection through the server has a client host";
+    db->queryValue(QStringLiteral("select rdb$set_context('USER_SESSION', 'KW_HOST', 'ЧУЖОЙ-ПК') from rdb$database"));
+    db->execute(QStringLiteral("insert into STUDENT_GROUP (CODE, MAX_COUNT) values (:C, 25)"), {{"C", code}});
+    auto admin = sysdba();
+    const Rows h = historyOf(*admin, QStringLiteral("STUDENT_GROUP"), code);
+    ASSERT_FALSE(h.isEmpty());
+    for (const QVariantList &r : h)
+        EXPECT_EQ(r[6].toString(), seen);
+    admin->execute(QStringLiteral("delete from STUDENT_GROUP where CODE = :C"), {{"C", code}});
+}
+
 // An update by a registrar's user is seen with its old and new values, the user and the role;
 // an update that changes nothing is not recorded; a delete keeps the last values of the record.
 TEST(History, UpdateAndDeleteAreRecordedWithUserRoleAndValues) {
