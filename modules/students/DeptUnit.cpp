@@ -249,6 +249,11 @@ const char *const kPayCalcSQL =
 const char *const kCYSQL = "SELECT ACADEMIC_YEAR() cy from rdb$database";
 // An entry of the student at that moment (parameters S, P).
 const char *const kTakenSQL = "select count(*) from PAY where STUDENT_ID = :S and PAY_DATE = :P";
+// The student's entries of one charge (parameters S, DOC, A): a charge is written once.
+const char *const kSameChargeSQL = "select count(*) from PAY where STUDENT_ID = :S and DOC = :DOC and AMOUNT = :A";
+
+// A student who studies on the budget (BUGET 1) is never charged tuition.
+bool studiesOnBudget(const QVariant &buget) { return !buget.isNull() && buget.toInt() == 1; }
 
 // The first second from `start` on at which the student has no entry: two charges of one day
 // must not meet on the account's key.
@@ -901,6 +906,16 @@ void TfrmDept::aYearPayExecute(TAction *a) {
         return;
     }
     const QVariant student = fdsDepts->fieldValue(QStringLiteral("ID"));
+    const QString name = QStringLiteral("%1 %2 %3")
+                             .arg(fdsDepts->fieldValue(QStringLiteral("F")).toString(),
+                                  fdsDepts->fieldValue(QStringLiteral("I")).toString(),
+                                  fdsDepts->fieldValue(QStringLiteral("O")).toString())
+                             .simplified();
+    if (studiesOnBudget(fdsDepts->fieldValue(QStringLiteral("BUGET")))) {
+        MessageDlg(QStringLiteral("%1 обучается за счет бюджета: плата за обучение не начисляется.").arg(name),
+                   TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
+        return;
+    }
     const QVariant fee = StudentFee(student);
     if (fee.isNull()) {
         MessageDlg(QStringLiteral("Для группы %1 не задана плата за обучение: начисление не выписано.")
@@ -909,6 +924,24 @@ void TfrmDept::aYearPayExecute(TAction *a) {
         return;
     }
     const TCharge c = ChargeFor(a->Tag(), fee.toDouble(), ChargeYear());
+    // The same charge twice is a mistake: the whole-list command refuses it too.
+    {
+        TpFIBQuery same;
+        same.setDatabase(dmCommonData->pFIBDatabase1);
+        same.setSQL(QString::fromLatin1(kSameChargeSQL));
+        same.setParamValue(QStringLiteral("S"), student);
+        same.setParamValue(QStringLiteral("DOC"), c.doc);
+        same.setParamValue(QStringLiteral("A"), c.amount);
+        same.execQuery();
+        const bool already = same.field(0).asInteger() > 0;
+        same.close();
+        if (already) {
+            MessageDlg(QStringLiteral("Начисление «%1» на сумму %2 уже выписано студенту %3: повторно не начислено.")
+                           .arg(c.doc, money(-c.amount), name),
+                       TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
+            return;
+        }
+    }
     if (dsPays->state() != TpFIBDataSet::State::Insert)
         dsPays->append();
     // Today (or the date the new entry was given), at the first second still free.
@@ -944,6 +977,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
     const int fO = fdsDepts->fieldByName(QStringLiteral("O")).index();
     const int fGroup = fdsDepts->fieldByName(QStringLiteral("GROUP_CODE")).index();
     const int fState = fdsDepts->fieldByName(QStringLiteral("STATE")).index();
+    const int fBudget = fdsDepts->fieldByName(QStringLiteral("BUGET")).index();
     for (int r = 0; r < fdsDepts->recordCount(); ++r) {
         const QString f = fdsDepts->value(r, fF).toString();
         if (NeverCharged(f))
@@ -951,10 +985,16 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
         const QVariant state = fdsDepts->value(r, fState);
         if (state.isNull() || !QList<int>{1, 2, 4, 5}.contains(state.toInt()))
             continue;
-        rows.append({fdsDepts->value(r, fId), QStringLiteral("%1 %2 %3 (%4)")
-                                                  .arg(f, fdsDepts->value(r, fI).toString(), fdsDepts->value(r, fO).toString(),
-                                                       fdsDepts->value(r, fGroup).toString())
-                                                  .simplified()});
+        const QString name = QStringLiteral("%1 %2 %3 (%4)")
+                                 .arg(f, fdsDepts->value(r, fI).toString(), fdsDepts->value(r, fO).toString(),
+                                      fdsDepts->value(r, fGroup).toString())
+                                 .simplified();
+        // A budget student in debt (for the dormitory, say) owes no tuition.
+        if (studiesOnBudget(fdsDepts->value(r, fBudget))) {
+            res.budget << name;
+            continue;
+        }
+        rows.append({fdsDepts->value(r, fId), name});
     }
     if (rows.isEmpty())
         return res;
@@ -971,7 +1011,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
         q->setTransaction(&tr);
     }
     fee.setSQL(QString::fromLatin1(kPayCalcSQL));
-    same.setSQL(QStringLiteral("select count(*) from PAY where STUDENT_ID = :S and DOC = :DOC and AMOUNT = :A"));
+    same.setSQL(QString::fromLatin1(kSameChargeSQL));
     taken.setSQL(QString::fromLatin1(kTakenSQL));
     insert.setSQL(QStringLiteral("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC, TO_DATE, COMPUTER, KIND_ID) "
                                  "values (:S, :P, :A, :DOC, :T, :C, 1)"));
@@ -980,6 +1020,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
     const QString computer = workstation();
     tr.startTransaction();
     TChargeAllResult done;
+    done.budget = res.budget;
     try {
         for (const Row &row : rows) {
             fee.setParamValue(QStringLiteral("ST_ID"), row.id);
@@ -1037,6 +1078,8 @@ void TfrmDept::ВсемЗаСеместрExecute(TAction *a) {
         text += QStringLiteral("\n\nНе начислено: для группы не задана плата за обучение:\n") + r.noFee.join(QLatin1Char('\n'));
     if (!r.already.isEmpty())
         text += QStringLiteral("\n\nНе начислено: начисление уже выписано:\n") + r.already.join(QLatin1Char('\n'));
+    if (!r.budget.isEmpty())
+        text += QStringLiteral("\n\nНе начислено: обучаются за счет бюджета:\n") + r.budget.join(QLatin1Char('\n'));
     ShowMessage(text, this);
 }
 

@@ -155,9 +155,11 @@ public:
         double total = 0;
         QStringList noFee;    // students whose group has no fee row
         QStringList already;  // students who have this charge already
+        QStringList budget;   // students whose state asks for it but who study on the budget
     };
-    // Charges every student of the list as filtered now whose state asks for it (1, 2, 4, 5),
-    // in one transaction committed before it returns.
+    // Charges every student of the list as filtered now whose state asks for it (1, 2, 4, 5) and
+    // who does not study on the budget (a budget student's debt is never tuition), in one
+    // transaction committed before it returns.
     TChargeAllResult ChargeAll(int semester);
 
     // The file of a register to import (tests answer it); empty: nothing chosen.

@@ -93,6 +93,9 @@ const Student kStudents[] = {
     {"wnumber", "Место №", "Резерв", "", 3, false, {}},
     {"wapplicant", "Аб. Абитурин", "Тимур", "", 3, false, {}},
     {"nofee2", "Бесплатов", "Глеб", "Глебович", 2, false, {}},
+    // Budget students in debt for the dormitory: never charged tuition.
+    {"budgetdebt", "Общежитова", "Вера", "Петровна", 1, true, {{-2118.33, "2026-09-05 10:00:00", "2026-10-01"}}},
+    {"wbudgetdebt", "Общежитина", "Вера", "Петровна", 3, true, {{-2118.33, "2026-09-05 10:00:00", "2026-10-01"}}},
 };
 
 QString surname(const char *key) {
@@ -310,6 +313,46 @@ TEST(Charges, OneStudentNextYearTwiceADayAndTheRowsNeverCharged) {
     closeModule(w);
 }
 
+// The one-student commands: a budget student is never charged, whatever the account's state; the
+// same charge is written once, the second click says so.
+TEST(Charges, OneStudentNeverChargesABudgetStudentNorTheSameChargeTwice) {
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    w->cbNextYear->setChecked(false);
+    struct Case {
+        const char *key;
+        TAction *action;
+        int entriesAfter;    // the student's entries after the click
+        const char *said;    // a part of the message, or empty for none
+    };
+    const int before = entries(id("new2"));
+    const Case cases[] = {
+        {"budget", w->aSemestr1Pay, 0, "обучается за счет бюджета"},
+        {"budget", w->aYearPay, 0, "обучается за счет бюджета"},
+        {"budgetdebt", w->aSemestr2Pay, 1, "обучается за счет бюджета"},
+        {"new2", w->aSemestr2Pay, before + 1, ""},
+        {"new2", w->aSemestr2Pay, before + 1, "уже выписано"},
+        {"new2", w->aSemestr1Pay, before + 2, ""},
+        {"new2", w->aSemestr1Pay, before + 2, "уже выписано"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.action->objectName().toStdString());
+        ASSERT_TRUE(w->fdsDepts->locate("ID", id(c.key)));
+        Answers ok(QMessageBox::Ok);
+        c.action->Execute();
+        if (*c.said) {
+            ASSERT_EQ(ok.seen.size(), 1);
+            EXPECT_TRUE(ok.seen[0].contains(QString::fromUtf8(c.said))) << ok.seen[0].toStdString();
+            EXPECT_TRUE(ok.seen[0].contains(surname(c.key))) << ok.seen[0].toStdString();
+        } else {
+            EXPECT_TRUE(ok.seen.isEmpty()) << ok.seen.value(0).toStdString();
+        }
+        EXPECT_EQ(entries(id(c.key)), c.entriesAfter);
+        EXPECT_FALSE(w->dsPays->isEditing());
+    }
+    closeModule(w);
+}
+
 TEST(Charges, WholeListCollectsTheStudentsFirstChargesOnceAndListsThoseWithoutAFee) {
     auto *w = openDept(g_n.g3);
     ASSERT_TRUE(w);
@@ -349,6 +392,10 @@ TEST(Charges, WholeListCollectsTheStudentsFirstChargesOnceAndListsThoseWithoutAF
     EXPECT_EQ(entries(id("wnew")), 1);
     EXPECT_EQ(entries(id("wnew2")), 1);
     EXPECT_TRUE(message.startsWith("Проведено начислений: 1 на сумму")) << message.toStdString();
+    // A budget student in debt is named, not charged.
+    EXPECT_EQ(entries(id("wbudgetdebt")), 1);
+    EXPECT_TRUE(message.contains("обучаются за счет бюджета") && message.contains(surname("wbudgetdebt")))
+        << message.toStdString();
     closeModule(w);
 
     // The group without a fee row: nothing posted, the students listed.
