@@ -108,17 +108,18 @@ protected:
     };
 };
 
-// The statement that needs just the right asked about.
+// The statement that needs just the right asked about (a select needs the privilege only for the
+// columns it reads, and a condition reads columns too).
 QString statementFor(TFIBRight right, const QString &object, const QString &column) {
     switch (right) {
     case TFIBRight::Select:
-        return QStringLiteral("select first 1 1 from %1").arg(object);
+        return QStringLiteral("select first 1 ID from %1").arg(object);
     case TFIBRight::Insert:
         return QStringLiteral("insert into %1 (ID) values (-1)").arg(object);
     case TFIBRight::Update:
-        return QStringLiteral("update %1 set %2 = %2 where ID = 1").arg(object, column);
+        return QStringLiteral("update %1 set %2 = %2").arg(object, column);
     case TFIBRight::Delete:
-        return QStringLiteral("delete from %1 where ID = -1").arg(object);
+        return QStringLiteral("delete from %1").arg(object);
     case TFIBRight::Execute:
         return QStringLiteral("execute procedure %1").arg(object);
     case TFIBRight::Usage:
@@ -198,7 +199,7 @@ TEST_F(PrivilegesTest, AdministratorsMayDoEverything) {
     for (Session *s : {&admin, &plain}) {
         const bool isAdmin = s->db.privileges().isAdmin();
         EXPECT_EQ(s->db.privileges().canSelect(QStringLiteral("PV_SECRET")), isAdmin);
-        EXPECT_EQ(s->serverRuns(QStringLiteral("select first 1 1 from PV_SECRET")), isAdmin);
+        EXPECT_EQ(s->serverRuns(QStringLiteral("select first 1 ID from PV_SECRET")), isAdmin);
         EXPECT_EQ(s->db.privileges().canUpdate(QStringLiteral("PV_T"), QStringLiteral("B")), isAdmin);
         EXPECT_EQ(s->serverRuns(QStringLiteral("update PV_T set B = B")), isAdmin);
     }
@@ -322,7 +323,7 @@ TEST_F(PrivilegesTest, SelectTheServerRefusesLeavesTheDatasetClosed) {
     } catch (const EFIBError &e) {
         EXPECT_TRUE(e.hasCode(isc_no_priv));
     }
-    EXPECT_EQ(v.readRefusal(), QStringLiteral("представление PV_V"));
+    EXPECT_EQ(v.readRefusal(), QStringLiteral("таблица PV_V")) << "the server names a view a table";
     QSignalSpy spy(&v, &TpFIBDataSet::readRefusalChanged);
     v.setTolerateReadRefusal(true);
     v.setSelectSQL(QStringLiteral("select ID, B from PV_SECRET"));

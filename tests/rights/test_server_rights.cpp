@@ -165,13 +165,13 @@ std::map<int, WindowSummary> g_table;
 QString statementOfRight(const TServerRight &r) {
     switch (r.right) {
     case TFIBRight::Select:
-        return QStringLiteral("select first 1 1 from %1").arg(r.object);
+        return QStringLiteral("select * from %1").arg(r.object);
     case TFIBRight::Insert:
         return QStringLiteral("insert into %1 default values").arg(r.object);
     case TFIBRight::Update:
-        return QStringLiteral("update %1 set %2 = %2 where 1 = 0").arg(r.object, r.column);
+        return QStringLiteral("update %1 set %2 = %2").arg(r.object, r.column);
     case TFIBRight::Delete:
-        return QStringLiteral("delete from %1 where 1 = 0").arg(r.object);
+        return QStringLiteral("delete from %1").arg(r.object);
     case TFIBRight::Execute: {
         Admin a;
         const int inputs = a.count(QStringLiteral("select count(*) from rdb$procedure_parameters where rdb$procedure_name = "
