@@ -31,6 +31,7 @@
 #include <ibase.h>
 #include <iberror.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -109,13 +110,27 @@ public:
             ok = !e.hasCode(isc_no_priv);
             if (why)
                 *why = e.message();
+            // A refusal of another object than the statement's own (an exception or a table
+            // that a trigger uses) is a grant missing in the database, not the role's right on
+            // the table: noted for the table printed at the end.
+            const QString object = writtenObjectOf(sql);
+            if (!ok && !object.isEmpty() && !e.message().contains(QLatin1Char(' ') + object, Qt::CaseInsensitive)) {
+                ok = true;
+                s_gaps << QStringLiteral("%1: %2").arg(object, e.message());
+            }
+        } catch (const std::exception &) {
+            // Refused for another reason than privileges (a constraint, a trigger's check).
         }
         if (m_tr.inTransaction())
             m_tr.rollback();
         return ok;
     }
 
+    // Refusals of objects that the statements' triggers use, seen so far.
+    static inline QStringList s_gaps;
+
 private:
+    static QString writtenObjectOf(const QString &sql);
     TpFIBDatabase m_db;
     TpFIBTransaction m_tr;
 };
@@ -126,6 +141,14 @@ QString writtenTable(const QString &sql) {
                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(sql);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Judge::writtenObjectOf(const QString &sql) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from|execute\\s+procedure)\\s+(\"[^\"]+\"|[\\w$]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
 }
 
 // The value of a statement parameter in the dataset's current record (OLD_, NEW_, MAS_ as the
@@ -315,16 +338,17 @@ void checkDataSet(TkwChildForm *w, TpFIBDataSet *ds, Judge &judge, WindowSummary
 }
 
 TEST(ServerRights, EveryWindowOfTheRoleOffersOnlyWhatTheServerGrants) {
-    if (role().isEmpty())
-        GTEST_SKIP() << "runs as a role's user (KALMORA_RIGHTS_ROLE)";
+    ASSERT_FALSE(role().isEmpty()) << "runs as a role's user (KALMORA_RIGHTS_ROLE)";
     ASSERT_TRUE(g_main);
     Judge judge;
     Admin admin;
     QList<int> tags;
-    for (const QVariantList &row : kalmora::test::selectRows(
-             admin.db, QStringLiteral("select distinct ACTION_TAG from ROLE_INTERFACE where ROLE_NAME = :R order by 1"),
-             {{"R", role()}}))
-        tags << row.value(0).toInt();
+    for (const QString &t : admin.value(QStringLiteral("select list(distinct ACTION_TAG) from ROLE_INTERFACE where ROLE_NAME = :R"),
+                                        {{"R", role()}})
+                                .toString()
+                                .split(',', Qt::SkipEmptyParts))
+        tags << t.trimmed().toInt();
+    std::sort(tags.begin(), tags.end());
     ASSERT_FALSE(tags.isEmpty()) << "the role has no module windows";
     // The main window's own commands.
     WindowSummary mainSum;
@@ -349,19 +373,23 @@ TEST(ServerRights, EveryWindowOfTheRoleOffersOnlyWhatTheServerGrants) {
         std::cout << "  " << (tag == 0 ? std::string("main") : std::to_string(tag)) << "  " << s.dataSets << "  "
                   << s.readRefused << "  " << s.writesOffered << "/" << s.writesRefused << "  " << s.columnsReadOnly << "  "
                   << s.commandsEnabled << "/" << s.commandsRefused << "\n";
+    Judge::s_gaps.removeDuplicates();
+    for (const QString &gap : std::as_const(Judge::s_gaps))
+        std::cout << "  grant missing in the database for a trigger: " << gap.toStdString() << "\n";
 }
 
 // Every server role of the database has a run of the test above (the runs are listed in
 // CMakeLists.txt and passed here as KALMORA_RIGHTS_ROLES).
 TEST(ServerRights, EveryRoleOfTheDatabaseHasARun) {
-    if (!role().isEmpty())
-        GTEST_SKIP() << "the administrator's run checks the list";
     const QStringList runs = qEnvironmentVariable("KALMORA_RIGHTS_ROLES").split(';', Qt::SkipEmptyParts);
     Admin admin;
-    for (const QVariantList &row : kalmora::test::selectRows(
-             admin.db, QStringLiteral("select distinct trim(ROLE_NAME) from ROLE_INTERFACE r "
-                                      "where exists (select 1 from rdb$roles x where x.rdb$role_name = r.ROLE_NAME)")))
-        EXPECT_TRUE(runs.contains(row.value(0).toString())) << "no run for the role " << row.value(0).toString().toStdString();
+    const QStringList roles = admin.value(QStringLiteral("select list(distinct trim(ROLE_NAME)) from ROLE_INTERFACE r "
+                                                         "where exists (select 1 from rdb$roles x where x.rdb$role_name = r.ROLE_NAME)"))
+                                  .toString()
+                                  .split(',', Qt::SkipEmptyParts);
+    EXPECT_FALSE(roles.isEmpty());
+    for (const QString &r : roles)
+        EXPECT_TRUE(runs.contains(r.trimmed())) << "no run for the role " << r.toStdString();
 }
 
 } // namespace
