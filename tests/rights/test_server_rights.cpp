@@ -358,8 +358,14 @@ TEST(ServerRights, EveryWindowOfTheRoleOffersOnlyWhatTheServerGrants) {
         if (!g_main->moduleAction(tag))
             continue;  // a module of another program
         SCOPED_TRACE(QStringLiteral("role %1, window %2").arg(role()).arg(tag).toStdString());
-        auto *w = qobject_cast<TkwChildForm *>(kalmora::test::openModuleQuietly(g_main, tag));
-        ASSERT_TRUE(w) << "the window did not open";
+        QWidget *shown = kalmora::test::openModuleQuietly(g_main, tag);
+        auto *w = qobject_cast<TkwChildForm *>(shown);
+        if (!w) {
+            // A command of the main menu rather than a window (nothing stays open).
+            EXPECT_FALSE(shown);
+            std::cout << "  " << tag << ": no module window\n";
+            continue;
+        }
         WindowSummary &sum = g_table[tag];
         for (TpFIBDataSet *ds : w->findChildren<TpFIBDataSet *>())
             checkDataSet(w, ds, judge, sum);
