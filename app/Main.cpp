@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "programdirs.h"
 #include "regini.h"
+#include "serverrights.h"
 #include "shell.h"
 #include "tag.h"
 
@@ -243,6 +244,8 @@ void TfrmMain::createActions() {
     TAction *newVersion = addAction(QStringLiteral("aNewVersion"), QStringLiteral("Оповестить о новой версии"));
     newVersion->OnUpdate = [this](TAction *a) { aUpdate(a); };
     newVersion->OnExecute = [this](TAction *) { m_data->ExecuteNewVersion(); };
+    RequireServerRight(newVersion, TFIBRight::Execute, QStringLiteral("NEW_VERSION"), {},
+                       m_data ? m_data->pFIBDatabase1 : nullptr);
 
     TAction *checkUpdate = addAction(QStringLiteral("aCheckUpdate"), QStringLiteral("Проверить обновления"));
     checkUpdate->OnUpdate = [this](TAction *a) { a->setEnabled(m_data && static_cast<bool>(m_data->CheckUpdate)); };

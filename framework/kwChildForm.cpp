@@ -225,6 +225,9 @@ void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
     // Every dataset commits each posted change at once, except one whose changes wait for the
     // commit of its pending-changes panel.
     ds->setAutoCommit(!ds->property("kwPendingChanges").value<QObject *>());
+    // A dataset the server does not let the role read stays empty, and its grids say so; the
+    // rest of the window works.
+    ds->setTolerateReadRefusal(true);
     WatchHiddenNewRecords(ds);
     if (ds->tag() != 0)
         return;

@@ -290,9 +290,11 @@ QWidget *TkwEditDialog::createEditor(TColumnEh *column, QWidget *page) {
         e->SetDataSource(m_source);
         e->SetDataField(name);
         // A column kept from typing in the grid (a student's name) still takes the values of a
-        // new record: otherwise the record could only be stored without them.
+        // new record: otherwise the record could only be stored without them. Only where new
+        // records may be added at all (the server's privileges included).
         TpFIBDataSet *ds = m_source ? m_source->DataSet() : nullptr;
-        e->SetReadOnlyControl(column->ReadOnly() && !(ds && ds->state() == TpFIBDataSet::State::Insert));
+        const bool newRecord = ds && ds->state() == TpFIBDataSet::State::Insert && ds->canInsert();
+        e->SetReadOnlyControl(column->ReadOnly() && !newRecord);
         editor = e;
     }
     editor->setObjectName(QStringLiteral("Editor_") + name);

@@ -13,6 +13,7 @@
 #include "kwModuleDef.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
+#include "serverrights.h"
 #include "tag.h"
 
 #include <QGroupBox>
@@ -216,6 +217,7 @@ TfrmLoad::TfrmLoad() {
     aTagEditor->OnUpdate = [this](TAction *a) {
         a->setEnabled(fdsLoad->active() && !fdsLoad->isEmpty() && !fdsLoad->fieldByName(QStringLiteral("TAG")).readOnly());
     };
+    RequireServerRight(aTagEditor, TFIBRight::Update, QStringLiteral("LOAD"), QStringLiteral("TAG"));
 
     GroupBox1 = CaptionBox(this, "GroupBox1", "Нагрузка");
     auto *lay = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include "kwModuleDef.h"
 #include "kwReportCatalogue.h"
 #include "launcher.h"
+#include "serverrights.h"
 #include "tag.h"
 
 #include <QFile>
@@ -223,6 +224,7 @@ TfrmPlan::TfrmPlan() {
     aUpdate->setStatusTip(QStringLiteral("Пересчитать нагрузку в соответствии с внесенными в план изменениями"));
     aUpdate->OnExecute = [this](TAction *) { aUpdateExecute(); };
     aUpdate->OnUpdate = [this](TAction *) { aUpdateUpdate(); };
+    RequireServerRight(aUpdate, TFIBRight::Execute, QStringLiteral("UPDATE_LOAD2"));
     FileOpen1 = new TAction(QStringLiteral("FileOpen1"), QStringLiteral("&План из XML..."), this);
     FileOpen1->setToolTip(QStringLiteral("Опубликовать план из XML"));
     FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

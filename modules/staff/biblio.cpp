@@ -13,6 +13,7 @@
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "messages.h"
+#include "serverrights.h"
 #include "tag.h"
 
 #include <QBoxLayout>
@@ -340,6 +341,7 @@ TfrmBiblio::TfrmBiblio() {
     copyBar->layout()->addWidget(SpinEdit1);
     Action1 = MakeAction(this, "Action1", "Экземпляры", "Создать несколько экземпляров");
     Action1->OnExecute = [this](TAction *) { Action1Execute(); };
+    RequireServerRight(Action1, TFIBRight::Insert, QStringLiteral("BI"));
     btnCopies = ActionButton(copyBar, "btnCopies", Action1);
     static_cast<QHBoxLayout *>(copyBar->layout())->addStretch();
     DBGridEh2 = AddGrid(tsBookCopies, kCopyGrid);
@@ -349,6 +351,7 @@ TfrmBiblio::TfrmBiblio() {
     aBookRenumber = MakeAction(this, "aBookRenumber", "Перебросить", "Перебросить дисциплины на другую книгу");
     aBookRenumber->OnExecute = [this](TAction *) { aBookRenumberExecute(); };
     aBookRenumber->OnUpdate = [this](TAction *a) { aBookRenumberUpdate(a); };
+    RequireServerRight(aBookRenumber, TFIBRight::Update, QStringLiteral("DPB"), QStringLiteral("BOOK_ID"));
     btnRenumber = ActionButton(linkBar, "btnRenumber", aBookRenumber);
     static_cast<QHBoxLayout *>(linkBar->layout())->addStretch();
     DBGridEh5 = AddGrid(tsBookDisciplines, kLinkGrid);

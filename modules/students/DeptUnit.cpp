@@ -21,6 +21,7 @@
 #include "launcher.h"
 #include "messages.h"
 #include "regini.h"
+#include "serverrights.h"
 #include "shell.h"
 #include "tag.h"
 
@@ -345,6 +346,9 @@ TfrmDept::TfrmDept() {
     POFileOpen = makeAction(this, "POFileOpen", "&Ведомость платежей...", "Загрузить ведомость платежей");
     for (TAction *a : {aYearPay, aSemestr1Pay, aSemestr2Pay})
         a->OnExecute = [this](TAction *act) { aYearPayExecute(act); };
+    // The charges and the register of payments write entries of PAY.
+    for (TAction *a : {aYearPay, aSemestr1Pay, aSemestr2Pay, ВсемЗаПервыйСеместр, ВсемЗаВторойСеместр, POFileOpen})
+        RequireServerRight(a, TFIBRight::Insert, QStringLiteral("PAY"));
     for (TAction *a : {ВсемЗаПервыйСеместр, ВсемЗаВторойСеместр})
         a->OnExecute = [this](TAction *act) { ВсемЗаСеместрExecute(act); };
     for (TAction *a : {aBill, aPKO})

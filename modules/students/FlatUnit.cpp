@@ -15,6 +15,7 @@
 #include "kwReportCatalogue.h"
 #include "messages.h"
 #include "numberwords.h"
+#include "serverrights.h"
 #include "tag.h"
 
 #include <QDateEdit>
@@ -242,6 +243,7 @@ TfrmFlat::TfrmFlat() {
     ВыставитьСчет->setStatusTip(QStringLiteral("Выставить счет"));
     ВыставитьСчет->OnExecute = [this](TAction *a) { ВыставитьСчетExecute(a); };
     ВыставитьСчет->OnUpdate = [this](TAction *a) { a->setEnabled(fdsTenant->active() && !fdsTenant->isEmpty()); };
+    RequireServerRight(ВыставитьСчет, TFIBRight::Insert, QStringLiteral("PAY"));
 
     auto *form = new QVBoxLayout(this);
     form->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,8 @@
 
 #include "FIBErrors.h"
 
+#include <QRegularExpression>
+
 #include <ibase.h>
 #include <iberror.h>
 
@@ -49,6 +51,25 @@ bool UserMessage(const EFIBError &error, QString &text) {
     else
         return false;
     return true;
+}
+
+QString RefusedObject(const EFIBError &error) {
+    if (!error.hasCode(isc_no_priv))
+        return {};
+    static const QRegularExpression re(QStringLiteral("access to (\\w+) (\\S+)"));
+    const QRegularExpressionMatch m = re.match(error.message());
+    if (!m.hasMatch())
+        return error.message().trimmed();
+    const QString kind = m.captured(1).toUpper();
+    const QString name = m.captured(2);
+    const QString word = kind == QLatin1String("TABLE")       ? QStringLiteral("таблица")
+                         : kind == QLatin1String("VIEW")      ? QStringLiteral("представление")
+                         : kind == QLatin1String("PROCEDURE") ? QStringLiteral("процедура")
+                         : kind == QLatin1String("COLUMN")    ? QStringLiteral("столбец")
+                         : kind == QLatin1String("FUNCTION")  ? QStringLiteral("функция")
+                         : kind == QLatin1String("PACKAGE")   ? QStringLiteral("пакет")
+                                                              : kind.toLower();
+    return word + QLatin1Char(' ') + name;
 }
 
 } // namespace fib

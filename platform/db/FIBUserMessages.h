@@ -15,4 +15,8 @@ namespace fib {
 // any other error, and for errors whose text is already the program's own.
 bool UserMessage(const EFIBError &error, QString &text);
 
+// For an error of missing privileges (isc_no_priv, "no permission for SELECT access to TABLE
+// PAY"): what is refused in the user's words, "таблица PAY"; empty for any other error.
+QString RefusedObject(const EFIBError &error);
+
 } // namespace fib

@@ -11,6 +11,12 @@ using namespace fib::detail;
 TFIBField::TFIBField(TpFIBDataSet *dataSet, const QString &fieldName, TFieldKind kind)
     : m_dataSet(dataSet), m_name(fieldName), m_kind(kind) {}
 
+bool TFIBField::readOnly() const {
+    if (m_readOnly)
+        return true;
+    return m_kind == TFieldKind::fkData && m_dataSet && m_dataSet->serverRefusesUpdateOf(this);
+}
+
 bool TFIBField::isNumeric() const {
     switch (m_type) {
     case TFieldType::ftSmallint:

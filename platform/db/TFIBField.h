@@ -72,7 +72,9 @@ public:
     // Required by the program (setRequired), not only by the column's NOT NULL, which a trigger
     // or the server's default may fill: such a field is checked before the record is posted.
     bool requiredByProgram() const { return m_requiredExplicit && m_required; }
-    bool readOnly() const { return m_readOnly; }
+    // Read-only by the program, by the column (COMPUTED BY), or because the server refuses the
+    // connection the update of its column in a stored record (TpFIBDataSet::serverRefusesUpdateOf).
+    bool readOnly() const;
     void setReadOnly(bool on) { m_readOnly = on; m_readOnlyExplicit = true; }
     bool visible() const { return m_visible; }
     void setVisible(bool on) { m_visible = on; }

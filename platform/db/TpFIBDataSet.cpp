@@ -1,6 +1,7 @@
 #include "TpFIBDataSet.h"
 
 #include "FIBFormat.h"
+#include "FIBUserMessages.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBTransaction.h"
 #include "TpFibErrorHandler.h"
@@ -256,7 +257,30 @@ QVariant DataSetPrivate::writeParam(const QString &name, bool &found, bool refre
 
 // ---- open and close ---------------------------------------------------------------------------
 
+void DataSetPrivate::setReadRefusal(const QString &text) {
+    if (readRefusal == text)
+        return;
+    readRefusal = text;
+    emit q->readRefusalChanged(text);
+}
+
 void DataSetPrivate::doOpen() {
+    try {
+        openChecked();
+    } catch (const EFIBError &e) {
+        const QString refused = fib::RefusedObject(e);
+        if (refused.isEmpty())
+            throw;
+        setReadRefusal(refused);
+        if (!tolerateReadRefusal)
+            throw;
+        return;
+    }
+    if (state != State::Inactive)
+        setReadRefusal(QString());
+}
+
+void DataSetPrivate::openChecked() {
     if (state != State::Inactive)
         return;
     if (master && !master->active())
@@ -594,6 +618,18 @@ void TpFIBDataSet::cancelConditions(bool reopen) {
     for (TFIBCondition &c : d->conditions)
         c.enabled = false;
     applyConditions(reopen);
+}
+
+QString TpFIBDataSet::readRefusal() const {
+    return d->readRefusal;
+}
+
+bool TpFIBDataSet::tolerateReadRefusal() const {
+    return d->tolerateReadRefusal;
+}
+
+void TpFIBDataSet::setTolerateReadRefusal(bool on) {
+    d->tolerateReadRefusal = on;
 }
 
 void TpFIBDataSet::open() {

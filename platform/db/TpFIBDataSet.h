@@ -172,6 +172,15 @@ public:
     QStringList masterLinks() const;
     void setMasterLinks(const QStringList &links);
 
+    // A select the server refuses to run for lack of privileges (SQLCODE -551, "no permission for
+    // SELECT access to TABLE ..."): readRefusal() tells what is refused in the user's words
+    // ("таблица PAY"), until the next open succeeds. With tolerateReadRefusal() on, such an open
+    // leaves the dataset closed without raising (readRefusalChanged() tells it), so that what shows
+    // the dataset can say so while the rest of a window works; off (the default) it raises.
+    QString readRefusal() const;
+    bool tolerateReadRefusal() const;
+    void setTolerateReadRefusal(bool on);
+
     // Open and close.
     void open();
     void close();
@@ -268,6 +277,22 @@ public:
     TUpdateKinds allowedUpdateKinds() const;
     void setAllowedUpdateKinds(TUpdateKinds kinds);
 
+    // The server's privileges (TpFIBDatabase::privileges()) for the dataset's writes: the table
+    // (or procedure) of its given insert, update or delete statement, or else its update table.
+    // canInsert(), canEdit() and canDelete() are false where the server would refuse the write;
+    // canEdit() needs an update of at least one column that the dataset writes. A field whose
+    // column the connection may not update is readOnly() except in a new record (an insert is
+    // granted for every column); the generator of new keys needs its usage. Without a connection,
+    // for statements naming no object, and for the administrator everything is allowed.
+    bool serverAllows(TUpdateKind kind) const;
+    // What the server does not grant for the kind, in the user's words ("добавление записей в
+    // PAY"); empty when it grants it.
+    QString serverRefusal(TUpdateKind kind) const;
+    // The column of the update statement's table that an edit of the field writes (empty when the
+    // field writes none the dataset knows of), and whether the server refuses to update it.
+    QString writtenColumn(const TFIBField *field) const;
+    bool serverRefusesUpdateOf(const TFIBField *field) const;
+
     // Searching.
     bool locate(const QString &keyFields, const QVariantList &values, TLocateOptions options = {});
     bool locate(const QString &keyField, const QVariant &value, TLocateOptions options = {}) {
@@ -324,6 +349,8 @@ signals:
     // A new record left before anything was typed into it (it held its default values only) was
     // dropped, not stored.
     void untouchedInsertDiscarded();
+    // readRefusal() changed (empty: the dataset was opened).
+    void readRefusalChanged(const QString &refused);
 
 private:
     void doDelete(bool compareStored);

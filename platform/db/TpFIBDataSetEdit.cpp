@@ -16,6 +16,16 @@
 using namespace fib::detail;
 using State = TpFIBDataSet::State;
 
+namespace {
+
+// Why a change is refused: the server's privileges when they are the reason, else the dataset's own.
+QString refusalText(const TpFIBDataSet &ds, TUpdateKind kind, const QString &otherwise) {
+    const QString refused = ds.serverRefusal(kind);
+    return refused.isEmpty() ? otherwise : QStringLiteral("Нет прав на сервере: %1").arg(refused);
+}
+
+} // namespace
+
 namespace fib::detail {
 
 void DataSetPrivate::clearEditBuffer() {
@@ -258,19 +268,128 @@ void TpFIBDataSet::setAllowedUpdateKinds(TUpdateKinds kinds) {
 
 bool TpFIBDataSet::canInsert() const {
     return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukInsert) &&
-           (!d->insertSQL.trimmed().isEmpty() || !d->au.UpdateTableName.isEmpty());
+           (!d->insertSQL.trimmed().isEmpty() || !d->au.UpdateTableName.isEmpty()) &&
+           serverAllows(TUpdateKind::ukInsert);
 }
 
 bool TpFIBDataSet::canEdit() const {
     return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukModify) &&
            (!d->updateSQL.trimmed().isEmpty() ||
-            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty()));
+            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty())) &&
+           serverAllows(TUpdateKind::ukModify);
 }
 
 bool TpFIBDataSet::canDelete() const {
     return !d->readOnly && d->allowed.testFlag(TUpdateKind::ukDelete) &&
            (!d->deleteSQL.trimmed().isEmpty() ||
-            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty()));
+            (!d->au.UpdateTableName.isEmpty() && !d->keyFieldNames().isEmpty())) &&
+           serverAllows(TUpdateKind::ukDelete);
+}
+
+// ---- the server's privileges ------------------------------------------------------------------
+
+const StatementObject &DataSetPrivate::writtenObject(TUpdateKind kind) const {
+    const QString &given = kind == TUpdateKind::ukInsert   ? insertSQL
+                           : kind == TUpdateKind::ukModify ? updateSQL
+                                                           : deleteSQL;
+    WrittenObject &w = written[kind == TUpdateKind::ukInsert ? 0 : kind == TUpdateKind::ukModify ? 1 : 2];
+    const QString key = given.trimmed().isEmpty() ? QStringLiteral("\n") + au.UpdateTableName : given;
+    if (w.valid && w.source == key)
+        return w.object;
+    w.source = key;
+    w.valid = true;
+    w.object = StatementObject();
+    if (!given.trimmed().isEmpty()) {
+        w.object = statementObject(given);
+    } else if (fib::isPlainIdentifier(au.UpdateTableName)) {
+        w.object.kind = StatementObject::Table;
+        w.object.name = au.UpdateTableName.toUpper();
+        w.object.inserts = kind == TUpdateKind::ukInsert;
+        w.object.updates = kind == TUpdateKind::ukModify;
+        w.object.deletes = kind == TUpdateKind::ukDelete;
+    }
+    return w.object;
+}
+
+const TFIBPrivileges *DataSetPrivate::serverPrivileges() const {
+    if (!db || !db->connected())
+        return nullptr;
+    const TFIBPrivileges &p = db->privileges();
+    return p.known() && !p.isAdmin() ? &p : nullptr;
+}
+
+bool TpFIBDataSet::serverAllows(TUpdateKind kind) const {
+    return serverRefusal(kind).isEmpty();
+}
+
+QString TpFIBDataSet::serverRefusal(TUpdateKind kind) const {
+    const TFIBPrivileges *p = d->serverPrivileges();
+    if (!p)
+        return {};
+    const StatementObject &o = d->writtenObject(kind);
+    if (o.kind == StatementObject::None)
+        return {};
+    if (o.kind == StatementObject::Procedure)
+        return p->canExecute(o.name) ? QString() : TFIBPrivileges::rightText(TFIBRight::Execute, o.name);
+    QStringList refused;
+    if (o.inserts && !p->canInsert(o.name))
+        refused << TFIBPrivileges::rightText(TFIBRight::Insert, o.name);
+    if (o.updates && !p->canUpdateEveryColumn(o.name)) {
+        // Some columns only: the dataset must write at least one of them.
+        bool some = p->canUpdate(o.name);
+        if (some && d->state != State::Inactive && !o.inserts) {
+            some = false;
+            for (TFIBField *f : d->fields) {
+                const QString column = writtenColumn(f);
+                if (!column.isEmpty() && p->canUpdate(o.name, column)) {
+                    some = true;
+                    break;
+                }
+            }
+        }
+        if (!some || o.inserts)
+            refused << TFIBPrivileges::rightText(TFIBRight::Update, o.name);
+    }
+    if (o.deletes && !p->canDelete(o.name))
+        refused << TFIBPrivileges::rightText(TFIBRight::Delete, o.name);
+    if (kind == TUpdateKind::ukInsert && d->au.WhenGetGenID != TWhenGetGenID::wgNever &&
+        fib::isPlainIdentifier(d->au.GeneratorName) && !p->canUse(d->au.GeneratorName))
+        refused << TFIBPrivileges::rightText(TFIBRight::Usage, d->au.GeneratorName);
+    return refused.join(QStringLiteral(", "));
+}
+
+QString TpFIBDataSet::writtenColumn(const TFIBField *field) const {
+    if (!field || field->fieldKind() != TFieldKind::fkData || field->dataSet() != this)
+        return {};
+    const StatementObject &o = d->writtenObject(TUpdateKind::ukModify);
+    if (o.kind != StatementObject::Table || !o.updates)
+        return {};
+    if (d->updateSQL.trimmed().isEmpty())
+        return !field->originName().isEmpty() && field->relationName().compare(o.name, Qt::CaseInsensitive) == 0
+                   ? field->originName()
+                   : QString();
+    for (const auto &[column, param] : o.assignments) {
+        QString name = param;
+        if (name.startsWith(QLatin1String("NEW_"), Qt::CaseInsensitive) && !d->fieldNamed(name))
+            name = name.mid(4);
+        if (!name.isEmpty() && name.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return {};
+}
+
+bool TpFIBDataSet::serverRefusesUpdateOf(const TFIBField *field) const {
+    // A new record takes every column: the insert is granted on the table as a whole.
+    if (d->state == State::Insert)
+        return false;
+    const TFIBPrivileges *p = d->serverPrivileges();
+    if (!p)
+        return false;
+    const StatementObject &o = d->writtenObject(TUpdateKind::ukModify);
+    if (o.kind != StatementObject::Table || !o.updates || p->canUpdateEveryColumn(o.name))
+        return false;
+    const QString column = writtenColumn(field);
+    return !column.isEmpty() && !p->canUpdate(o.name, column);
 }
 
 bool TpFIBDataSet::canModify() const {
@@ -290,7 +409,7 @@ void TpFIBDataSet::edit() {
         return;
     }
     if (!canEdit())
-        throw EDatabaseError(QStringLiteral("Набор данных %1 нельзя изменять").arg(objectName()));
+        throw EDatabaseError(refusalText(*this, TUpdateKind::ukModify, QStringLiteral("Набор данных %1 нельзя изменять").arg(objectName())));
     if (BeforeEdit)
         BeforeEdit(*this);
     d->editRow = d->cur;
@@ -332,7 +451,7 @@ void TpFIBDataSet::insert() {
     d->requireActive();
     checkBrowseMode();
     if (!canInsert())
-        throw EDatabaseError(QStringLiteral("В набор данных %1 нельзя добавлять записи").arg(objectName()));
+        throw EDatabaseError(refusalText(*this, TUpdateKind::ukInsert, QStringLiteral("В набор данных %1 нельзя добавлять записи").arg(objectName())));
     if (BeforeInsert)
         BeforeInsert(*this);
     const int pos = d->cur < 0 ? 0 : d->cur;
@@ -555,7 +674,7 @@ void TpFIBDataSet::doDelete(bool compareStored) {
     if (d->rows.empty() || d->cur < 0)
         throw EDatabaseError(QStringLiteral("Нет записи для удаления"));
     if (!canDelete())
-        throw EDatabaseError(QStringLiteral("Из набора данных %1 нельзя удалять записи").arg(objectName()));
+        throw EDatabaseError(refusalText(*this, TUpdateKind::ukDelete, QStringLiteral("Из набора данных %1 нельзя удалять записи").arg(objectName())));
     if (compareStored) {
         QStringList stored;
         if (d->storedRecordDiffers(stored))

@@ -468,6 +468,7 @@ void TpFIBDatabase::open() {
     IAttachment *att = d->attach(name, params, cs, true);
     d->conn = std::make_unique<Connection>(this, att, cs);
     d->fieldsInfoLoaded = false;
+    d->privileges.reset();
     d->connectedName = name;
     d->connectedParams = params;
     d->lost = false;
@@ -492,6 +493,7 @@ void TpFIBDatabase::close() {
     }
     trace(TFIBTraceFlag::tfConnect, [&] { return QStringLiteral("[Disconnect] ") + d->connectedName; });
     d->conn.reset();  // detaches, unless the connection is lost
+    d->privileges.reset();
     d->closing = false;
     d->lost = false;
     emit connectedChanged(false);
@@ -550,6 +552,28 @@ void TpFIBDatabase::execute(const QString &sql, const QVariantMap &params) {
         own->commit();
     else if (q.transaction() && q.transaction()->inTransaction())
         q.transaction()->commitRetaining();
+}
+
+const TFIBPrivileges &TpFIBDatabase::privileges() const {
+    static const TFIBPrivileges unknown;
+    if (!d->conn || d->lost)
+        return d->privileges ? *d->privileges : unknown;
+    if (!d->privileges) {
+        try {
+            d->privileges = TFIBPrivileges::read(*const_cast<TpFIBDatabase *>(this));
+        } catch (const std::exception &e) {
+            // Unreadable privileges leave every check to the server, as before they were read.
+            trace(TFIBTraceFlag::tfMisc, [&] {
+                return QStringLiteral("[Privileges] not read: ") + QString::fromUtf8(e.what());
+            });
+            d->privileges = TFIBPrivileges();
+        }
+    }
+    return *d->privileges;
+}
+
+void TpFIBDatabase::forgetPrivileges() {
+    d->privileges.reset();
 }
 
 QString TpFIBDatabase::serverVersion() {

@@ -23,6 +23,7 @@
 // that were active and re-opens the datasets that were open (on their current record).
 #include "FIBErrors.h"
 #include "FIBGlobal.h"
+#include "TFIBPrivileges.h"
 
 #include <QObject>
 #include <QString>
@@ -114,6 +115,14 @@ public:
     // Server and database facts.
     QString serverVersion();
     int odsMajorVersion();
+
+    // What the server lets this connection's user and role do (TFIBPrivileges.h): read at the
+    // first call after the connection was made and kept until it closes. Without a connection,
+    // or when the privileges cannot be read, a reader that allows everything (the server still
+    // refuses what it refuses).
+    const TFIBPrivileges &privileges() const;
+    // Reads them again at the next call (after grants were changed meanwhile).
+    void forgetPrivileges();
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

@@ -7,6 +7,7 @@
 #include "FIBFormat.h"
 #include "FIBGlobal.h"
 #include "TFIBField.h"
+#include "TFIBPrivileges.h"
 #include "TFIBSQLMonitor.h"
 #include "TSIBfibEventAlerter.h"
 #include "TpFIBDataSet.h"

@@ -192,6 +192,7 @@ void TDBGridEh::bindDataSet() {
             verticalHeader()->viewport()->update();
             viewport()->update();
         });
+        connect(ds, &TpFIBDataSet::readRefusalChanged, viewport(), qOverload<>(&QWidget::update));
         if (m_columns.empty() && ds->active())
             m_columnsApi.AddAllColumns();
         installFilterPredicate();
@@ -549,7 +550,22 @@ void TDBGridEh::resizeEvent(QResizeEvent *e) {
 }
 
 bool TDBGridEh::viewportEvent(QEvent *e) {
-    return QTableView::viewportEvent(e);
+    const bool handled = QTableView::viewportEvent(e);
+    // A dataset the server does not let the user read stays empty, and the grid says why.
+    if (e->type() == QEvent::Paint) {
+        TpFIBDataSet *ds = DataSet();
+        if (ds && !ds->active() && !ds->readRefusal().isEmpty()) {
+            QPainter p(viewport());
+            p.setPen(palette().color(QPalette::PlaceholderText));
+            p.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       ReadRefusalText(*ds));
+        }
+    }
+    return handled;
+}
+
+QString TDBGridEh::ReadRefusalText(const TpFIBDataSet &ds) {
+    return ds.readRefusal().isEmpty() ? QString() : QStringLiteral("Нет прав на чтение: %1").arg(ds.readRefusal());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -835,7 +851,7 @@ TCellParamsEh TDBGridEh::cellParams(int row, TColumnEh *column, bool selected) c
 
 void TDBGridEh::InsertRecord() {
     TpFIBDataSet *ds = DataSet();
-    if (!ds || !AllowInsert || m_readOnly)
+    if (!ds || !AllowInsert || m_readOnly || !ds->canInsert())
         return;
     ds->insert();
 }
@@ -862,6 +878,9 @@ void TDBGridEh::PostRecord() {
 void TDBGridEh::DeleteRecord() {
     TpFIBDataSet *ds = DataSet();
     if (!ds || !AllowDelete || m_readOnly || ds->isEmpty())
+        return;
+    // A new record never posted can always be dropped; a stored one only where deleting is allowed.
+    if (ds->state() != TpFIBDataSet::State::Insert && !ds->canDelete())
         return;
     // A record that was never posted is only dropped; a stored one is deleted after a question.
     if (ConfirmDelete && ds->state() != TpFIBDataSet::State::Insert &&
@@ -1068,7 +1087,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent *e) {
             break;
         }
         case Qt::Key_Insert:
-            if (e->modifiers() == Qt::NoModifier && AllowInsert && ds && ds->active()) {
+            if (e->modifiers() == Qt::NoModifier && AllowInsert && ds && ds->active() && ds->canInsert()) {
                 InsertRecord();
                 return;
             }

@@ -399,6 +399,9 @@ public:
     bool UseMultiTitle() const { return m_multiTitle; }
     void SetUseMultiTitle(bool on);
     bool DrawMemoText = false;
+    // What the grid says over its empty area when the server refuses to let the user read its
+    // dataset ("Нет прав на чтение: таблица PAY"); empty when it does not.
+    static QString ReadRefusalText(const TpFIBDataSet &ds);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on);
     bool RowHighlight = true;       // the current row is drawn highlighted

@@ -1,6 +1,7 @@
 #include "frxFIBComponents.h"
 
 #include "FIBErrors.h"
+#include "FIBUserMessages.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBQuery.h"
 
@@ -65,6 +66,13 @@ std::unique_ptr<TfrxDataSource> TfrxFIBComponents::run(const QString &sql, const
         q.close();
         rows->open();
         return rows;
+    } catch (const EFIBError &e) {
+        // A query the server does not let the user run says so, in the user's words.
+        const QString refused = fib::RefusedObject(e);
+        if (!refused.isEmpty())
+            throw EfrxError(QStringLiteral("Нет прав на чтение данных отчёта: %1. Обратитесь к администратору базы данных.")
+                                .arg(refused));
+        throw EfrxError(e.message());
     } catch (const EDatabaseError &e) {
         throw EfrxError(e.message());
     }

@@ -46,9 +46,33 @@ void TAction::SetChecked(bool checked) {
 int TAction::Tag() const { return ::Tag(this); }
 void TAction::SetTag(int tag) { ::SetTag(this, tag); }
 
+void TAction::SetRefusal(std::function<QString()> reason) {
+    m_refusal = std::move(reason);
+    Update();
+}
+
 void TAction::Update() {
     if (OnUpdate)
         OnUpdate(this);
+    const QString refused = m_refusal ? m_refusal() : QString();
+    if (!refused.isEmpty()) {
+        if (m_refusedText.isEmpty()) {
+            m_ownToolTip = toolTip();
+            m_ownStatusTip = statusTip();
+            m_enabledBeforeRefusal = isEnabled();
+        }
+        m_refusedText = refused;
+        setEnabled(false);
+        setToolTip(refused);
+        setStatusTip(refused);
+    } else if (!m_refusedText.isEmpty()) {
+        m_refusedText.clear();
+        setToolTip(m_ownToolTip);
+        setStatusTip(m_ownStatusTip);
+        // Without an update handler nothing else decides the enabled state.
+        if (!OnUpdate)
+            setEnabled(m_enabledBeforeRefusal);
+    }
 }
 
 bool TAction::Execute() {
@@ -80,6 +104,6 @@ void ActionUpdater::updateAll() {
     m_actions.removeAll(nullptr);
     const auto actions = m_actions;
     for (const QPointer<TAction> &a : actions)
-        if (a && a->OnUpdate)
+        if (a && (a->OnUpdate || a->HasRefusal()))
             a->Update();
 }

@@ -27,7 +27,15 @@ public:
     bool Checked() const { return m_checked; }
     void SetChecked(bool checked);
 
-    // Runs the update handler.
+    // A reason beyond the update handler why the action may not run now (a right the user lacks):
+    // while the function gives a text, the action is disabled after every update and its hint and
+    // status text are that text; when it gives none, its own hint comes back.
+    void SetRefusal(std::function<QString()> reason);
+    bool HasRefusal() const { return bool(m_refusal); }
+    // The text the refusal gave at the last update (empty when the action is not refused).
+    QString RefusalText() const { return m_refusedText; }
+
+    // Runs the update handler, then the refusal.
     void Update();
     // Updates, then executes when enabled; returns whether it executed.
     bool Execute();
@@ -36,6 +44,11 @@ private:
     QString m_category;
     bool m_executing = false;
     bool m_checked = false;
+    std::function<QString()> m_refusal;
+    QString m_refusedText;
+    QString m_ownToolTip;
+    QString m_ownStatusTip;
+    bool m_enabledBeforeRefusal = true;
 };
 
 // The update loop of all actions: while the program is idle every live TAction runs its

@@ -106,6 +106,23 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     QStringList computedColumns;  // COMPUTED BY columns of the update table
     bool computedLoaded = false;
 
+    // The objects the write statements name (insert, update, delete), worked out once per text.
+    struct WrittenObject {
+        bool valid = false;
+        QString source;
+        StatementObject object;
+    };
+    mutable WrittenObject written[3];
+    const StatementObject &writtenObject(TUpdateKind kind) const;
+    // The connection's privileges when they restrict it (nullptr: everything is allowed).
+    const TFIBPrivileges *serverPrivileges() const;
+
+    // What the server refused to let the select read (TpFIBDataSet::readRefusal()).
+    QString readRefusal;
+    bool tolerateReadRefusal = false;
+    void setReadRefusal(const QString &text);
+    void openChecked();
+
     int disableCount = 0;
     bool pendingReset = false;
 

@@ -3,6 +3,7 @@
 // and where the values of statement parameters come from. Pure functions of names and texts: no
 // server and no dataset are needed to use or test them.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,19 @@ QString paramRef(const QString &prefix, const QString &field);
 // assigns from a parameter accepted by compare(param) still holds the value the record had when
 // read: "... where (W) and A is not distinct from :OLD_A". Other statements come back unchanged.
 QString addUpdateConflictCheck(const QString &sql, const std::function<bool(const QString &param)> &compare);
+
+// What a given write statement writes, for the server's privileges: the table of "insert into T",
+// "update T", "delete from T", "update or insert into T" and "merge into T", or the procedure of
+// "execute procedure P". Anything else (execute block, an empty text) names no object.
+struct StatementObject {
+    enum Kind { None, Table, Procedure } kind = None;
+    QString name;     // as the server stores it (upper case unless quoted)
+    bool inserts = false, updates = false, deletes = false;
+    // An update's "COLUMN = :PARAM" assignments (column, parameter), in order; the parameter is
+    // empty for a column assigned from an expression.
+    QList<QPair<QString, QString>> assignments;
+};
+StatementObject statementObject(const QString &sql);
 
 // Where the value of a statement parameter comes from.
 enum class ParamSource {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 namespace fib::detail {
@@ -59,6 +60,9 @@ struct DatabasePrivate {
     QHash<QString, FieldInfo> fieldsInfoByTable;  // "TABLE.FIELD"
     QHash<QString, FieldInfo> fieldsInfoByField;  // "FIELD"
     void loadFieldsInfo();
+
+    // The connection's privileges, read at the first question (TpFIBDatabase::privileges()).
+    std::optional<TFIBPrivileges> privileges;
 
     IAttachment *attach(const QString &name, const QStringList &params, TCharset cs, bool traceIt);
     void noticeLostConnection(EFIBError &e);

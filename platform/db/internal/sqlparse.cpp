@@ -446,4 +446,65 @@ QString normalizeName(const QString &name) {
     return name.toUpper();
 }
 
+StatementObject statementObject(const QString &sql) {
+    StatementObject out;
+    const std::vector<Token> t = significant(tokenize(sql));
+    auto name = [&](size_t k) {
+        if (k >= t.size())
+            return QString();
+        if (t[k].kind == Token::Ident)
+            return t[k].text;
+        if (t[k].kind == Token::Quoted)
+            return normalizeName(sql.mid(t[k].start, t[k].end - t[k].start));
+        return QString();
+    };
+    size_t at = t.size();
+    if (t.size() >= 3 && isKw(t[0], "EXECUTE") && isKw(t[1], "PROCEDURE")) {
+        out.kind = StatementObject::Procedure;
+        out.name = name(2);
+    } else if (t.size() >= 3 && isKw(t[0], "INSERT") && isKw(t[1], "INTO")) {
+        out.inserts = true;
+        at = 2;
+    } else if (t.size() >= 5 && isKw(t[0], "UPDATE") && isKw(t[1], "OR") && isKw(t[2], "INSERT") && isKw(t[3], "INTO")) {
+        out.inserts = out.updates = true;
+        at = 4;
+    } else if (t.size() >= 3 && isKw(t[0], "MERGE") && isKw(t[1], "INTO")) {
+        out.inserts = out.updates = true;
+        at = 2;
+    } else if (t.size() >= 2 && isKw(t[0], "UPDATE")) {
+        out.updates = true;
+        at = 1;
+    } else if (t.size() >= 3 && isKw(t[0], "DELETE") && isKw(t[1], "FROM")) {
+        out.deletes = true;
+        at = 2;
+    }
+    if (at < t.size()) {
+        out.kind = StatementObject::Table;
+        out.name = name(at);
+    }
+    if (out.name.isEmpty()) {
+        out = StatementObject();
+        return out;
+    }
+    if (out.kind == StatementObject::Table && out.updates && !out.inserts) {
+        const size_t setIdx = findKeyword(t, at + 1, {"SET"});
+        if (setIdx < t.size()) {
+            const size_t endIdx = findKeyword(t, setIdx + 1, {"WHERE", "RETURNING", "PLAN", "ORDER", "ROWS"});
+            const qsizetype listEnd = endIdx < t.size() ? t[endIdx].start : sql.size();
+            for (const auto &[b, e] : splitList(sql, t, setIdx + 1, endIdx, 0, t[setIdx].end, listEnd)) {
+                const QString part = sql.mid(b, e - b).trimmed();
+                const qsizetype eq = part.indexOf(QLatin1Char('='));
+                if (eq <= 0)
+                    continue;
+                QString column = part.left(eq).trimmed();
+                const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
+                if (dot >= 0)
+                    column = column.mid(dot + 1);
+                out.assignments << qMakePair(normalizeName(column), loneParam(part.mid(eq + 1)));
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace fib::detail
