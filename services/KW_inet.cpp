@@ -92,7 +92,7 @@ bool IsPlainFileName(const QString &name) {
 TDescriptorSignature CheckDescriptorSignature(const TUpdateDescriptor &descriptor, const TUpdateKeyRing &keys) {
     if (descriptor.signature.isEmpty())
         return TDescriptorSignature::Missing;
-    // A reformatted file may have wrapped the Base64 text; white space is not part of it.
+    // A reformatted file may have wrapped the Base64 text; its white space is dropped.
     static const QRegularExpression space(QStringLiteral("\\s"));
     QString text = descriptor.signature;
     text.remove(space);
