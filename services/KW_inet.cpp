@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -365,10 +366,13 @@ TUpdaterKW *InstallUpdater(TdmCommonData *data, const QStringList &keyFolders) {
             mirrors << m.trimmed();
     updater->setUpdateMirrorList(mirrors);
     updater->setTimeout(settings.ReadInteger(QStringLiteral("Update"), QStringLiteral("Timeout"), 30));
-    // [Update] AllowUnsignedFrom=http://mirror.example.edu/kalmora/  (addresses separated by ",")
+    // [Update] AllowUnsignedFrom=http://mirror.example.edu/kalmora/  (addresses separated by ","),
+    // read from the system-wide file /etc/xdg/Ferrand/kalmora.ini only: waiving the signature is
+    // the administrator's decision, like the keys, and a user's own file cannot make it.
+    const QSettings systemWide(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Ferrand"),
+                               QFileInfo(settings.fileName()).completeBaseName());
     QStringList unsignedMirrors;
-    for (const QString &m :
-         settings.ReadValue(QStringLiteral("Update"), QStringLiteral("AllowUnsignedFrom")).toStringList())
+    for (const QString &m : systemWide.value(QStringLiteral("Update/AllowUnsignedFrom")).toStringList())
         if (!m.trimmed().isEmpty())
             unsignedMirrors << m.trimmed();
     updater->setUnsignedMirrors(unsignedMirrors);

@@ -104,7 +104,8 @@ public:
     QStringList KeyFolders() const { return m_keyFolders; }
     void setKeyFolders(const QStringList &folders) { m_keyFolders = folders; }
     // Update addresses whose descriptors are taken without a signature (setting
-    // [Update] AllowUnsignedFrom); an address must be one of them as a whole.
+    // [Update] AllowUnsignedFrom of the system-wide file); an address must be one of them as a
+    // whole.
     QStringList UnsignedMirrors() const { return m_unsignedMirrors; }
     void setUnsignedMirrors(const QStringList &mirrors) { m_unsignedMirrors = mirrors; }
 
@@ -164,7 +165,7 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(TUpdaterKW::TUpdateOptions)
 
 // Puts the updater on the data module as UpdaterKW1 with the update addresses of the settings
-// (section "Update": Mirrors, Timeout, AllowUnsignedFrom) and the update keys of the key
-// folders, lets the main window's "Проверить обновления" and the event "new_version" reach it,
+// (section "Update": Mirrors and Timeout; AllowUnsignedFrom from the system-wide file only) and
+// the update keys of the key folders, lets the main window's "Проверить обновления" and the event "new_version" reach it,
 // and runs its loading step (the check at start-up) unless the program is ending.
 TUpdaterKW *InstallUpdater(TdmCommonData *data, const QStringList &keyFolders = DefaultUpdateKeyFolders());

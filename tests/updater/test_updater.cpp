@@ -923,7 +923,17 @@ TEST_F(UpdaterTest, TheProgramChecksAtStartOnItsCommandAndOnTheEventAndQuitsForT
     qputenv("ISC_PASSWORD", c.password.toUtf8());
     programSettings().WriteValue("Update", "Mirrors", QStringList{http.url("/kalmora/")});
     programSettings().WriteInteger("Update", "Timeout", 10);
-    programSettings().WriteValue("Update", "AllowUnsignedFrom", QStringList{http.url("/unsigned/")});
+    // Signatures are waived by the administrator's system-wide file only: the user's own file
+    // names the mirror in vain (the descriptor another key signed is refused below).
+    programSettings().WriteValue("Update", "AllowUnsignedFrom", QStringList{http.url("/kalmora/")});
+    QTemporaryDir system;
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, system.path());
+    const QStringList waived{http.url("/unsigned/"), "http://mirror.invalid/kalmora/"};
+    {
+        QSettings admin(QSettings::IniFormat, QSettings::SystemScope, "Ferrand",
+                        QFileInfo(programSettings().fileName()).completeBaseName());
+        admin.setValue("Update/AllowUnsignedFrom", waived);
+    }
     const QByteArray setup = installer();
     http.set("/kalmora/version.xml", {200, descriptor(ProgramFileVersion().toString())});
     {
@@ -933,7 +943,7 @@ TEST_F(UpdaterTest, TheProgramChecksAtStartOnItsCommandAndOnTheEventAndQuitsForT
         ASSERT_EQ(data.UpdaterKW1, u);
         EXPECT_EQ(u->objectName(), "UpdaterKW1");
         EXPECT_EQ(u->UpdateMirrorList(), QStringList{http.url("/kalmora/")});
-        EXPECT_EQ(u->UnsignedMirrors(), QStringList{http.url("/unsigned/")});
+        EXPECT_EQ(u->UnsignedMirrors(), waived);
         EXPECT_EQ(u->KeyFolders(), QStringList{keys.path()});
         EXPECT_EQ(u->Timeout(), 10);
         EXPECT_TRUE(u->Options().testFlag(TUpdaterKW::uoAntiCash));
