@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
-  libqrencode-dev libzip-dev libldap2-dev libsasl2-dev
+  libqrencode-dev libzip-dev libldap2-dev libsasl2-dev libssl-dev openssl
   slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   python3

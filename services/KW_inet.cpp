@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -17,6 +19,8 @@
 #include <QSettings>
 #include <QWidget>
 #include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcUpdates, "kalmora.updates")
 
 QString TFileVersion::toString() const {
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
@@ -62,6 +66,8 @@ bool ParseUpdateDescriptor(const QByteArray &xml, TUpdateDescriptor *descriptor)
             result.setup = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
         else if (name == QLatin1String("sha256"))
             result.sha256 = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (name == QLatin1String("signature"))
+            result.signature = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
         else
             reader.skipCurrentElement();
     }
@@ -82,6 +88,22 @@ bool IsPlainFileName(const QString &name) {
             return false;
     }
     return true;
+}
+
+TDescriptorSignature CheckDescriptorSignature(const TUpdateDescriptor &descriptor, const TUpdateKeyRing &keys) {
+    if (descriptor.signature.isEmpty())
+        return TDescriptorSignature::Missing;
+    // A reformatted file may have wrapped the Base64 text; its white space is dropped.
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    QString text = descriptor.signature;
+    text.remove(space);
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return TDescriptorSignature::Invalid;
+    const QByteArray signedText = UpdateSignedText(descriptor.version, descriptor.setup, descriptor.sha256);
+    if (signedText.isEmpty() || !keys.Verify(signedText, *decoded))
+        return TDescriptorSignature::Invalid;
+    return TDescriptorSignature::Valid;
 }
 
 namespace {
@@ -112,6 +134,12 @@ QUrl FileUrl(const QString &address, const QString &fileName, const QString &que
 }
 
 } // namespace
+
+bool SameUpdateAddress(const QString &a, const QString &b) {
+    const QUrl first = FolderUrl(a);
+    const QUrl second = FolderUrl(b);
+    return first.isValid() && !first.host().isEmpty() && first == second;
+}
 
 TUpdaterKW::TUpdaterKW(QObject *owner)
     : QObject(owner),
@@ -170,6 +198,18 @@ QString TUpdaterKW::antiCacheSuffix() {
     return QStringLiteral("cashid=%1").arg(id);
 }
 
+bool TUpdaterKW::unsignedAllowed(const QString &address) const {
+    for (const QString &allowed : m_unsignedMirrors)
+        if (SameUpdateAddress(allowed, address))
+            return true;
+    return false;
+}
+
+void TUpdaterKW::refuse(const QString &message, TMsgDlgType type, const char *reason) {
+    qCWarning(lcUpdates).noquote() << "update from" << fURLUpdateInfo << "refused:" << reason;
+    MessageDlg(message, type, QMessageBox::Ok);
+}
+
 QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty())
         return {};
@@ -194,9 +234,29 @@ QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
 bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
     if (m_mirrors.isEmpty())
         return false;
+    m_setupName.clear();
+    m_setupSha256.clear();
     fURLUpdateInfo = chosenAddress();
     if (fURLUpdateInfo.isEmpty())
         throw std::runtime_error("Не задан адрес обновления");
+
+    // Nothing the site says is believed unless one of the installed keys signed it, or the
+    // administrator named this very address as one whose descriptors need no signature.
+    const bool signatureWaived = unsignedAllowed(fURLUpdateInfo);
+    TUpdateKeyRing keys;
+    if (!signatureWaived) {
+        keys = TUpdateKeyRing::Load(m_keyFolders);
+        for (const QString &file : keys.Skipped())
+            qCWarning(lcUpdates).noquote() << "update key" << file << "skipped: not an Ed25519 public key in PEM form";
+        if (keys.IsEmpty()) {
+            refuse(QStringLiteral("Обновления не принимаются: на этом компьютере не установлен ни один ключ проверки "
+                                  "подписи обновлений. Администратору нужно положить открытый ключ (файл .pub) в "
+                                  "папку %1.")
+                       .arg(m_keyFolders.join(QStringLiteral(" или "))),
+                   TMsgDlgType::mtWarning, "no update key is installed");
+            return false;
+        }
+    }
 
     const QUrl folder = FolderUrl(fURLUpdateInfo);
     const QString host = folder.host();
@@ -212,6 +272,28 @@ bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
         MessageDlg(QStringLiteral("Неверная структура XML-файла версии http://%1%2%3").arg(host, path, m_xmlFileName),
                    TMsgDlgType::mtWarning, QMessageBox::Ok);
         return false;
+    }
+
+    if (signatureWaived) {
+        qCWarning(lcUpdates).noquote() << "update descriptor from" << fURLUpdateInfo
+                                       << "taken without checking a signature (AllowUnsignedFrom)";
+    } else {
+        switch (CheckDescriptorSignature(descriptor, keys)) {
+        case TDescriptorSignature::Valid:
+            break;
+        case TDescriptorSignature::Missing:
+            refuse(QStringLiteral("Описание обновления на сайте %1 не подписано. Программа устанавливает только "
+                                  "обновления, подписанные ключом администратора; ничего не загружено.")
+                       .arg(fURLUpdateInfo),
+                   TMsgDlgType::mtWarning, "the descriptor has no signature");
+            return false;
+        case TDescriptorSignature::Invalid:
+            refuse(QStringLiteral("Подпись описания обновления на сайте %1 неверна: описание изменено после подписи "
+                                  "или подписано ключом, которого нет среди установленных. Ничего не загружено.")
+                       .arg(fURLUpdateInfo),
+                   TMsgDlgType::mtError, "the descriptor's signature does not match any installed update key");
+            return false;
+        }
     }
 
     const bool newer = StrToFileVersion(descriptor.version) > m_currentVersion;
@@ -267,7 +349,7 @@ bool TUpdaterKW::Update() {
     return true;
 }
 
-TUpdaterKW *InstallUpdater(TdmCommonData *data) {
+TUpdaterKW *InstallUpdater(TdmCommonData *data, const QStringList &keyFolders) {
     // Requests go through the proxy of the desktop's settings (http_proxy and the like).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     auto *updater = new TUpdaterKW(data);
@@ -284,6 +366,17 @@ TUpdaterKW *InstallUpdater(TdmCommonData *data) {
             mirrors << m.trimmed();
     updater->setUpdateMirrorList(mirrors);
     updater->setTimeout(settings.ReadInteger(QStringLiteral("Update"), QStringLiteral("Timeout"), 30));
+    // [Update] AllowUnsignedFrom=http://mirror.example.edu/kalmora/  (addresses separated by ","),
+    // read from the system-wide file /etc/xdg/Ferrand/kalmora.ini only: waiving the signature is
+    // the administrator's decision, like the keys, and a user's own file cannot make it.
+    const QSettings systemWide(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Ferrand"),
+                               QFileInfo(settings.fileName()).completeBaseName());
+    QStringList unsignedMirrors;
+    for (const QString &m : systemWide.value(QStringLiteral("Update/AllowUnsignedFrom")).toStringList())
+        if (!m.trimmed().isEmpty())
+            unsignedMirrors << m.trimmed();
+    updater->setUnsignedMirrors(unsignedMirrors);
+    updater->setKeyFolders(keyFolders);
     data->UpdaterKW1 = updater;
     data->CheckUpdate = [updater](bool supressEqualMessage) { updater->CheckUpdate(supressEqualMessage); };
     data->UpdaterConfigured = [updater] { return !updater->UpdateMirrorList().isEmpty(); };

@@ -1,13 +1,18 @@
 #pragma once
 // Program updates: the updater component of the data module (UpdaterKW1). It reads the update
-// descriptor ("version.xml") from the update site, compares the version there with the running
-// program's, offers the update and hands the download to the update window (TdlgUpgrade).
+// descriptor ("version.xml") from the update site, checks its signature against the installed
+// update keys, compares the version there with the running program's, offers the update and
+// hands the download to the update window (TdlgUpgrade).
 //
 // The descriptor is an XML document whose root element has the children
-//   <version>  the newest version, "major.minor.release.build" (or with ",")
-//   <setup>    the installer's plain file name, relative to the update address
-//   <sha256>   the installer's SHA-256 digest in hexadecimal
-// (docs/updates.md describes the format and the settings).
+//   <version>    the newest version, "major.minor.release.build" (or with ",")
+//   <setup>      the installer's plain file name, relative to the update address
+//   <sha256>     the installer's SHA-256 digest in hexadecimal
+//   <signature>  the Ed25519 signature of these three (UpdateSignature.h), in Base64
+// (docs/updates.md describes the format, the keys and the settings).
+#include "UpdateSignature.h"
+#include "messages.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -46,11 +51,23 @@ struct TUpdateDescriptor {
     QString version;
     QString setup;
     QString sha256;
+    QString signature;
 };
 // Parses a descriptor; false when the text is not well-formed XML.
 bool ParseUpdateDescriptor(const QByteArray &xml, TUpdateDescriptor *descriptor);
 // Whether a name is a plain file name that may be put into the download folder.
 bool IsPlainFileName(const QString &name);
+
+// How a descriptor's signature checks against the installed keys.
+enum class TDescriptorSignature {
+    Valid,    // one of the keys signed exactly these version, setup and sha256
+    Missing,  // no <signature>
+    Invalid,  // not a signature, or none of the keys made it for these values
+};
+TDescriptorSignature CheckDescriptorSignature(const TUpdateDescriptor &descriptor, const TUpdateKeyRing &keys);
+// Whether two update addresses name the same folder of the same site: scheme, user, host, port
+// and path alike, a final "/" of the path aside. One that merely begins like the other differs.
+bool SameUpdateAddress(const QString &a, const QString &b);
 
 class TUpdaterKW : public QObject {
     Q_OBJECT
@@ -83,6 +100,14 @@ public:
     // Seconds a request may go without any data before it is given up.
     int Timeout() const { return m_timeout; }
     void setTimeout(int seconds) { m_timeout = seconds; }
+    // The folders of the update keys (their "*.pub" files), read afresh by every check.
+    QStringList KeyFolders() const { return m_keyFolders; }
+    void setKeyFolders(const QStringList &folders) { m_keyFolders = folders; }
+    // Update addresses whose descriptors are taken without a signature (setting
+    // [Update] AllowUnsignedFrom of the system-wide file); an address must be one of them as a
+    // whole.
+    QStringList UnsignedMirrors() const { return m_unsignedMirrors; }
+    void setUnsignedMirrors(const QStringList &mirrors) { m_unsignedMirrors = mirrors; }
 
     // The version compared with the site's: the program's own unless set.
     TFileVersion CurrentVersion() const { return m_currentVersion; }
@@ -92,8 +117,11 @@ public:
     QString URLUpdateInfo() const { return fURLUpdateInfo; }
 
     // True when the site offers a newer version than the running program, whether or not the
-    // user installs it. Raises "Не задан адрес обновления" when the chosen address is empty
-    // and EConvertError for a version text that is not a number.
+    // user installs it. A descriptor whose signature does not check against the update keys
+    // (and that does not come from an address of UnsignedMirrors) is refused with a message
+    // before anything of it is used: false, nothing downloaded. Raises "Не задан адрес
+    // обновления" when the chosen address is empty and EConvertError for a version text that
+    // is not a number.
     bool CheckUpdate(bool SupressEqualMessage);
     // Opens the update window and starts the download; false when no update address is known.
     bool Update();
@@ -115,12 +143,16 @@ public:
 private:
     QString chosenAddress();
     QString antiCacheSuffix();
+    bool unsignedAllowed(const QString &address) const;
+    void refuse(const QString &message, TMsgDlgType type, const char *reason);
 
     QStringList m_mirrors;
     QString m_mirrorDir;
     TUpdateOptions m_options;
     QString m_xmlFileName = QStringLiteral("version.xml");
     int m_timeout = 30;
+    QStringList m_keyFolders = DefaultUpdateKeyFolders();
+    QStringList m_unsignedMirrors;
     TFileVersion m_currentVersion;
     QString fURLUpdateInfo;
     // What the last accepted offer names.
@@ -133,7 +165,7 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(TUpdaterKW::TUpdateOptions)
 
 // Puts the updater on the data module as UpdaterKW1 with the update addresses of the settings
-// (section "Update"), lets the main window's "Проверить обновления" and the event
-// "new_version" reach it, and runs its loading step (the check at start-up) unless the
-// program is ending.
-TUpdaterKW *InstallUpdater(TdmCommonData *data);
+// (section "Update": Mirrors and Timeout; AllowUnsignedFrom from the system-wide file only) and
+// the update keys of the key folders, lets the main window's "Проверить обновления" and the event "new_version" reach it,
+// and runs its loading step (the check at start-up) unless the program is ending.
+TUpdaterKW *InstallUpdater(TdmCommonData *data, const QStringList &keyFolders = DefaultUpdateKeyFolders());

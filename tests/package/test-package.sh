@@ -11,7 +11,7 @@ skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "test-package: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg-deb cpack xvfb-run xwininfo; do
+for tool in apt-get dpkg-deb cpack xvfb-run xwininfo openssl; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 
@@ -42,11 +42,13 @@ for path in /usr/bin/kalmora /usr/bin/kalmora-db /usr/lib/kalmora/kalmora /usr/l
             /usr/share/applications/example.ferrand.Kalmora.desktop /usr/share/metainfo/example.ferrand.Kalmora.metainfo.xml \
             /usr/share/icons/hicolor/48x48/apps/kalmora.png /usr/share/icons/hicolor/256x256/apps/kalmora.png \
             /usr/share/icons/hicolor/scalable/apps/kalmora.svg /usr/share/man/man1/kalmora.1.gz \
-            /usr/share/doc/kalmora/copyright /usr/share/doc/kalmora/changelog.gz; do
+            /usr/share/doc/kalmora/copyright /usr/share/doc/kalmora/changelog.gz \
+            /usr/share/kalmora/update-keys/ /etc/kalmora/update-keys/; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libfbclient2 libqrencode4 libzip4 libldap firebird3.0-server-core firebird3.0-utils qt6-qpa-plugins; do
+for dep in libqt6widgets6 libfbclient2 libqrencode4 libzip4 libldap libssl3 firebird3.0-server-core firebird3.0-utils \
+           qt6-qpa-plugins; do
   grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
@@ -59,16 +61,34 @@ else
   echo "lintian is not installed: not run"
 fi
 
-# The update descriptor for the package names it and its digest.
-"$src/packaging/make-descriptor.sh" "$deb" >/dev/null
-grep -qF "<setup>$(basename "$deb")</setup>" "$work/out/version.xml" || fail "version.xml does not name the package"
-grep -qF "<sha256>$(sha256sum "$deb" | cut -d' ' -f1)</sha256>" "$work/out/version.xml" || fail "version.xml has another digest"
+# The package carries no private key, and no key at all unless one was put into
+# packaging/update-keys.
+if grep -E '\.(key|pem)$' "$work/contents"; then fail "the package holds a private key"; fi
+shipped=$(grep -c '^/usr/share/kalmora/update-keys/.' "$work/contents" || true)
+expected=$(find "$src/packaging/update-keys" -maxdepth 1 -name '*.pub' | wc -l)
+[ "$shipped" -eq "$expected" ] || fail "the package has $shipped update keys, packaging/update-keys $expected"
+
+# The update descriptor for the package, signed with a key pair made for this run: it names the
+# package and its digest, and its signature is the Ed25519 signature of those values with the key.
+"$src/packaging/make-update-key.sh" "$work/keys" test >/dev/null
+"$src/packaging/make-descriptor.sh" --key "$work/keys/test.key" "$deb" >/dev/null
+xml=$work/out/version.xml
+version=$(dpkg-deb -f "$deb" Version) digest=$(sha256sum "$deb" | cut -d' ' -f1)
+grep -qF "<version>${version%%-*}</version>" "$xml" || fail "version.xml has another version"
+grep -qF "<setup>$(basename "$deb")</setup>" "$xml" || fail "version.xml does not name the package"
+grep -qF "<sha256>$digest</sha256>" "$xml" || fail "version.xml has another digest"
+sed -n 's|.*<signature>\(.*\)</signature>.*|\1|p' "$xml" | base64 -d >"$work/signature" || fail "version.xml has no signature"
+printf 'kalmora update descriptor 1\nversion=%s\nsetup=%s\nsha256=%s\n' "${version%%-*}" "$(basename "$deb")" "$digest" \
+  >"$work/signed"
+openssl pkeyutl -verify -pubin -inkey "$work/keys/test.pub" -rawin -in "$work/signed" -sigfile "$work/signature" \
+  >/dev/null || fail "the descriptor's signature does not verify with the public key"
 
 # Installed with apt-get, which brings what it depends on.
 (cd "$work/out" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "./$(basename "$deb")") \
   >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 installed=1
 [ "$(readlink -f /usr/bin/kalmora)" = /usr/lib/kalmora/kalmora ] || fail "/usr/bin/kalmora does not lead to the program"
+[ -d /usr/share/kalmora/update-keys ] && [ -d /etc/kalmora/update-keys ] || fail "the folders of the update keys are missing"
 /usr/bin/kalmora --version | grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" \
   || fail "the installed program tells another version: $(/usr/bin/kalmora --version | head -1)"
 if command -v desktop-file-validate >/dev/null; then
