@@ -364,10 +364,14 @@ QString TpFIBDataSet::writtenColumn(const TFIBField *field) const {
     const StatementObject &o = d->writtenObject(TUpdateKind::ukModify);
     if (o.kind != StatementObject::Table || !o.updates)
         return {};
-    if (d->updateSQL.trimmed().isEmpty())
-        return !field->originName().isEmpty() && field->relationName().compare(o.name, Qt::CaseInsensitive) == 0
+    if (d->updateSQL.trimmed().isEmpty()) {
+        // The generated statement writes the table's columns of the select, never a computed one.
+        d->loadComputedColumns();
+        return !field->originName().isEmpty() && field->relationName().compare(o.name, Qt::CaseInsensitive) == 0 &&
+                       !d->computedColumns.contains(field->originName(), Qt::CaseInsensitive)
                    ? field->originName()
                    : QString();
+    }
     for (const auto &[column, param] : o.assignments) {
         QString name = param;
         if (name.startsWith(QLatin1String("NEW_"), Qt::CaseInsensitive) && !d->fieldNamed(name))

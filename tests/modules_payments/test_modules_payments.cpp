@@ -717,10 +717,12 @@ TEST(RoleKASSA, BalanceHiddenEntriesWithoutDateAndTheConfirmationOnLeavingTheGri
     w->fdsDepts->fieldByName("PAYCHECK").setValue(1);
     w->fdsDepts->post();
     EXPECT_EQ(a.value("select PAYCHECK from STUDENT where ID = :S", {{"S", sid}}).toInt(), 1);
+    // The surname is read-only for the cashier: the server grants the payment columns only.
     w->fdsDepts->edit();
-    w->fdsDepts->fieldByName("F").setValue("Переименов");
-    EXPECT_THROW(w->fdsDepts->post(), std::exception);
+    EXPECT_TRUE(w->fdsDepts->fieldByName("F").readOnly());
+    EXPECT_THROW(w->fdsDepts->fieldByName("F").setValue("Переименов"), std::exception);
     w->fdsDepts->cancel();
+    EXPECT_NE(a.value("select F from STUDENT where ID = :S", {{"S", sid}}).toString(), "Переименов");
     a.db.execute("delete from PAY where STUDENT_ID = :S", {{"S", sid}});
     closeModule(w);
 }

@@ -380,8 +380,9 @@ TEST(ServerRights, EveryWindowOfTheRoleOffersOnlyWhatTheServerGrants) {
                   << s.readRefused << "  " << s.writesOffered << "/" << s.writesRefused << "  " << s.columnsReadOnly << "  "
                   << s.commandsEnabled << "/" << s.commandsRefused << "\n";
     Judge::s_gaps.removeDuplicates();
+    // A write the program offers must not fail on a right the database's own code lacks.
     for (const QString &gap : std::as_const(Judge::s_gaps))
-        std::cout << "  grant missing in the database for a trigger: " << gap.toStdString() << "\n";
+        ADD_FAILURE() << "grant missing in the database for a trigger: " << gap.toStdString();
 }
 
 // Every server role of the database has a run of the test above (the runs are listed in
