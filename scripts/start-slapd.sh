@@ -22,6 +22,16 @@ tls="$dir/tls"
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The server of this script, with its certificates, on both ports.
 ready() { [ -s "$tls/ca.crt" ] && [ -s "$tls/other-ca.crt" ] && listening "$port" && listening "$ldaps_port"; }
+# Stops the server whose process the pid file names, if it is a slapd.
+stop_server() {
+  [ -f "$dir/slapd.pid" ] || return 0
+  local old
+  old=$(cat "$dir/slapd.pid" 2>/dev/null || true)
+  if [ -n "$old" ] && [ "$(cat /proc/"$old"/comm 2>/dev/null)" = slapd ]; then
+    kill "$old" 2>/dev/null || true
+    for _ in $(seq 1 50); do [ -d /proc/"$old" ] || break; sleep 0.1; done
+  fi
+}
 
 if ready; then exit 0; fi
 command -v slapd >/dev/null || PATH=$PATH:/usr/sbin
@@ -34,19 +44,16 @@ if ! command -v openssl >/dev/null; then
   exit 1
 fi
 
+# A server started by an earlier version of this script has no certificates, and it keeps the
+# lock below open: it is stopped first.
+if listening "$port" && ! [ -s "$tls/server.crt" ]; then stop_server; fi
+
 exec 9>"$dir.lock"
 flock 9
 if ready; then exit 0; fi
 
-# Nothing listens, or a server started without TLS does: whatever an earlier server left is of
-# no use.
-if [ -f "$dir/slapd.pid" ]; then
-  old=$(cat "$dir/slapd.pid" 2>/dev/null || true)
-  if [ -n "$old" ] && [ "$(cat /proc/"$old"/comm 2>/dev/null)" = slapd ]; then
-    kill "$old" 2>/dev/null || true
-    for _ in $(seq 1 50); do [ -d /proc/"$old" ] || break; sleep 0.1; done
-  fi
-fi
+# Not ready: whatever an earlier server left is of no use.
+stop_server
 rm -rf "$dir"
 mkdir -p "$dir/slapd.d" "$dir/data"
 if listening "$port" || listening "$ldaps_port"; then
@@ -148,8 +155,9 @@ printf 'dn: %s\nobjectClass: dcObject\nobjectClass: organization\ndc: kalmora\no
   | slapadd -n 1 -F "$dir/slapd.d" >/dev/null
 
 sock="$dir/ldapi"
+# The server does not inherit the lock.
 slapd -F "$dir/slapd.d" \
-  -h "ldap://127.0.0.1:$port/ ldaps://127.0.0.1:$ldaps_port/ ldapi://$(printf %s "$sock" | sed 's,/,%2F,g')"
+  -h "ldap://127.0.0.1:$port/ ldaps://127.0.0.1:$ldaps_port/ ldapi://$(printf %s "$sock" | sed 's,/,%2F,g')" 9>&-
 for _ in $(seq 1 50); do
   ready && exit 0
   sleep 0.2
