@@ -506,9 +506,10 @@ private:
                 break;
             if (fds[1].revents)
                 stopping = true;
+            const std::size_t polled = pairs.size();
             if (fds[0].revents & POLLIN)
                 accept(pairs);
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (std::size_t i = 0; i < polled; ++i) {
                 Pair &p = pairs[i];
                 if (p.clientOpen && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) && !pass(p.client, p.server, true)) {
                     p.clientOpen = false;
