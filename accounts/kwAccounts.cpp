@@ -11,10 +11,13 @@
 #include "TpFIBQuery.h"
 #include "TpFIBTransaction.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
+Q_LOGGING_CATEGORY(lcAccounts, "kalmora.accounts")
+
 namespace kwAccounts {
-const char *const failure = "Неудача";
+const char *const listFailure = "Список учетных записей не получен.";
 const char *const entryError = "Ошибка №";
 const char *const createError = "Ошибка %d при создании %s";
 const char *const updateError = "Ошибка %d при редактировании";
@@ -87,7 +90,9 @@ bool TkwAccountListBox::Fill() {
         if (buffer)
             NetApiBufferFree(buffer);
         emit accountsChanged();
-        ShowMessage(QString::fromUtf8(failure), this);
+        qCWarning(lcAccounts).noquote() << QStringLiteral("account list not fetched (%1): %2").arg(status).arg(NetApiLastError());
+        const QString reason = status == ERROR_MORE_DATA ? QString() : AccountServerFailureText();
+        ShowMessage(QString::fromUtf8(listFailure) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason), this);
         return false;
     }
     const auto *info = reinterpret_cast<const USER_INFO_0 *>(buffer);
@@ -158,6 +163,53 @@ bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, TpFIBT
     return true;
 }
 
+// ---- why a call failed ----------------------------------------------------------------------------
+
+QString AccountServerFailureText() {
+    const TNetApiFailureInfo f = NetApiLastFailure();
+    const QString server = f.server.isEmpty() ? NetApiSettings().server : f.server;
+    switch (f.kind) {
+    case TNetApiFailure::None:
+        return QString();
+    case TNetApiFailure::NoServer:
+        return QStringLiteral("Сервер учетных записей не задан: укажите его адрес (Server) в разделе [NetApi] файла "
+                              "настроек.");
+    case TNetApiFailure::Unreachable:
+        return QStringLiteral("Сервер учетных записей %1 недоступен.").arg(server);
+    case TNetApiFailure::PlainRefused:
+        return QStringLiteral("Соединение с сервером учетных записей %1 не было бы зашифровано, и пароль ушел бы по сети "
+                              "открытым текстом. Укажите в разделе [NetApi] файла настроек адрес ldaps:// или "
+                              "StartTLS=true; соединение без шифрования допускает только AllowPlainBind=true.")
+            .arg(server);
+    case TNetApiFailure::TlsRefused:
+        return QStringLiteral("Сервер учетных записей %1 отказался включить шифрование (StartTLS).").arg(server);
+    case TNetApiFailure::TlsFailed:
+        return QStringLiteral("Защищенное соединение с сервером учетных записей %1 не установлено: сертификат сервера не "
+                              "подтвержден %2.")
+            .arg(server, f.subject.isEmpty() ? QStringLiteral("системными центрами сертификации")
+                                             : QStringLiteral("центром сертификации из файла %1").arg(f.subject));
+    case TNetApiFailure::BadCredentials:
+        if (f.subject.isEmpty() || !NetApiSettings().saslMech.isEmpty())
+            return QStringLiteral("Сервер учетных записей %1 отклонил вход.").arg(server);
+        return QStringLiteral("Сервер учетных записей %1 отклонил вход: неверное имя %2 или пароль.").arg(server, f.subject);
+    case TNetApiFailure::NoPassword:
+        return QStringLiteral("Пароль для входа на сервер учетных записей не введен.");
+    case TNetApiFailure::NoBase:
+        return f.subject == QLatin1String("GroupsBase")
+                   ? QStringLiteral("Не задан раздел каталога с группами (GroupsBase) в разделе [NetApi] файла настроек.")
+                   : QStringLiteral("Не задан раздел каталога с учетными записями (UsersBase) в разделе [NetApi] файла "
+                                    "настроек.");
+    case TNetApiFailure::BaseNotFound:
+        return QStringLiteral("На сервере учетных записей %1 нет раздела %2.").arg(server, f.subject);
+    case TNetApiFailure::Refused:
+        return f.subject.isEmpty() ? QStringLiteral("Серверу учетных записей %1 не хватает прав для этого.").arg(server)
+                                   : QStringLiteral("У учетной записи %1 не хватает прав на сервере учетных записей.").arg(f.subject);
+    case TNetApiFailure::Other:
+        break;
+    }
+    return QStringLiteral("Сервер учетных записей сообщил об ошибке: %1").arg(NetApiLastError());
+}
+
 // ---- passwords and logins ------------------------------------------------------------------------
 
 QString GeneratePassword() {
@@ -211,20 +263,25 @@ bool addOrUpdate(USER_INFO_2 &data, QWidget *parent) {
     const QString server = accountServer();
     DWORD parmErr = 0;
     NET_API_STATUS status = NetUserAdd(server, 2, reinterpret_cast<LPBYTE>(&data), &parmErr);
+    // The program's message, then why.
+    auto report = [parent](const QString &message) {
+        qCWarning(lcAccounts).noquote() << message << NetApiLastError();
+        const QString reason = AccountServerFailureText();
+        MessageDlg(reason.isEmpty() ? message : message + QLatin1Char('\n') + reason, TMsgDlgType::mtError,
+                   QMessageBox::Ok, QMessageBox::Ok, parent);
+    };
     if (status == NERR_UserExists) {
         status = NetUserSetInfo(server, data.usri2_name, 2, reinterpret_cast<LPBYTE>(&data), &parmErr);
         if (status != NERR_Success) {
-            MessageDlg(QString::asprintf(updateError, static_cast<int>(status)), TMsgDlgType::mtError, QMessageBox::Ok,
-                       QMessageBox::Ok, parent);
+            report(QString::asprintf(updateError, static_cast<int>(status)));
             return false;
         }
         return true;
     }
     if (status != NERR_Success) {
-        MessageDlg(QString::fromUtf8(createError)
-                       .replace(QLatin1String("%d"), QString::number(status))
-                       .replace(QLatin1String("%s"), data.usri2_name),
-                   TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
+        report(QString::fromUtf8(createError)
+                   .replace(QLatin1String("%d"), QString::number(status))
+                   .replace(QLatin1String("%s"), data.usri2_name));
         return false;
     }
     return true;

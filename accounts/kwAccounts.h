@@ -30,7 +30,7 @@ constexpr int noImage = -1;
 // Characters of ADUSER.LOGIN.
 constexpr int aduserLoginLength = 30;
 // Texts of the program.
-extern const char *const failure;          // "Неудача"
+extern const char *const listFailure;      // "Список учетных записей не получен."
 extern const char *const entryError;       // "Ошибка №"
 extern const char *const createError;      // "Ошибка %d при создании %s"
 extern const char *const updateError;      // "Ошибка %d при редактировании"
@@ -48,7 +48,8 @@ public:
     explicit TkwAccountListBox(QWidget *parent = nullptr);
 
     // The account list: clears the list and fills it with the ordinary accounts of the account
-    // server. A failed call, or one that gives no buffer, shows "Неудача" and leaves the list empty.
+    // server. A failed call, or one that gives no buffer, leaves the list empty and says so with
+    // the reason (AccountServerFailureText), which also goes to the log in the directory's words.
     // A name that cannot be added is replaced by "Ошибка №" and its position (from 0).
     // Returns whether the list was filled.
     bool Fill();
@@ -103,9 +104,15 @@ struct TAccountPerson {
     qint64 id = 0;
 };
 
+// Why the last call on the account server failed, in words for the user: the server not set or
+// not reachable, an unencrypted connection refused, TLS refused or the certificate not trusted,
+// the bind refused, no password, the base not set or not there, too few rights; otherwise the
+// directory's own words. Empty when nothing is known.
+QString AccountServerFailureText();
+
 // Creates the account with a fresh password or, when it exists (2224), gives it the data and the
 // new password; any other failure shows "Ошибка %d при создании %s" (or "Ошибка %d при
-// редактировании") and stops: nothing is printed. Then the groups (a student ends in inet_users,
+// редактировании") with the reason on the next line and stops: nothing is printed. Then the groups (a student ends in inet_users,
 // stud and Students, and in no other group of the groups base; a member of staff joins
 // Sotrudniki and inet_users; their results are not reported), then `refresh` (the window's list
 // of accounts), then the handout (42 or 425) is printed with "user_name" and "password".

@@ -7,8 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
-  libqrencode-dev libzip-dev libldap2-dev libsasl2-dev libssl-dev openssl
-  slapd ldap-utils
+  libqrencode-dev libzip-dev libldap2-dev libsasl2-dev libssl-dev
+  slapd ldap-utils openssl ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   xvfb xauth zbar-tools poppler-utils zip

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <ldap.h>
@@ -19,7 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
+Q_LOGGING_CATEGORY(lcNetApi, "kalmora.netapi")
+
 namespace {
+
+// The system's store of certificate authorities (the ca-certificates package), used when
+// neither the settings nor the system's LDAP configuration name one.
+constexpr const char *systemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 // ---- process state ---------------------------------------------------------------------------
 
@@ -29,8 +37,18 @@ TNetApiPasswordPrompt passwordPrompt;
 std::optional<QString> rememberedPassword;
 std::unordered_map<void *, void (*)(void *)> buffers;
 thread_local QString lastError;
+thread_local TNetApiFailureInfo lastFailure;
 
-void setLastError(const QString &text) { lastError = text; }
+// A failure the call itself found (no connection involved).
+void setLastError(const QString &text) {
+    lastFailure = {TNetApiFailure::Other, QString(), QString()};
+    lastError = text;
+}
+
+void setFailure(TNetApiFailure kind, const QString &server, const QString &subject, const QString &text) {
+    lastFailure = {kind, server, subject};
+    lastError = text;
+}
 
 // Overwrites a text that held a secret before its memory is released.
 void wipe(std::string &s) {
@@ -51,14 +69,16 @@ TNetApiSettings readStoredSettings() {
     TRegIniFile &store = programSettings();
     const QString section = QStringLiteral("NetApi");
     TNetApiSettings s;
-    s.server = store.ReadString(section, QStringLiteral("Server"), QString());
+    s.server = store.ReadString(section, QStringLiteral("Server"), QString()).trimmed();
     const QString kind = store.ReadString(section, QStringLiteral("Kind"), QStringLiteral("ad")).trimmed().toLower();
     s.kind = kind == QLatin1String("rfc2307") ? TDirectoryKind::Rfc2307 : TDirectoryKind::ActiveDirectory;
     s.usersBase = store.ReadString(section, QStringLiteral("UsersBase"), QString());
     s.groupsBase = store.ReadString(section, QStringLiteral("GroupsBase"), s.usersBase);
     s.bindDn = store.ReadString(section, QStringLiteral("BindDN"), QString());
     s.saslMech = store.ReadString(section, QStringLiteral("SaslMech"), QString());
-    s.startTls = store.ReadBool(section, QStringLiteral("StartTLS"), false);
+    s.startTls = store.ReadBool(section, QStringLiteral("StartTLS"), s.startTls);
+    s.allowPlainBind = store.ReadBool(section, QStringLiteral("AllowPlainBind"), s.allowPlainBind);
+    s.caCertFile = store.ReadString(section, QStringLiteral("CACertFile"), QString()).trimmed();
     const QString defMode = s.kind == TDirectoryKind::Rfc2307 ? QStringLiteral("passwd") : QStringLiteral("unicodePwd");
     const QString mode = store.ReadString(section, QStringLiteral("PasswordMode"), defMode).trimmed().toLower();
     s.passwordMode = mode == QLatin1String("passwd") ? TPasswordMode::PasswordModify : TPasswordMode::UnicodePwd;
@@ -196,7 +216,13 @@ public:
     const char *nameAttribute() const { return ad() ? "samaccountname" : "uid"; }
 
     NET_API_STATUS open(const QString &servername);
-    NET_API_STATUS fail(int rc, const char *what);
+    // A failed call of the library: its words in NetApiLastError, its kind from the result code
+    // unless given.
+    NET_API_STATUS fail(int rc, const char *what, TNetApiFailure kind = TNetApiFailure::None,
+                        const QString &subject = QString()) {
+        return fail(rc, QString::fromUtf8(what), kind, subject);
+    }
+    NET_API_STATUS fail(int rc, const QString &what, TNetApiFailure kind, const QString &subject);
 
     // Searches below base, page by page; every entry goes to `each`. A result cut short is a failure.
     NET_API_STATUS search(const std::string &base, const std::string &filter, const std::vector<const char *> &attributes,
@@ -204,6 +230,8 @@ public:
     // The DN of the account or group of that name, or a failure (NERR_UserNotFound / NERR_GroupNotFound).
     NET_API_STATUS findUser(const QString &name, std::string &dn);
     NET_API_STATUS findGroup(const QString &name, std::string &dn);
+    // Whether the groups base is set (a failure when not).
+    NET_API_STATUS checkGroupsBase();
     std::string userFilter(DWORD filter) const;
     std::string groupFilter() const { return ad() ? "(objectClass=group)" : "(objectClass=posixGroup)"; }
     // The value a group keeps for a member: its DN (domain style) or its login (RFC 2307).
@@ -215,14 +243,41 @@ public:
     NET_API_STATUS setPassword(const std::string &dn, const QString &password);
 
 private:
+    NET_API_STATUS startTls();
+    NET_API_STATUS setUpTls();
+    NET_API_STATUS handshakeFailed(int rc);
+    bool reachable() const;
     NET_API_STATUS bind();
 
     TNetApiSettings m_s;
+    QString m_uri;
+    QString m_authority;   // what the server's certificate is checked against
+    bool m_saslLayerRequired = false;   // a SASL bind on an open connection must encrypt it
     LDAP *m_ld = nullptr;
 };
 
-NET_API_STATUS Session::fail(int rc, const char *what) {
-    QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(ldap_err2string(rc)));
+TNetApiFailure failureOf(int rc) {
+    switch (rc) {
+    case LDAP_SERVER_DOWN:
+    case LDAP_CONNECT_ERROR:
+    case LDAP_TIMEOUT:
+    case LDAP_UNAVAILABLE:
+    case LDAP_BUSY:
+        return TNetApiFailure::Unreachable;
+    case LDAP_INVALID_CREDENTIALS:
+    case LDAP_INAPPROPRIATE_AUTH:
+        return TNetApiFailure::BadCredentials;
+    case LDAP_STRONG_AUTH_REQUIRED:
+    case LDAP_CONFIDENTIALITY_REQUIRED:
+    case LDAP_INSUFFICIENT_ACCESS:
+        return TNetApiFailure::Refused;
+    default:
+        return TNetApiFailure::Other;
+    }
+}
+
+NET_API_STATUS Session::fail(int rc, const QString &what, TNetApiFailure kind, const QString &subject) {
+    QString text = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(ldap_err2string(rc)));
     if (m_ld) {
         char *diag = nullptr;
         if (ldap_get_option(m_ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diag) == LDAP_OPT_SUCCESS && diag) {
@@ -231,11 +286,16 @@ NET_API_STATUS Session::fail(int rc, const char *what) {
             ldap_memfree(diag);
         }
     }
-    setLastError(text);
+    if (kind == TNetApiFailure::None)
+        kind = failureOf(rc);
+    const bool aboutTheBind = kind == TNetApiFailure::BadCredentials || kind == TNetApiFailure::Refused;
+    setFailure(kind, m_uri, subject.isEmpty() && aboutTheBind ? m_s.bindDn : subject, text);
     return statusOf(rc);
 }
 
 NET_API_STATUS Session::open(const QString &servername) {
+    lastFailure = {};
+    lastError.clear();
     // No trace of what is sent, whatever the environment or ldap.conf asks for.
     int zero = 0;
     ldap_set_option(nullptr, LDAP_OPT_DEBUG_LEVEL, &zero);
@@ -245,14 +305,37 @@ NET_API_STATUS Session::open(const QString &servername) {
     if (uri.startsWith(QLatin1String("\\\\")))
         uri = uri.mid(2);
     if (uri.isEmpty()) {
-        setLastError(QStringLiteral("no account server is set (NetApi/Server)"));
+        setFailure(TNetApiFailure::NoServer, QString(), QString(), QStringLiteral("no account server is set (NetApi/Server)"));
         return RPC_S_SERVER_UNAVAILABLE;
     }
     if (!uri.contains(QLatin1String("://")))
         uri = QStringLiteral("ldap://") + uri;
+    m_uri = uri;
+    if (m_s.usersBase.trimmed().isEmpty()) {
+        setFailure(TNetApiFailure::NoBase, uri, QStringLiteral("UsersBase"),
+                   QStringLiteral("no users base is set (NetApi/UsersBase)"));
+        return NERR_InternalError;
+    }
+    const QString scheme = uri.section(QLatin1String("://"), 0, 0).toLower();
+    const bool tlsFromStart = scheme == QLatin1String("ldaps");
+    const bool startTlsWanted = scheme == QLatin1String("ldap") && m_s.startTls;
+    // An open connection over the network: only when the settings say so, or when the SASL
+    // mechanism encrypts it itself.
+    const bool unencrypted = scheme == QLatin1String("ldap") && !m_s.startTls;
+    if (unencrypted && !m_s.allowPlainBind) {
+        if (m_s.saslMech.isEmpty()) {
+            setFailure(TNetApiFailure::PlainRefused, uri, QString(),
+                       QStringLiteral("refused to connect to %1 without encryption: StartTLS is off and "
+                                      "NetApi/AllowPlainBind is not set")
+                           .arg(uri));
+            return ERROR_ACCESS_DENIED;
+        }
+        m_saslLayerRequired = true;
+    }
+
     int rc = ldap_initialize(&m_ld, uri.toUtf8().constData());
     if (rc != LDAP_SUCCESS)
-        return fail(rc, "connecting");
+        return fail(rc, "connecting", TNetApiFailure::Unreachable);
     ldap_set_option(m_ld, LDAP_OPT_DEBUG_LEVEL, &zero);
     int version = LDAP_VERSION3;
     ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -260,12 +343,114 @@ NET_API_STATUS Session::open(const QString &servername) {
     timeval tv{std::max(1, m_s.timeoutSeconds), 0};
     ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
     ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &tv);
-    if (m_s.startTls) {
-        rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
-        if (rc != LDAP_SUCCESS)
-            return fail(rc, "starting TLS");
+    if (tlsFromStart || startTlsWanted) {
+        const NET_API_STATUS st = setUpTls();
+        if (st != NERR_Success)
+            return st;
     }
+    if (startTlsWanted) {
+        const NET_API_STATUS st = startTls();
+        if (st != NERR_Success)
+            return st;
+    } else if (tlsFromStart) {
+        // The connection and its handshake now, so that a failure is told apart from a refused bind.
+        rc = ldap_connect(m_ld);
+        if (rc != LDAP_SUCCESS)
+            return reachable() ? handshakeFailed(rc) : fail(rc, "connecting", TNetApiFailure::Unreachable);
+    }
+    if (unencrypted && m_s.allowPlainBind)
+        qCWarning(lcNetApi).noquote() << QStringLiteral(
+                                             "connection to %1 without encryption (NetApi/AllowPlainBind): the bind "
+                                             "password and the accounts' data travel in clear")
+                                             .arg(uri);
     return bind();
+}
+
+NET_API_STATUS Session::setUpTls() {
+    // The certificate is always checked, whatever ldap.conf, ~/.ldaprc or LDAPTLS_REQCERT say.
+    int demand = LDAP_OPT_X_TLS_DEMAND;
+    ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+    QString authority = m_s.caCertFile;
+    if (authority.isEmpty()) {
+        // The system's: what its LDAP configuration names, else the system's store.
+        char *file = nullptr, *dir = nullptr;
+        ldap_get_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, &file);
+        ldap_get_option(m_ld, LDAP_OPT_X_TLS_CACERTDIR, &dir);
+        const bool configured = (file && *file) || (dir && *dir);
+        if (file)
+            ldap_memfree(file);
+        if (dir)
+            ldap_memfree(dir);
+        if (!configured)
+            authority = QString::fromLatin1(systemCaBundle);
+    }
+    m_authority = authority.isEmpty() ? QStringLiteral("the authorities of the system's ldap.conf") : authority;
+    if (!authority.isEmpty()) {
+        if (!QFileInfo(authority).isReadable()) {
+            setFailure(TNetApiFailure::TlsFailed, m_uri, authority,
+                       QStringLiteral("the certificate authority file %1 cannot be read").arg(authority));
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
+        const QByteArray path = QFile::encodeName(authority);
+        ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, path.constData());
+    }
+    int client = 0;
+    const int rc = ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &client);
+    if (rc != LDAP_OPT_SUCCESS) {
+        fail(rc, "preparing TLS (the certificate authority file is not usable)", TNetApiFailure::TlsFailed, authority);
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    return NERR_Success;
+}
+
+NET_API_STATUS Session::startTls() {
+    const int rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    if (rc == LDAP_SUCCESS)
+        return NERR_Success;
+    if (rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT) {
+        if (!reachable())
+            return fail(rc, "connecting", TNetApiFailure::Unreachable);
+        if (rc == LDAP_CONNECT_ERROR)
+            return handshakeFailed(rc);
+    }
+    return fail(rc, "starting TLS", TNetApiFailure::TlsRefused);
+}
+
+// The library tells no more than that the handshake failed; the certificate not signed by the
+// authority trusted is what makes it fail, short of a server without any TLS in common.
+NET_API_STATUS Session::handshakeFailed(int rc) {
+    return fail(rc,
+                QStringLiteral("TLS handshake with %1: the server's certificate is not signed by an authority of %2 "
+                               "(or not for this host name), or there is no TLS version in common")
+                    .arg(m_uri, m_authority),
+                TNetApiFailure::TlsFailed, m_s.caCertFile);
+}
+
+// Whether the server's address takes connections at all: a connection of its own, closed
+// before anything is sent on it.
+bool Session::reachable() const {
+    LDAPURLDesc *url = nullptr;
+    if (ldap_url_parse(m_uri.toUtf8().constData(), &url) != LDAP_URL_SUCCESS || !url)
+        return false;
+    const QString host = QString::fromUtf8(url->lud_host ? url->lud_host : "");
+    int port = url->lud_port;
+    if (port == 0)
+        port = QString::fromUtf8(url->lud_scheme).compare(QLatin1String("ldaps"), Qt::CaseInsensitive) == 0 ? 636 : 389;
+    ldap_free_urldesc(url);
+    if (host.isEmpty())
+        return false;
+    const QString bracketed = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    LDAP *probe = nullptr;
+    if (ldap_initialize(&probe, QStringLiteral("ldap://%1:%2").arg(bracketed).arg(port).toUtf8().constData()) !=
+        LDAP_SUCCESS)
+        return false;
+    int zero = 0;
+    ldap_set_option(probe, LDAP_OPT_DEBUG_LEVEL, &zero);
+    timeval tv{std::max(1, m_s.timeoutSeconds), 0};
+    ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+    const bool ok = ldap_connect(probe) == LDAP_SUCCESS;
+    ldap_destroy(probe);
+    return ok;
 }
 
 extern "C" int saslQuiet(LDAP *, unsigned, void *, void *interact) {
@@ -280,10 +465,18 @@ extern "C" int saslQuiet(LDAP *, unsigned, void *, void *interact) {
 
 NET_API_STATUS Session::bind() {
     if (!m_s.saslMech.isEmpty()) {
+        if (m_saslLayerRequired) {
+            // Integrity and confidentiality of the mechanism's own layer, or no bind.
+            ldap_set_option(m_ld, LDAP_OPT_X_SASL_SECPROPS, "minssf=56");
+        }
         const QByteArray mech = m_s.saslMech.toUtf8();
         const int rc = ldap_sasl_interactive_bind_s(m_ld, nullptr, mech.constData(), nullptr, nullptr, LDAP_SASL_QUIET,
                                                     saslQuiet, nullptr);
-        return rc == LDAP_SUCCESS ? NERR_Success : fail(rc, "binding");
+        if (rc == LDAP_SUCCESS)
+            return NERR_Success;
+        const TNetApiFailure kind = failureOf(rc) == TNetApiFailure::Unreachable ? TNetApiFailure::Unreachable
+                                                                                 : TNetApiFailure::BadCredentials;
+        return fail(rc, m_saslLayerRequired ? "binding (SASL with its own encryption)" : "binding", kind, m_s.saslMech);
     }
     if (m_s.bindDn.isEmpty()) {
         berval empty{0, nullptr};
@@ -306,12 +499,14 @@ NET_API_STATUS Session::bind() {
         }
         if (password.isEmpty()) {
             if (!prompt) {
-                setLastError(QStringLiteral("no bind password for %1").arg(m_s.bindDn));
+                setFailure(TNetApiFailure::NoPassword, m_uri, m_s.bindDn,
+                           QStringLiteral("no bind password for %1").arg(m_s.bindDn));
                 return ERROR_LOGON_FAILURE;
             }
             std::optional<QString> answer = prompt(m_s.bindDn);
             if (!answer) {
-                setLastError(QStringLiteral("the bind password was not given"));
+                setFailure(TNetApiFailure::NoPassword, m_uri, m_s.bindDn,
+                           QStringLiteral("the bind password was not given"));
                 return ERROR_CANCELLED;
             }
             password = *answer;
@@ -335,7 +530,7 @@ NET_API_STATUS Session::bind() {
     wipe(password);
     if (rc == LDAP_INVALID_CREDENTIALS)
         NetApiForgetPassword();
-    return fail(rc, "binding");
+    return fail(rc, "binding", TNetApiFailure::None, m_s.bindDn);
 }
 
 NET_API_STATUS Session::search(const std::string &base, const std::string &filter,
@@ -368,6 +563,11 @@ NET_API_STATUS Session::search(const std::string &base, const std::string &filte
         if (rc != LDAP_SUCCESS) {
             if (result)
                 ldap_msgfree(result);
+            if (rc == LDAP_NO_SUCH_OBJECT) {
+                // Below a base that is not there: the settings name a base the directory lacks.
+                fail(rc, "searching", TNetApiFailure::BaseNotFound, QString::fromStdString(base));
+                return NERR_InternalError;
+            }
             return fail(rc, "searching");
         }
         for (LDAPMessage *e = ldap_first_entry(m_ld, result); e; e = ldap_next_entry(m_ld, e)) {
@@ -399,6 +599,10 @@ NET_API_STATUS Session::search(const std::string &base, const std::string &filte
         if (code != LDAP_SUCCESS) {
             if (serverControls)
                 ldap_controls_free(serverControls);
+            if (code == LDAP_NO_SUCH_OBJECT) {
+                fail(code, "searching", TNetApiFailure::BaseNotFound, QString::fromStdString(base));
+                return NERR_InternalError;
+            }
             return fail(code, "searching");
         }
         LDAPControl *response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls, nullptr);
@@ -444,7 +648,17 @@ NET_API_STATUS Session::findUser(const QString &name, std::string &dn) {
     return NERR_Success;
 }
 
+NET_API_STATUS Session::checkGroupsBase() {
+    if (!m_s.groupsBase.trimmed().isEmpty())
+        return NERR_Success;
+    setFailure(TNetApiFailure::NoBase, m_uri, QStringLiteral("GroupsBase"),
+               QStringLiteral("no groups base is set (NetApi/GroupsBase)"));
+    return NERR_InternalError;
+}
+
 NET_API_STATUS Session::findGroup(const QString &name, std::string &dn) {
+    if (const NET_API_STATUS st = checkGroupsBase(); st != NERR_Success)
+        return st;
     const std::string value = ldapFilterValue(name);
     const std::string byName = ad() ? "(|(sAMAccountName=" + value + ")(cn=" + value + "))" : "(cn=" + value + ")";
     const std::string filter = "(&" + groupFilter() + byName + ")";
@@ -669,6 +883,8 @@ NET_API_STATUS NetUserAdd(const QString &servername, DWORD level, LPBYTE buf, DW
     }
     if (st != NERR_UserNotFound)
         return st;
+    lastFailure = {};   // no such account yet: as it should be
+    lastError.clear();
 
     ModList mods;
     std::string dn;
@@ -702,9 +918,11 @@ NET_API_STATUS NetUserAdd(const QString &servername, DWORD level, LPBYTE buf, DW
         st = s.setPassword(dn, u->usri2_password);
         if (st != NERR_Success) {
             // No account without its password is left behind.
-            const QString reason = NetApiLastError();
+            const QString reason = lastError;
+            const TNetApiFailureInfo why = lastFailure;
             ldap_delete_ext_s(s.ld(), dn.c_str(), nullptr, nullptr);
-            setLastError(reason);
+            lastError = reason;
+            lastFailure = why;
             return st;
         }
     }
@@ -771,6 +989,8 @@ NET_API_STATUS NetUserSetGroups(const QString &servername, const QString &userna
         return st;
     std::string user;
     if ((st = s.findUser(username, user)) != NERR_Success)
+        return st;
+    if ((st = s.checkGroupsBase()) != NERR_Success)
         return st;
     // Every group named must exist before anything changes.
     const auto *wanted = reinterpret_cast<const GROUP_USERS_INFO_0 *>(buf);
@@ -876,3 +1096,5 @@ void NetApiForgetPassword() {
 }
 
 QString NetApiLastError() { return lastError; }
+
+TNetApiFailureInfo NetApiLastFailure() { return lastFailure; }

@@ -16,6 +16,17 @@
 //
 // Every call opens its own connection, binds, does its work and closes it. Nothing the functions
 // send is logged or traced: the library's debug output is switched off for every connection.
+//
+// The connection is encrypted: TLS from the start with "ldaps://", StartTLS with "ldap://" (a
+// StartTLS that fails is an error, never a fall-back to an open connection). The server's
+// certificate is checked against the certificate authority of the settings, or else the
+// system's store (/etc/ssl/certs, or what the system's ldap.conf names), whatever ldap.conf or
+// the environment say about checking. "ldapi://" is the server's socket on this computer: the
+// data never leaves it, and no TLS is asked for. An "ldap://" connection without StartTLS is
+// made only when the settings allow it explicitly (AllowPlainBind), and each such connection
+// writes a warning to the program's log; without that setting it is refused before anything is
+// sent. A SASL mechanism on such a connection must then bring its own encryption (GSSAPI's
+// security layer): it is asked for, and a bind without it fails.
 #include <QString>
 
 #include <cstdint>
@@ -126,7 +137,9 @@ struct TNetApiSettings {
     QString groupsBase;        // where the groups are (searched below)
     QString bindDn;            // empty with no SASL mechanism: an anonymous bind
     QString saslMech;          // e.g. "EXTERNAL" or "GSSAPI": no password asked
-    bool startTls = false;
+    bool startTls = true;      // "ldap://": StartTLS, which must succeed
+    bool allowPlainBind = false;   // "ldap://" with StartTLS off: connect unencrypted (logged each time)
+    QString caCertFile;        // the authority of the server's certificate (PEM); empty: the system's store
     TPasswordMode passwordMode = TPasswordMode::UnicodePwd;
     int uidNumberMin = 10000;  // RFC 2307: the least uidNumber of a new account
     int gidNumber = 100;       // RFC 2307: the gidNumber of a new account
@@ -137,8 +150,10 @@ struct TNetApiSettings {
 
 // The settings of the calls: those set by SetNetApiSettings, else read once from the program
 // settings store (section "NetApi": Server, Kind ("ad" or "rfc2307"), UsersBase, GroupsBase,
-// BindDN, SaslMech, StartTLS, PasswordMode ("unicodePwd" or "passwd"; by default unicodePwd for
-// "ad" and passwd for "rfc2307"), UidNumberMin, GidNumber, HomeDirectory, PageSize, Timeout).
+// BindDN, SaslMech, StartTLS (true unless "false" or "0"), AllowPlainBind, CACertFile,
+// PasswordMode ("unicodePwd" or "passwd"; by default unicodePwd for "ad" and passwd for
+// "rfc2307"), UidNumberMin, GidNumber, HomeDirectory, PageSize, Timeout). DNs are written in the
+// file as they are, commas and all.
 TNetApiSettings NetApiSettings();
 void SetNetApiSettings(const TNetApiSettings &settings);
 // Forgets set settings so that the next call reads the store again.
@@ -155,3 +170,25 @@ void NetApiForgetPassword();
 // The directory's own words about the last failed call of this thread (for diagnostics; never
 // contains a password).
 QString NetApiLastError();
+
+// Why the last failed call of this thread failed.
+enum class TNetApiFailure {
+    None,
+    NoServer,        // no account server is set
+    Unreachable,     // no connection to the server
+    PlainRefused,    // the connection would not be encrypted, and the settings do not allow that
+    TlsRefused,      // the server did not agree to StartTLS
+    TlsFailed,       // the TLS handshake failed: the server's certificate is not trusted (or no TLS in common)
+    BadCredentials,  // the server refused the bind (the DN, the password or the SASL identity)
+    NoPassword,      // no bind password was given
+    NoBase,          // the users (or groups) base is not set
+    BaseNotFound,    // the base is not in the directory
+    Refused,         // the server refused the operation to this bind
+    Other            // any other failure of the server or of a call
+};
+struct TNetApiFailureInfo {
+    TNetApiFailure kind = TNetApiFailure::None;
+    QString server;    // the address the call used
+    QString subject;   // the bind DN, the base or the certificate authority file the failure is about
+};
+TNetApiFailureInfo NetApiLastFailure();

@@ -1,7 +1,21 @@
 #include "regini.h"
 
+#include "initext.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,34 +58,126 @@ std::unique_ptr<TRegIniFile> &instance() {
     return store;
 }
 
+// What tells that a file changed since it was read: it is replaced (another inode) or written.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString &path) {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = st.st_mtim;
+        return s;
+    }
+    bool operator==(const FileStamp &o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 } // namespace
 
-TRegIniFile::TRegIniFile(const QString &application) {
+// The files read, in the order a value is looked for; the first is the one written.
+struct TRegIniFile::Files {
+    struct Source {
+        QString path;
+        std::optional<FileStamp> stamp;   // nothing: not read yet
+        TIniText text;
+    };
+    std::vector<Source> sources;
+    std::mutex mutex;
+
+    // The text of a file as it is now on disk (read again when it has changed). Under the mutex.
+    const TIniText &text(Source &source) {
+        const FileStamp now = FileStamp::of(source.path);
+        if (!source.stamp || !(*source.stamp == now)) {
+            QByteArray bytes;
+            QFile f(source.path);
+            if (now.exists && f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+            source.text = TIniText(bytes);
+            source.stamp = now;
+        }
+        return source.text;
+    }
+
+    // The value and its source, or nothing when no file has it.
+    std::optional<QVariant> find(const QString &group, const QString &key, QString *raw) {
+        std::lock_guard lock(mutex);
+        for (Source &source : sources) {
+            const TIniText &t = text(source);
+            if (t.contains(group, key)) {
+                if (raw)
+                    *raw = t.rawValue(group, key);
+                return t.value(group, key);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Changes the user's file as it is on disk now, under its lock (the lock file QSettings uses
+    // too), and replaces it whole by the changed text, or leaves it alone when nothing changed.
+    void edit(const std::function<bool(TIniText &)> &change) {
+        std::lock_guard lock(mutex);
+        Source &user = sources.front();
+        QDir().mkpath(QFileInfo(user.path).absolutePath());
+        QLockFile fileLock(user.path + QStringLiteral(".lock"));
+        fileLock.lock();
+        QByteArray bytes;
+        QFile current(user.path);
+        if (current.open(QIODevice::ReadOnly))
+            bytes = current.readAll();
+        current.close();
+        TIniText t(bytes);
+        if (!change(t))
+            return;
+        QSaveFile out(user.path);
+        out.setDirectWriteFallback(true);
+        if (!out.open(QIODevice::WriteOnly) || out.write(t.bytes()) != t.bytes().size() || !out.commit())
+            qWarning("settings: %s could not be written: %s", qPrintable(user.path), qPrintable(out.errorString()));
+        user.stamp.reset();
+    }
+};
+
+TRegIniFile::TRegIniFile(const QString &application) : m_files(std::make_unique<Files>()) {
     QString app = application;
     if (app.isEmpty()) {
         app = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         if (app.isEmpty())
             app = QStringLiteral("kalmora");
     }
-    m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Ferrand"), app);
+    const QString organisation = QStringLiteral("Ferrand");
+    // The places QSettings reads for the program's settings, in its order.
+    const QString paths[] = {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, organisation, app).fileName(),
+        QSettings(QSettings::IniFormat, QSettings::UserScope, organisation).fileName(),
+        QSettings(QSettings::IniFormat, QSettings::SystemScope, organisation, app).fileName(),
+        QSettings(QSettings::IniFormat, QSettings::SystemScope, organisation).fileName(),
+    };
+    for (const QString &path : paths)
+        m_files->sources.push_back({path, std::nullopt, TIniText()});
 }
 
-QString TRegIniFile::fileName() const { return m_settings->fileName(); }
+TRegIniFile::~TRegIniFile() = default;
 
-QString TRegIniFile::key(const QString &section, const QString &name) const {
-    return escapePart(section) + u'/' + escapePart(name);
-}
+QString TRegIniFile::fileName() const { return m_files->sources.front().path; }
 
 QVariant TRegIniFile::ReadValue(const QString &section, const QString &name, const QVariant &def) const {
-    return m_settings->value(key(section, name), def);
+    const std::optional<QVariant> v = m_files->find(escapePart(section), escapePart(name), nullptr);
+    return v ? *v : def;
 }
 
 bool TRegIniFile::ReadBool(const QString &section, const QString &name, bool def) const {
-    const QVariant v = ReadValue(section, name);
-    if (!v.isValid())
-        return def;
-    const QString s = v.toString().trimmed().toLower();
+    const QString s = ReadString(section, name, QString()).trimmed().toLower();
     if (s == QLatin1String("1") || s == QLatin1String("true"))
         return true;
     if (s == QLatin1String("0") || s == QLatin1String("false"))
@@ -81,18 +187,24 @@ bool TRegIniFile::ReadBool(const QString &section, const QString &name, bool def
 
 int TRegIniFile::ReadInteger(const QString &section, const QString &name, int def) const {
     bool ok = false;
-    const int v = ReadValue(section, name).toString().toInt(&ok);
+    const int v = ReadString(section, name, QString()).toInt(&ok);
     return ok ? v : def;
 }
 
 QString TRegIniFile::ReadString(const QString &section, const QString &name, const QString &def) const {
-    const QVariant v = ReadValue(section, name);
-    return v.isValid() ? v.toString() : def;
+    QString raw;
+    const std::optional<QVariant> v = m_files->find(escapePart(section), escapePart(name), &raw);
+    if (!v || !v->isValid())
+        return def;
+    // QSettings splits a value at commas outside quotes; a string wanted is the text as written.
+    if (v->typeId() == QMetaType::QStringList || v->typeId() == QMetaType::QVariantList)
+        return raw;
+    return v->toString();
 }
 
 void TRegIniFile::WriteValue(const QString &section, const QString &name, const QVariant &value) {
-    m_settings->setValue(key(section, name), value);
-    m_settings->sync();
+    const QString group = escapePart(section), key = escapePart(name);
+    m_files->edit([&](TIniText &t) { return t.setValue(group, key, value); });
 }
 
 void TRegIniFile::WriteBool(const QString &section, const QString &name, bool value) {
@@ -108,33 +220,46 @@ void TRegIniFile::WriteString(const QString &section, const QString &name, const
 }
 
 bool TRegIniFile::SectionExists(const QString &section) const {
-    return m_settings->childGroups().contains(escapePart(section));
+    const QString group = escapePart(section);
+    std::lock_guard lock(m_files->mutex);
+    for (Files::Source &source : m_files->sources)
+        if (!m_files->text(source).keys(group).isEmpty())
+            return true;
+    return false;
 }
 
 bool TRegIniFile::ValueExists(const QString &section, const QString &name) const {
-    return m_settings->contains(key(section, name));
+    return m_files->find(escapePart(section), escapePart(name), nullptr).has_value();
 }
 
 QStringList TRegIniFile::ReadSection(const QString &section) const {
-    m_settings->beginGroup(escapePart(section));
-    QStringList names = m_settings->childKeys();
-    m_settings->endGroup();
-    for (QString &n : names)
-        n = unescapePart(n);
+    const QString group = escapePart(section);
+    QStringList names;
+    std::lock_guard lock(m_files->mutex);
+    for (Files::Source &source : m_files->sources)
+        for (const QString &key : m_files->text(source).keys(group)) {
+            const QString n = unescapePart(key);
+            if (!names.contains(n))
+                names << n;
+        }
     return names;
 }
 
 void TRegIniFile::DeleteKey(const QString &section, const QString &name) {
-    m_settings->remove(key(section, name));
-    m_settings->sync();
+    const QString group = escapePart(section), key = escapePart(name);
+    m_files->edit([&](TIniText &t) { return t.remove(group, key); });
 }
 
 void TRegIniFile::EraseSection(const QString &section) {
-    m_settings->remove(escapePart(section));
-    m_settings->sync();
+    const QString group = escapePart(section);
+    m_files->edit([&](TIniText &t) { return t.removeGroup(group); });
 }
 
-void TRegIniFile::sync() { m_settings->sync(); }
+void TRegIniFile::sync() {
+    std::lock_guard lock(m_files->mutex);
+    for (Files::Source &source : m_files->sources)
+        source.stamp.reset();
+}
 
 TRegIniFile &programSettings() {
     if (!instance())

@@ -2,7 +2,15 @@
 // The per-user settings store: an INI file in the user's configuration folder,
 // ~/.config/Ferrand/<program>.ini, with sections and named values. Every value read
 // has a default; writes go to the file at once (no explicit flush is needed).
-#include <QSettings>
+//
+// The file is in the INI form of QSettings, and the user may write it by hand: a value read is
+// looked for in the user's file of the program, then the user's file of the organisation
+// (~/.config/Ferrand.ini), then the same two for every user of the computer
+// (/etc/xdg/Ferrand/<program>.ini, /etc/xdg/Ferrand.ini). The store never writes the file
+// over in a form of its own: a write changes the line of that one value (or adds it to its
+// section), and every other line, comments and blank lines included, stays byte for byte;
+// writing the value that is there already leaves the file untouched. Several programs may write
+// one file at once: each change is made under the file's lock on the file as it is then.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,12 +22,18 @@ public:
     // Opens the store of organisation "Ferrand" and the given application name
     // (by default the program file's base name).
     explicit TRegIniFile(const QString &application = QString());
+    ~TRegIniFile();
+    TRegIniFile(const TRegIniFile &) = delete;
+    TRegIniFile &operator=(const TRegIniFile &) = delete;
 
     QString fileName() const;
 
     bool ReadBool(const QString &section, const QString &name, bool def) const;
     int ReadInteger(const QString &section, const QString &name, int def) const;
+    // A value with commas outside quotes (which QSettings reads as a list, "CN=a,OU=b,DC=c")
+    // is the text as written in the file, spaces after the commas included.
     QString ReadString(const QString &section, const QString &name, const QString &def) const;
+    // The value as QSettings reads it (a string, a list of strings, …).
     QVariant ReadValue(const QString &section, const QString &name, const QVariant &def = {}) const;
 
     void WriteBool(const QString &section, const QString &name, bool value);
@@ -33,11 +47,13 @@ public:
     void DeleteKey(const QString &section, const QString &name);
     void EraseSection(const QString &section);
 
+    // Forgets what was read, so that the next read sees the files as they are now (every read
+    // does so anyway when a file has changed).
     void sync();
 
 private:
-    QString key(const QString &section, const QString &name) const;
-    std::unique_ptr<QSettings> m_settings;
+    struct Files;
+    std::unique_ptr<Files> m_files;
 };
 
 // The process-wide program settings store: created on first use (or by

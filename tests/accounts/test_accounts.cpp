@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace kalmora::test;
 
@@ -211,7 +213,7 @@ TEST(AccountList, SortedIgnoringLetterCase) {
     EXPECT_GT(names.indexOf(u.usri2_name), names.indexOf(QStringLiteral("old_account")));
 }
 
-TEST_P(Accounts, ListIsSortedAndFailureLeavesItEmptyWithUnsuccess) {
+TEST_P(Accounts, ListIsSortedAndFailureLeavesItEmptyAndSaysWhy) {
     TkwAccountListBox list;
     int changes = 0;
     QObject::connect(&list, &TkwAccountListBox::accountsChanged, [&changes] { ++changes; });
@@ -230,10 +232,63 @@ TEST_P(Accounts, ListIsSortedAndFailureLeavesItEmptyWithUnsuccess) {
     down.server = QStringLiteral("ldap://127.0.0.1:1");
     SetNetApiSettings(down);
     EXPECT_FALSE(list.Fill());
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Неудача")});
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Список учетных записей не получен.\n"
+                                                      "Сервер учетных записей ldap://127.0.0.1:1 недоступен.")});
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(isUser(names.first(), &list), -1);
     EXPECT_EQ(changes, 2);
+}
+
+// Each reason the account server cannot be used reaches the user in words, and the log in the
+// directory's.
+TEST(AccountList, FailureSaysWhy) {
+    const Directory &d = directory();
+    const QString missing = QStringLiteral("ou=nowhere,") + d.usersBase(TDirectoryKind::ActiveDirectory);
+    struct Case {
+        const char *what;
+        std::function<void(TNetApiSettings &)> change;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"no server", [](TNetApiSettings &s) { s.server.clear(); },
+         QStringLiteral("Сервер учетных записей не задан: укажите его адрес (Server) в разделе [NetApi] файла настроек.")},
+        {"unreachable", [](TNetApiSettings &s) { s.server = QStringLiteral("ldaps://127.0.0.1:1"); },
+         QStringLiteral("Сервер учетных записей ldaps://127.0.0.1:1 недоступен.")},
+        {"unencrypted", [](TNetApiSettings &s) { s.startTls = false; },
+         QStringLiteral("Соединение с сервером учетных записей %1 не было бы зашифровано").arg(d.uri)},
+        {"certificate not trusted", [&](TNetApiSettings &s) { s.caCertFile = d.otherCaFile; },
+         QStringLiteral("Защищенное соединение с сервером учетных записей %1 не установлено: сертификат сервера не "
+                        "подтвержден центром сертификации из файла %2.")
+             .arg(d.uri, d.otherCaFile)},
+        {"wrong password", [](TNetApiSettings &) { qputenv("KALMORA_LDAP_PASSWORD", "wrong"); },
+         QStringLiteral("Сервер учетных записей %1 отклонил вход: неверное имя %2 или пароль.").arg(d.uri, d.appDn)},
+        {"no base", [](TNetApiSettings &s) { s.usersBase.clear(); },
+         QStringLiteral("Не задан раздел каталога с учетными записями (UsersBase) в разделе [NetApi] файла настроек.")},
+        {"base not there", [&](TNetApiSettings &s) { s.usersBase = missing; },
+         QStringLiteral("На сервере учетных записей %1 нет раздела %2.").arg(d.uri, missing)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TNetApiSettings s = directorySettings(TDirectoryKind::ActiveDirectory);
+        c.change(s);
+        SetNetApiSettings(s);
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged.append(text); });
+        Messages boxes;
+        TkwAccountListBox list;
+        EXPECT_FALSE(list.Fill());
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("Список учетных записей не получен.\n") + c.reason))
+            << boxes.texts.first().toStdString();
+        EXPECT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.join(QString()).contains(NetApiLastError())) << logged.join(QString()).toStdString();
+        EXPECT_FALSE(NetApiLastError().isEmpty());
+        EXPECT_EQ(list.count(), 0);
+    }
+    ResetNetApiSettings();
 }
 
 TEST_P(Accounts, AduserHoldsEveryListedLoginOnceHoweverOftenFetched) {
@@ -374,8 +429,9 @@ TEST_P(Accounts, FailureStopsWithTheErrorAndPrintsNothing) {
                                  QStringLiteral("ИС-21"), 5};
     EXPECT_FALSE(NewStudentAccount(student, refresh));
     EXPECT_FALSE(NewStaffAccount(student, refresh));
-    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Ошибка 1722 при создании %1").arg(student.login),
-                                        QStringLiteral("Ошибка 1722 при создании %1").arg(student.login)}));
+    const QString unreachable =
+        QStringLiteral("Ошибка 1722 при создании %1\nСервер учетных записей ldap://127.0.0.1:1 недоступен.").arg(student.login);
+    EXPECT_EQ(boxes.texts, (QStringList{unreachable, unreachable}));
     // A bind that may read but not write: a new account is refused, an existing one cannot be changed.
     // (A new RFC 2307 account needs the next free uidNumber of the whole base, more than this
     // bind may read: its failure is the server's limit.)
@@ -386,8 +442,12 @@ TEST_P(Accounts, FailureStopsWithTheErrorAndPrintsNothing) {
     SetNetApiSettings(reader);
     EXPECT_FALSE(NewStudentAccount(student, refresh));
     EXPECT_FALSE(NewStaffAccount(TAccountPerson{QStringLiteral("old_account"), QStringLiteral("Старый"), {}, {}, {}, 0}, refresh));
-    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Ошибка %1 при создании %2").arg(refused).arg(student.login),
-                                        QStringLiteral("Ошибка 5 при редактировании")}));
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Ошибка %1 при создании %2\n").arg(refused).arg(student.login)))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(boxes.texts[1], QStringLiteral("Ошибка 5 при редактировании\nУ учетной записи %1 не хватает прав на сервере "
+                                             "учетных записей.")
+                                  .arg(reader.bindDn));
     EXPECT_TRUE(printer.files.isEmpty());
     EXPECT_EQ(refreshed, 0);
     EXPECT_TRUE(accountDn(kind(), student.login).isEmpty());

@@ -5,12 +5,17 @@
 #include "actions.h"
 #include "kwAccounts.h"
 #include "messages.h"
+#include "regini.h"
 #include "tag.h"
 #include "testldap.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
@@ -163,7 +168,8 @@ TEST(AccountsPage, BindPasswordIsAskedOncePerSession) {
     int shown = 0;
     answerPasswordDialog(QString(), false, &shown);
     EXPECT_FALSE(list.Fill()) << "cancelled";
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Неудача")});
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Список учетных записей не получен.\n"
+                                                      "Пароль для входа на сервер учетных записей не введен.")});
     answerPasswordDialog(directory().password, true, &shown);
     EXPECT_TRUE(list.Fill());
     EXPECT_TRUE(list.Fill());
@@ -171,6 +177,93 @@ TEST(AccountsPage, BindPasswordIsAskedOncePerSession) {
     EXPECT_TRUE(list.containsLogin(QStringLiteral("AD_USER_001")));
     SetNetApiPasswordPrompt({});
     ResetNetApiSettings();
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The section [NetApi] as the README shows it, with this run's server and DNs written the same
+// way (unquoted, with their commas, a space after one), read by the program from its settings
+// file: the account list comes over TLS, and the file stays byte for byte as it was written,
+// also when the program then saves settings of its own.
+TEST(AccountsSettingsFile, TheReadmeExampleWorksAndStaysAsWritten) {
+    QFile readme(QStringLiteral(KALMORA_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    const qsizetype start = lines.indexOf(QStringLiteral("    [NetApi]"));
+    ASSERT_GE(start, 0) << "the README shows the section";
+    QStringList section;
+    for (qsizetype i = start; i < lines.size() && lines[i].startsWith(QStringLiteral("    ")); ++i)
+        section << lines[i].mid(4);
+    const Directory &d = directory();
+    QString users = d.usersBase(TDirectoryKind::ActiveDirectory);
+    users.replace(QStringLiteral(",ou=ad,"), QStringLiteral(", ou=ad,"));
+    const QMap<QString, QString> values{{QStringLiteral("Server"), d.ldapsUri},
+                                        {QStringLiteral("UsersBase"), users},
+                                        {QStringLiteral("GroupsBase"), d.groupsBase(TDirectoryKind::ActiveDirectory)},
+                                        {QStringLiteral("BindDN"), d.appDn},
+                                        {QStringLiteral("CACertFile"), d.caFile}};
+    int replaced = 0;
+    for (QString &line : section) {
+        const bool commented = line.startsWith(QStringLiteral("; "));
+        const QString body = commented ? line.mid(2) : line;
+        const qsizetype eq = body.indexOf(QLatin1Char('='));
+        const QString key = body.left(eq);
+        if (eq <= 0 || !values.contains(key) || (commented && key != QLatin1String("CACertFile")))
+            continue;
+        if (key.endsWith(QLatin1String("Base")) || key == QLatin1String("BindDN")) {
+            EXPECT_TRUE(body.mid(eq + 1).contains(QLatin1Char(',')) && !body.contains(QLatin1Char('"')))
+                << "the README writes its DNs unquoted: " << line.toStdString();
+        }
+        line = key + QLatin1Char('=') + values[key];
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, values.size()) << section.join(QLatin1Char('\n')).toStdString();
+    const QByteArray written = "; the account server\n" + section.join(QLatin1Char('\n')).toUtf8() + '\n';
+
+    destroyProgramSettings();
+    const QString path = programSettings().fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(written);
+    }
+    ResetNetApiSettings();
+    SetNetApiPasswordPrompt({});
+    qputenv("KALMORA_LDAP_PASSWORD", d.password.toUtf8());
+    const TNetApiSettings s = NetApiSettings();
+    EXPECT_EQ(s.server, d.ldapsUri);
+    EXPECT_EQ(s.kind, TDirectoryKind::ActiveDirectory);
+    EXPECT_EQ(s.usersBase, users);
+    EXPECT_EQ(s.groupsBase, d.groupsBase(TDirectoryKind::ActiveDirectory));
+    EXPECT_EQ(s.bindDn, d.appDn);
+    EXPECT_EQ(s.caCertFile, d.caFile);
+    EXPECT_TRUE(s.startTls);
+    EXPECT_FALSE(s.allowPlainBind);
+
+    TkwAccountListBox list;
+    Messages boxes;
+    EXPECT_TRUE(list.Fill()) << NetApiLastError().toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(list.containsLogin(QStringLiteral("ad_user_001")));
+    EXPECT_EQ(fileBytes(path), written);
+
+    // The program's own settings (the main window's on closing) go after it.
+    programSettings().WriteBool(QStringLiteral("Окна"), QStringLiteral("Студенты"), true);
+    programSettings().WriteString(QStringLiteral("Панели"), QStringLiteral("Скрытые кнопки"), QStringLiteral("a,b"));
+    const QByteArray after = fileBytes(path);
+    EXPECT_TRUE(after.startsWith(written)) << after.toStdString();
+    EXPECT_GT(after.size(), written.size());
+    ResetNetApiSettings();
+    EXPECT_EQ(NetApiSettings().usersBase, users);
+    EXPECT_EQ(NetApiSettings().bindDn, d.appDn);
+
+    ResetNetApiSettings();
+    QFile::remove(path);
+    destroyProgramSettings();
 }
 
 } // namespace

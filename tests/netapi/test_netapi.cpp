@@ -14,8 +14,14 @@
 #include <ldap.h>
 #include <lber.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace kalmora::test;
@@ -126,12 +132,24 @@ TEST_P(NetApi, UnreachableServerWrongPasswordAndBadCallsFail) {
         const char *what;
         std::function<void(TNetApiSettings &)> change;
         NET_API_STATUS expected;
+        TNetApiFailure why;
+        QString subject;
     };
+    const QString missing = QStringLiteral("ou=nowhere,") + directory().usersBase(kind());
     const std::vector<Case> cases = {
-        {"server down", [](TNetApiSettings &s) { s.server = QStringLiteral("ldap://127.0.0.1:1"); }, RPC_S_SERVER_UNAVAILABLE},
-        {"no server set", [](TNetApiSettings &s) { s.server.clear(); }, RPC_S_SERVER_UNAVAILABLE},
-        {"wrong password", [](TNetApiSettings &) { qputenv("KALMORA_LDAP_PASSWORD", "wrong"); }, ERROR_LOGON_FAILURE},
-        {"missing base", [](TNetApiSettings &s) { s.usersBase = QStringLiteral("ou=nowhere,") + s.usersBase; }, NERR_InternalError},
+        {"server down", [](TNetApiSettings &s) { s.server = QStringLiteral("ldap://127.0.0.1:1"); }, RPC_S_SERVER_UNAVAILABLE,
+         TNetApiFailure::Unreachable, {}},
+        {"server down, ldaps", [](TNetApiSettings &s) { s.server = QStringLiteral("ldaps://127.0.0.1:1"); },
+         RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::Unreachable, {}},
+        {"no server set", [](TNetApiSettings &s) { s.server.clear(); }, RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::NoServer, {}},
+        {"wrong password", [](TNetApiSettings &) { qputenv("KALMORA_LDAP_PASSWORD", "wrong"); }, ERROR_LOGON_FAILURE,
+         TNetApiFailure::BadCredentials, directory().appDn},
+        {"no such bind DN", [](TNetApiSettings &s) { s.bindDn = QStringLiteral("cn=nobody,") + directory().base; },
+         ERROR_LOGON_FAILURE, TNetApiFailure::BadCredentials, QStringLiteral("cn=nobody,") + directory().base},
+        {"missing base", [&](TNetApiSettings &s) { s.usersBase = missing; }, NERR_InternalError, TNetApiFailure::BaseNotFound,
+         missing},
+        {"no base set", [](TNetApiSettings &s) { s.usersBase = QStringLiteral("  "); }, NERR_InternalError,
+         TNetApiFailure::NoBase, QStringLiteral("UsersBase")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,9 +159,25 @@ TEST_P(NetApi, UnreachableServerWrongPasswordAndBadCallsFail) {
         const EnumResult r = enumerate();
         EXPECT_EQ(r.status, c.expected) << NetApiLastError().toStdString();
         EXPECT_FALSE(r.buffer);
+        EXPECT_EQ(NetApiLastFailure().kind, c.why) << NetApiLastError().toStdString();
+        EXPECT_EQ(NetApiLastFailure().subject, c.subject);
+        EXPECT_FALSE(NetApiLastError().isEmpty());
         USER_INFO_2 u = accountData(freshLogin("down"), QStringLiteral("Ab1cde"));
         EXPECT_NE(NetUserAdd(QString(), 2, reinterpret_cast<LPBYTE>(&u), nullptr), NERR_Success);
+        EXPECT_EQ(NetApiLastFailure().kind, c.why) << NetApiLastError().toStdString();
+        if (c.why == TNetApiFailure::BaseNotFound) {
+            EXPECT_TRUE(accountDn(kind(), u.usri2_name).isEmpty()) << "nothing is added anywhere";
+        }
     }
+    // The groups base alone not set.
+    TNetApiSettings noGroups = directorySettings(kind());
+    noGroups.groupsBase.clear();
+    SetNetApiSettings(noGroups);
+    EXPECT_EQ(NetGroupAddUser(QString(), QStringLiteral("stud"), QStringLiteral("old_account")), NERR_InternalError);
+    EXPECT_EQ(NetApiLastFailure().kind, TNetApiFailure::NoBase);
+    EXPECT_EQ(NetApiLastFailure().subject, QStringLiteral("GroupsBase"));
+    EXPECT_EQ(NetUserSetGroups(QString(), QStringLiteral("old_account"), 0, nullptr, 0), NERR_InternalError);
+    EXPECT_EQ(NetApiLastFailure().kind, TNetApiFailure::NoBase);
     SetNetApiSettings(directorySettings(kind()));
     LPBYTE buf = nullptr;
     DWORD read = 0, total = 0;
@@ -365,6 +399,243 @@ TEST(NetApiPassword, NeverReachesTheLibraryTrace) {
     EXPECT_FALSE(text.contains("S3cr3t"));
     EXPECT_FALSE(text.contains(directory().password.toUtf8()));
     EXPECT_FALSE(text.contains(login.toUtf8())) << "nothing of the account calls is traced";
+    ResetNetApiSettings();
+}
+
+// A TCP relay on loopback in front of the test server that keeps every byte the client sends:
+// what an eavesdropper on the network would read.
+class Eavesdropper {
+public:
+    // Relays to the port of the given address ("ldap://127.0.0.1:3890" or "ldaps://…").
+    explicit Eavesdropper(const QString &target) {
+        m_target = static_cast<quint16>(QUrl(target).port());
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listener, 16) != 0)
+            ADD_FAILURE() << "no relay";
+        socklen_t len = sizeof a;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        if (::pipe(m_stop) != 0)
+            ADD_FAILURE() << "no pipe";
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Eavesdropper() { stop(); }
+
+    QString uri(const char *scheme) const { return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(m_port); }
+
+    // Ends the relay once every connection made so far has been read to its end (the client
+    // closed them all when its call returned).
+    void stop() {
+        if (!m_thread.joinable())
+            return;
+        const char c = 0;
+        (void)!::write(m_stop[1], &c, 1);
+        m_thread.join();
+        ::close(m_listener);
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+    }
+    QByteArray sent() const {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+    int connections() const {
+        std::lock_guard lock(m_mutex);
+        return m_connections;
+    }
+
+private:
+    struct Pair {
+        int client, server;
+        bool clientOpen = true, serverOpen = true;
+    };
+
+    void accept(std::vector<Pair> &pairs) {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(m_target);
+        if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(server);
+            ::close(client);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        ++m_connections;
+        pairs.push_back({client, server});
+    }
+
+    // Copies what is waiting on one side to the other; false at its end.
+    bool pass(int from, int to, bool keep) {
+        char buf[16384];
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        if (keep) {
+            std::lock_guard lock(m_mutex);
+            m_sent.append(buf, n);
+        }
+        (void)!::write(to, buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    void run() {
+        std::vector<Pair> pairs;
+        bool stopping = false;
+        for (;;) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            for (const Pair &p : pairs) {
+                fds.push_back({p.clientOpen ? p.client : -1, POLLIN, 0});
+                fds.push_back({p.serverOpen ? p.server : -1, POLLIN, 0});
+            }
+            // Stopping: nothing more waits to be accepted, and every client has closed.
+            const bool busy = std::any_of(pairs.begin(), pairs.end(), [](const Pair &p) { return p.clientOpen; });
+            if (stopping && !busy) {
+                pollfd pending{m_listener, POLLIN, 0};
+                if (::poll(&pending, 1, 0) <= 0)
+                    break;
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                break;
+            if (fds[1].revents)
+                stopping = true;
+            const std::size_t polled = pairs.size();
+            if (fds[0].revents & POLLIN)
+                accept(pairs);
+            for (std::size_t i = 0; i < polled; ++i) {
+                Pair &p = pairs[i];
+                if (p.clientOpen && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) && !pass(p.client, p.server, true)) {
+                    p.clientOpen = false;
+                    ::shutdown(p.server, SHUT_WR);
+                }
+                if (p.serverOpen && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) && !pass(p.server, p.client, false)) {
+                    p.serverOpen = false;
+                    ::shutdown(p.client, SHUT_WR);
+                }
+            }
+        }
+        for (const Pair &p : pairs) {
+            ::close(p.client);
+            ::close(p.server);
+        }
+    }
+
+    quint16 m_target = 0;
+    quint16 m_port = 0;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    QByteArray m_sent;
+    int m_connections = 0;
+};
+
+// The warnings of the account functions written to the program's log.
+class NetApiLog {
+public:
+    NetApiLog() {
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg && context.category && QByteArray(context.category) == "kalmora.netapi")
+                lines().append(text);
+        });
+    }
+    ~NetApiLog() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// The connection to the directory is encrypted unless the settings say otherwise: an eavesdropper
+// in front of the server reads the bind password only where an open connection was allowed
+// explicitly, and then the log says so every time; TLS with an authority that did not sign the
+// server's certificate (or the system's, which did not either) stops before the bind.
+TEST(NetApiTransport, EncryptedByDefaultAndOpenOnlyWhenAllowed) {
+    const Directory &d = directory();
+    ASSERT_FALSE(d.caFile.isEmpty()) << "the fixture's server speaks TLS";
+    struct Case {
+        const char *what;
+        bool ldaps;
+        std::function<void(TNetApiSettings &)> change;
+        NET_API_STATUS expected;
+        TNetApiFailure why;
+        bool passwordInClear;
+        int warnings;
+    };
+    const std::vector<Case> cases = {
+        {"StartTLS (the default)", false, [](TNetApiSettings &) {}, NERR_Success, TNetApiFailure::None, false, 0},
+        {"ldaps", true, [](TNetApiSettings &) {}, NERR_Success, TNetApiFailure::None, false, 0},
+        {"StartTLS off, not allowed", false, [](TNetApiSettings &s) { s.startTls = false; }, ERROR_ACCESS_DENIED,
+         TNetApiFailure::PlainRefused, false, 0},
+        {"StartTLS off, allowed", false,
+         [](TNetApiSettings &s) {
+             s.startTls = false;
+             s.allowPlainBind = true;
+         },
+         NERR_Success, TNetApiFailure::None, true, 2},
+        {"allowed, but StartTLS on", false, [](TNetApiSettings &s) { s.allowPlainBind = true; }, NERR_Success,
+         TNetApiFailure::None, false, 0},
+        {"StartTLS, untrusted authority", false, [&](TNetApiSettings &s) { s.caCertFile = d.otherCaFile; },
+         RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::TlsFailed, false, 0},
+        {"StartTLS, the system's authorities", false, [](TNetApiSettings &s) { s.caCertFile.clear(); },
+         RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::TlsFailed, false, 0},
+        {"ldaps, untrusted authority", true, [&](TNetApiSettings &s) { s.caCertFile = d.otherCaFile; },
+         RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::TlsFailed, false, 0},
+        {"authority file missing", false, [](TNetApiSettings &s) { s.caCertFile = QStringLiteral("/nonexistent/ca.crt"); },
+         RPC_S_SERVER_UNAVAILABLE, TNetApiFailure::TlsFailed, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Eavesdropper relay(c.ldaps ? d.ldapsUri : d.uri);
+        TNetApiSettings s = directorySettings(TDirectoryKind::Rfc2307);
+        s.server = relay.uri(c.ldaps ? "ldaps" : "ldap");
+        c.change(s);
+        SetNetApiSettings(s);
+        NetApiLog log;
+        // Two calls: a warning each time.
+        const EnumResult first = enumerate();
+        const TNetApiFailure why = NetApiLastFailure().kind;
+        const QString words = NetApiLastError();
+        USER_INFO_2 u = accountData(freshLogin("tls"), QStringLiteral("Tr4nsit"));
+        const NET_API_STATUS added = NetUserAdd(QString(), 2, reinterpret_cast<LPBYTE>(&u), nullptr);
+        relay.stop();
+        EXPECT_EQ(first.status, c.expected) << words.toStdString();
+        EXPECT_EQ(why, c.why) << words.toStdString();
+        EXPECT_EQ(NetApiLastFailure().kind, c.why) << NetApiLastError().toStdString();
+        if (c.expected == NERR_Success) {
+            EXPECT_EQ(added, NERR_Success) << NetApiLastError().toStdString();
+            EXPECT_EQ(seededOnly(first.names).size(), d.accounts + 1);
+        } else {
+            EXPECT_EQ(added, c.expected);
+            EXPECT_FALSE(first.buffer);
+            EXPECT_TRUE(accountDn(TDirectoryKind::Rfc2307, u.usri2_name).isEmpty());
+        }
+        const QByteArray seen = relay.sent();
+        EXPECT_EQ(seen.contains(d.password.toUtf8()), c.passwordInClear);
+        EXPECT_EQ(seen.contains("Tr4nsit"), c.passwordInClear && c.expected == NERR_Success) << "the new account's password";
+        if (c.why == TNetApiFailure::PlainRefused) {
+            EXPECT_EQ(relay.connections(), 0) << "refused before anything was sent";
+        }
+        if (c.why == TNetApiFailure::TlsFailed) {
+            EXPECT_FALSE(seen.contains(d.appDn.toUtf8())) << "no bind was sent";
+        }
+        EXPECT_EQ(NetApiLog::lines().size(), c.warnings) << NetApiLog::lines().join(QLatin1Char('\n')).toStdString();
+        for (const QString &line : NetApiLog::lines()) {
+            EXPECT_TRUE(line.contains(QStringLiteral("without encryption"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(d.password)) << line.toStdString();
+        }
+    }
     ResetNetApiSettings();
 }
 

@@ -48,7 +48,7 @@ for path in /usr/bin/kalmora /usr/bin/kalmora-db /usr/lib/kalmora/kalmora /usr/l
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6widgets6 libfbclient2 libqrencode4 libzip4 libldap libssl3 firebird3.0-server-core firebird3.0-utils \
-           qt6-qpa-plugins; do
+           qt6-qpa-plugins ca-certificates; do
   grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

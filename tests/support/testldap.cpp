@@ -32,6 +32,9 @@ const Directory &directory() {
                 continue;
             const QString key = line.left(eq), value = line.mid(eq + 1);
             if (key == QLatin1String("URI")) r.uri = value;
+            else if (key == QLatin1String("LDAPS_URI")) r.ldapsUri = value;
+            else if (key == QLatin1String("CA_FILE")) r.caFile = value;
+            else if (key == QLatin1String("OTHER_CA_FILE")) r.otherCaFile = value;
             else if (key == QLatin1String("BASE")) r.base = value;
             else if (key == QLatin1String("APP_DN")) r.appDn = value;
             else if (key == QLatin1String("LIMITED_DN")) r.limitedDn = value;
@@ -54,13 +57,15 @@ TNetApiSettings directorySettings(TDirectoryKind kind) {
     s.groupsBase = d.groupsBase(kind);
     s.bindDn = d.appDn;
     s.passwordMode = TPasswordMode::PasswordModify;
+    s.startTls = true;
+    s.caCertFile = d.caFile;
     s.timeoutSeconds = 20;
     return s;
 }
 
 int ldapTool(const QString &tool, const QStringList &arguments, QString *out, const QString &bindDn,
              const QString &password) {
-    QStringList args{QStringLiteral("-H"), directory().uri, QStringLiteral("-x")};
+    QStringList args{QStringLiteral("-H"), directory().uri, QStringLiteral("-x"), QStringLiteral("-ZZ")};
     QTemporaryFile secret(privateDir() + QStringLiteral("/ldappw.XXXXXX"));
     if (!bindDn.isEmpty()) {
         if (!secret.open())
@@ -71,6 +76,10 @@ int ldapTool(const QString &tool, const QStringList &arguments, QString *out, co
     }
     args += arguments;
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LDAPTLS_CACERT"), directory().caFile);
+    env.insert(QStringLiteral("LDAPTLS_REQCERT"), QStringLiteral("demand"));
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(tool, args);
     if (!p.waitForFinished(60000))

@@ -9,7 +9,10 @@
 namespace kalmora::test {
 
 struct Directory {
-    QString uri;            // "ldap://127.0.0.1:3890"
+    QString uri;            // "ldap://127.0.0.1:3890", with StartTLS
+    QString ldapsUri;       // "ldaps://127.0.0.1:6360"
+    QString caFile;         // the authority that signed the server's certificate
+    QString otherCaFile;    // an authority that signed nothing of the server
     QString base;           // "ou=run-…,dc=kalmora,dc=test"
     QString appDn;          // writes accounts; searches return at most 500 entries unless paged
     QString limitedDn;      // paged searches cut at 300 entries
@@ -27,13 +30,14 @@ struct Directory {
 const Directory &directory();
 
 // Settings of the account functions for one kind, bound as the program's account (the password
-// in KALMORA_LDAP_PASSWORD, set here). The test server checks binds against userPassword, so the
-// password is written with the Password Modify operation for both kinds.
+// in KALMORA_LDAP_PASSWORD, set here) over StartTLS, trusting the run's authority. The test
+// server checks binds against userPassword, so the password is written with the Password Modify
+// operation for both kinds.
 TNetApiSettings directorySettings(TDirectoryKind kind);
 
-// Runs an LDAP tool (ldapsearch, ldapwhoami, …) with the given arguments and "-H uri -x";
-// bindDn and password, when given, are passed with -D and a password file. Returns its exit code;
-// its output goes to *out.
+// Runs an LDAP tool (ldapsearch, ldapwhoami, …) with the given arguments and "-H uri -x -ZZ"
+// (StartTLS, required, with the run's authority); bindDn and password, when given, are passed
+// with -D and a password file. Returns its exit code; its output goes to *out.
 int ldapTool(const QString &tool, const QStringList &arguments, QString *out = nullptr,
              const QString &bindDn = QString(), const QString &password = QString());
 

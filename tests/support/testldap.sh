@@ -10,12 +10,15 @@
 # groups inet_users, stud, Students and Sotrudniki; and the two binds the program's tests use:
 # cn=kalmora-app (writes accounts, reads at most 500 entries a search, pages without limit) and
 # cn=kalmora-limited (paged results cut at 300 entries). Their password is made for the run and
-# written with the rest into STATEFILE (KEY=VALUE lines, readable by the owner only).
+# written with the rest into STATEFILE (KEY=VALUE lines, readable by the owner only), with the
+# server's addresses (StartTLS and ldaps) and the certificate authority that signed its
+# certificate (and another one that did not).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 action=$1; state=$2
 port=${KALMORA_SLAPD_PORT:-3890}
+ldaps_port=${KALMORA_SLAPD_LDAPS_PORT:-$((port + 2470))}
 dir=${KALMORA_SLAPD_DIR:-/tmp/kalmora-slapd}
 ldapi="ldapi://$(printf %s "$dir/ldapi" | sed 's,/,%2F,g')"
 suffix="dc=kalmora,dc=test"
@@ -74,6 +77,9 @@ setup)
   umask 077
   {
     echo "URI=ldap://127.0.0.1:$port"
+    echo "LDAPS_URI=ldaps://127.0.0.1:$ldaps_port"
+    echo "CA_FILE=$dir/tls/ca.crt"
+    echo "OTHER_CA_FILE=$dir/tls/other-ca.crt"
     echo "BASE=$base"
     echo "APP_DN=cn=kalmora-app,$base"
     echo "LIMITED_DN=cn=kalmora-limited,$base"
