@@ -18,6 +18,7 @@
 #include "kwLookupLists.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
+#include "payentry.h"
 #include "launcher.h"
 #include "messages.h"
 #include "regini.h"
@@ -248,28 +249,11 @@ const char *const kPayCalcSQL =
     "join spec_form_pay sfp on (sfp.spec=sg.spec and sfp.form=sg.form\n"
     "and sfp.duration=sg.duration and sfp.city=sg.city and sfp.shool_year=sy.school_year)\nwhere id=:st_id";
 const char *const kCYSQL = "SELECT ACADEMIC_YEAR() cy from rdb$database";
-// An entry of the student at that moment (parameters S, P).
-const char *const kTakenSQL = "select count(*) from PAY where STUDENT_ID = :S and PAY_DATE = :P";
 // The student's entries of one charge (parameters S, DOC, A): a charge is written once.
 const char *const kSameChargeSQL = "select count(*) from PAY where STUDENT_ID = :S and DOC = :DOC and AMOUNT = :A";
 
 // A student who studies on the budget (BUGET 1) is never charged tuition.
 bool studiesOnBudget(const QVariant &buget) { return !buget.isNull() && buget.toInt() == 1; }
-
-// The first second from `start` on at which the student has no entry: two charges of one day
-// must not meet on the account's key.
-QDateTime freeMoment(TpFIBQuery &taken, const QVariant &student, QDateTime start) {
-    for (int guard = 0; guard < 86400; ++guard, start = start.addSecs(1)) {
-        taken.setParamValue(QStringLiteral("S"), student);
-        taken.setParamValue(QStringLiteral("P"), start);
-        taken.execQuery();
-        const bool busy = taken.field(0).asInteger() > 0;
-        taken.close();
-        if (!busy)
-            return start;
-    }
-    return start;
-}
 
 QString workstation() {
     try {
@@ -954,8 +938,8 @@ void TfrmDept::aYearPayExecute(TAction *a) {
     if (when.isNull() || when.asDateTime() == today) {
         TpFIBQuery taken;
         taken.setDatabase(dmCommonData->pFIBDatabase1);
-        taken.setSQL(QString::fromLatin1(kTakenSQL));
-        when.setValue(freeMoment(taken, student, today));
+        taken.setSQL(QString::fromLatin1(kPayEntryAtSQL));
+        when.setValue(FirstFreeMoment(taken, student, today));
     }
     dsPays->fieldByName(QStringLiteral("AMOUNT")).setValue(c.amount);
     dsPays->fieldByName(QStringLiteral("DOC")).setValue(c.doc);
@@ -1016,7 +1000,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
     }
     fee.setSQL(QString::fromLatin1(kPayCalcSQL));
     same.setSQL(QString::fromLatin1(kSameChargeSQL));
-    taken.setSQL(QString::fromLatin1(kTakenSQL));
+    taken.setSQL(QString::fromLatin1(kPayEntryAtSQL));
     insert.setSQL(QStringLiteral("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC, TO_DATE, COMPUTER, KIND_ID) "
                                  "values (:S, :P, :A, :DOC, :T, :C, 1)"));
     const int year = ChargeYear();
@@ -1047,7 +1031,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
                 continue;
             }
             insert.setParamValue(QStringLiteral("S"), row.id);
-            insert.setParamValue(QStringLiteral("P"), freeMoment(taken, row.id, today));
+            insert.setParamValue(QStringLiteral("P"), FirstFreeMoment(taken, row.id, today));
             insert.setParamValue(QStringLiteral("A"), c.amount);
             insert.setParamValue(QStringLiteral("DOC"), c.doc);
             insert.setParamValue(QStringLiteral("T"), c.toDate);

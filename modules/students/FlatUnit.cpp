@@ -6,6 +6,7 @@
 #include "FIBErrors.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
 #include "actions.h"
 #include "clock.h"
 #include "data.h"
@@ -15,10 +16,12 @@
 #include "kwReportCatalogue.h"
 #include "messages.h"
 #include "numberwords.h"
+#include "payentry.h"
 #include "serverrights.h"
 #include "tag.h"
 
 #include <QDateEdit>
+#include <QLocale>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -410,16 +413,33 @@ void TfrmFlat::ВыставитьСчетExecute(TAction *) {
         return;
     }
     const QDate billed(y.toInt(), m.toInt(), 1);
-    const QVariantMap params{{QStringLiteral("STUDENT_ID"), student},
-                             {QStringLiteral("PAY_DATE"), QDateTime(billed.addMonths(1), QTime(0, 0))},
-                             {QStringLiteral("AMOUNT"), -roundedMoney(pay.toDouble())},
-                             {QStringLiteral("DOC"), QStringLiteral("За проживание %1.%2").arg(billed.month()).arg(billed.year())},
-                             {QStringLiteral("KIND_ID"), kDormitoryKind}};
+    const QString doc = QStringLiteral("За проживание %1.%2").arg(billed.month()).arg(billed.year());
+    TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
+    QVariantMap params{{QStringLiteral("STUDENT_ID"), student},
+                       {QStringLiteral("AMOUNT"), -roundedMoney(pay.toDouble())},
+                       {QStringLiteral("DOC"), doc},
+                       {QStringLiteral("KIND_ID"), kDormitoryKind}};
     try {
+        // The same bill once: the student's dormitory entry of that month, if there is one.
+        const QVariant billedAlready =
+            db->queryValue(QStringLiteral("select first 1 AMOUNT from PAY where STUDENT_ID = :S and KIND_ID = :K and DOC = :DOC"),
+                           {{QStringLiteral("S"), student}, {QStringLiteral("K"), kDormitoryKind}, {QStringLiteral("DOC"), doc}});
+        if (!billedAlready.isNull()) {
+            MessageDlg(QStringLiteral("Счет «%1» этому жильцу уже выставлен (%2): повторно не выставлен.")
+                           .arg(doc, QLocale(QLocale::Russian).toString(-billedAlready.toDouble(), 'f', 2)),
+                       TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::NoButton, this);
+            return;
+        }
+        // The first day of the month after the billed one, at its first second that no other entry
+        // of the student (a payment at midnight, say) takes.
+        TpFIBQuery taken;
+        taken.setDatabase(db);
+        taken.setSQL(QString::fromLatin1(kPayEntryAtSQL));
+        params.insert(QStringLiteral("PAY_DATE"), FirstFreeMoment(taken, student, QDateTime(billed.addMonths(1), QTime(0, 0))));
         // Runs in the common transaction and commits it.
         dmCommonData->pFIBDatabase1->execute(QString::fromLatin1(kCharge), params);
     } catch (const EFIBError &e) {
-        // One charge per student and month: the key of PAY refuses a second one.
+        // Another copy of the program took the same moment in between.
         if (e.kind() == TKindIBError::keUniqueViolation)
             MessageDlg(QStringLiteral("Не удалось выставить счет. Возможно он уже выставлен."), TMsgDlgType::mtWarning,
                        QMessageBox::Ok, QMessageBox::NoButton, this);

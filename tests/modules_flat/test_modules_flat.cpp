@@ -420,13 +420,30 @@ TEST(Flat, ChargeIsAPreparedEntryOfTheNextMonthsFirstDayOnceAndTheSeparatorIsLef
     EXPECT_EQ(a.value("select AMOUNT from PAY where STUDENT_ID = :S", {{"S", sid}}).toDouble(), -3250.0);
     EXPECT_EQ(a.value("select DOC from PAY where STUDENT_ID = :S", {{"S", sid}}).toString(), "За проживание 3.2021");
     EXPECT_EQ(a.value("select KIND_ID from PAY where STUDENT_ID = :S", {{"S", sid}}).toInt(), 2);
-    // Committed: another connection saw it above. A second charge of the month warns and books nothing.
+    // Committed: another connection saw it above. A second charge of the month names the bill and
+    // books nothing.
     {
         Answers ok(QMessageBox::Ok);
         w->ВыставитьСчет->Execute();
-        EXPECT_EQ(ok.seen, QStringList{"Не удалось выставить счет. Возможно он уже выставлен."});
+        // The amount as the program writes money: a no-break space between the thousands.
+        EXPECT_EQ(ok.seen, QStringList{QString("Счет «За проживание 3.2021» этому жильцу уже выставлен (3") + QChar(0x00A0) +
+                                       QString("250,00): повторно не выставлен.")});
     }
     EXPECT_EQ(charges(sid), 1);
+    // Another entry of the student at midnight of the 1st (a payment entered without a time) does
+    // not block the bill: it takes the next free second.
+    dropCharges(sid);
+    a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, DOC, KIND_ID) values (:S, :P, 500, 'Оплата', 1)",
+                 {{"S", sid}, {"P", QDateTime(QDate(2021, 4, 1), QTime(0, 0))}});
+    {
+        Answers no(QMessageBox::No);
+        w->ВыставитьСчет->Execute();
+        EXPECT_EQ(no.seen, QStringList{"Счет успешно выставлен. Найти в реестре платежей?"});
+    }
+    EXPECT_EQ(a.value("select cast(PAY_DATE as varchar(30)) from PAY where STUDENT_ID = :S and KIND_ID = 2", {{"S", sid}})
+                  .toString(),
+              "2021-04-01 00:00:01.0000");
+    EXPECT_EQ(a.value("select AMOUNT from PAY where STUDENT_ID = :S and KIND_ID = 2", {{"S", sid}}).toDouble(), -3250.0);
     EXPECT_EQ(QLocale().decimalPoint(), ",");
     // Any other refusal shows the database's own message.
     ASSERT_TRUE(toTenant(w, "Закрытов"));
