@@ -492,7 +492,7 @@ void TfrmFlat::ReportClick(QAction *item) {
     const double amount = pay.isNull() ? 0.0 : roundedMoney(pay.toDouble());
     QString words;
     try {
-        words = MoneyToStr(std::trunc(amount));
+        words = MoneyToStr(amount);
     } catch (const ConversionError &) {
     }
     report->setVariable(QStringLiteral("Сумма"), QVariant(amount));

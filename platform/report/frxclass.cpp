@@ -7,6 +7,7 @@
 #include "frxprepared.h"
 #include "kwQRcode.h"
 
+#include <QLocale>
 #include <QBuffer>
 #include <QSaveFile>
 #include <QFile>
@@ -304,7 +305,8 @@ void TfrxReport::setVariable(const QString &name, const QVariant &value) {
         expr = QString::number(value.toLongLong());
         break;
     case QMetaType::Double: case QMetaType::Float:
-        expr = QString::number(value.toDouble(), 'g', 17);
+        // The shortest text that reads back as the same number: 3252.13, not 3252.1300000000001.
+        expr = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         break;
     case QMetaType::Bool:
         expr = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");

@@ -606,3 +606,39 @@ TEST(Flat, CashReceiptPrintsTheTenantsAmountInWords) {
     EXPECT_TRUE(out.contains("12.12.2026")) << out.toStdString();
     closeModule(w);
 }
+
+// The amount in words states the kopecks of the figure: a bill of the room with kopecks makes the
+// tenant's share have them.
+TEST(Flat, CashReceiptsWordsStateTheKopecksOfTheFigure) {
+    Admin a;
+    const QString code = QString("T%1k").arg(QCoreApplication::applicationPid());
+    struct Case {
+        double bill;          // one more bill of room 1 in March
+        const char *amount;   // the tenant's "Сумма"
+        const char *words;
+    };
+    // Тридцатов lived 30 of the room's 40 person-days: 3/4 of the bills plus 1 000.00.
+    for (const Case &c : {Case{2.84, "3252.13", "'Три тысячи двести пятьдесят два рубля 13 копеек'"},
+                          Case{1.0, "3250.75", "'Три тысячи двести пятьдесят рублей 75 копеек'"},
+                          Case{0.04, "3250.03", "'Три тысячи двести пятьдесят рублей 03 копейки'"}}) {
+        SCOPED_TRACE(c.amount);
+        a.db.execute("insert into FLAT_BILL (CODE, Y, M, LS, S, ST) values (:C, 2021, 3, :LS, :S, 4)",
+                     {{"C", code}, {"LS", g_n.ls1}, {"S", c.bill}});
+        auto *w = openFlat(kMarch);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(toTenant(w, "Тридцатов"));
+        QAction *item = cashItem(w, "Приходный кассовый ордер за проживание");
+        ASSERT_TRUE(item);
+        TfrxReport *r = dmCommonData->frxReport1;
+        r->previewOptions()->setModal(false);
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(r->variable("Сумма"), c.amount);
+        EXPECT_EQ(r->variable("Сумма прописью"), QString::fromUtf8(c.words));
+        for (QWidget *tw : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible())
+                p->close();
+        closeModule(w);
+        a.db.execute("delete from FLAT_BILL where CODE = :C", {{"C", code}});
+    }
+}
