@@ -1117,18 +1117,39 @@ void TfrmDept::aBillExecute(TAction *a) {
 void TfrmDept::aPrintBillExecute(TAction *a) {
     if (!hasEntry(dsPays))
         return;
-    if (dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0)
-        markHanded(dsPays);
+    // The receipt is of the entry as stored.
+    if (dsPays->isEditing())
+        dsPays->post();
     TfrxReport *r = dmCommonData->frxReport1;
     LoadCatalogueReport(a == aPrintSB ? aSberbank : aBill, dmCommonData->pFIBDatabase1, r, false);
+    receiptVariables(r, fdsDepts, dsPays);
+    // Without a printer nothing is printed and nothing is marked handed; the preview can save
+    // the receipt as a PDF.
+    if (!r->printerAvailable()) {
+        if (Confirm(QStringLiteral("Принтер не настроен: квитанция не напечатана и не отмечена как выданная.\n"
+                                   "Открыть ее в просмотре (оттуда ее можно сохранить в PDF)?"),
+                    this) &&
+            r->PrepareReport())
+            r->ShowPreparedReport();
+        return;
+    }
     // Printed without the print dialog; the shared report keeps its own setting afterwards.
     TfrxPrintOptions *o = r->printOptions();
     const bool dialog = o->showDialog();
     o->setShowDialog(false);
     const auto restore = qScopeGuard([o, dialog] { o->setShowDialog(dialog); });
-    receiptVariables(r, fdsDepts, dsPays);
-    if (r->PrepareReport())
-        r->print();
+    if (!r->PrepareReport())
+        return;
+    bool printed = false;
+    try {
+        printed = r->print();
+    } catch (const std::exception &e) {
+        ShowErrorText(QStringLiteral("Квитанция не напечатана и не отмечена как выданная:\n%1").arg(QString::fromUtf8(e.what())), this);
+        return;
+    }
+    // Handed only once the printer took it.
+    if (printed && dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0)
+        markHanded(dsPays);
 }
 
 // ---- register import ---------------------------------------------------------------------------

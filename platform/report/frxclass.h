@@ -757,6 +757,9 @@ public:
     void showReport();
     // Prints the prepared pages with the print options.
     bool print();
+    // Whether a print can start: the options print to a file or name an installed printer, or
+    // the system has a default printer.
+    bool printerAvailable() const;
     TfrxPreparedPages *preparedPages() const { return m_prepared.get(); }
     // How many layout passes the last preparation took (2 only when [TotalPages#] is used).
     int lastPassCount() const { return m_lastPassCount; }

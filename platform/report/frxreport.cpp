@@ -68,6 +68,14 @@ QList<int> parsePages(const QString &text, int count) {
 }
 }   // namespace
 
+bool TfrxReport::printerAvailable() const {
+    if (!m_printOptions->printToFile().isEmpty())
+        return true;
+    if (!m_printOptions->printer().isEmpty())
+        return !QPrinterInfo::printerInfo(m_printOptions->printer()).isNull();
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
 bool TfrxReport::print() {
     if (!m_prepared || m_prepared->pages.isEmpty())
         return false;

@@ -666,6 +666,34 @@ TEST(Receipts, PrintedAtOnceWithTheAmountInWordsAndTheQRCodeAndPreviewed) {
     EXPECT_TRUE(run("pdftotext", {"-layout", dir.filePath("bill.pdf"), "-"}).contains("КВИТАНЦИЯ"));
     r->printOptions()->setPrintToFile(QString());
 
+    // Nothing printed, nothing handed: without a printer (the preview is offered), and when the
+    // print cannot start.
+    const auto handed = [&] {
+        return a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}}).toInt();
+    };
+    struct Failing {
+        const char *printer, *file;
+        const char *said;
+    };
+    for (const Failing &f : {Failing{"Нет такого принтера", "", "Принтер не настроен"},
+                             Failing{"", "/nonexistent-folder/receipt.pdf", "Квитанция не напечатана и не отмечена как выданная"}}) {
+        SCOPED_TRACE(f.said);
+        a.db.execute("update PAY set HANDED = 0 where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}});
+        p->reopenLocate("PAY_DATE");
+        ASSERT_TRUE(p->locate("PAY_DATE", when));
+        r->printOptions()->setPrinter(QString::fromUtf8(f.printer));
+        r->printOptions()->setPrintToFile(QString::fromUtf8(f.file));
+        {
+            Answers no(QMessageBox::No);
+            w->aPrintBill->Execute();
+            ASSERT_EQ(no.seen.size(), 1);
+            EXPECT_TRUE(no.seen[0].contains(QString::fromUtf8(f.said))) << no.seen[0].toStdString();
+        }
+        EXPECT_EQ(handed(), 0);
+    }
+    r->printOptions()->setPrinter(QString());
+    r->printOptions()->setPrintToFile(QString());
+
     // The receipt with the question: No leaves HANDED alone; the preview shows the receipt.
     a.db.execute("update PAY set HANDED = 0 where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", when}});
     p->reopenLocate("PAY_DATE");
