@@ -295,18 +295,39 @@ bool newAccount(USER_INFO_2 data, const QStringList &addTo, const QStringList &e
     if (!done)
         return false;
     const QString server = accountServer();
+    // The groups the account could not be put in, each with the directory's reason.
+    QStringList failed;
+    auto note = [&failed](NET_API_STATUS status, const QString &groups) {
+        if (status == NERR_Success)
+            return;
+        const QString reason = AccountServerFailureText();
+        qCWarning(lcAccounts).noquote() << "group membership failed:" << groups << status << NetApiLastError();
+        failed << QStringLiteral("%1 (ошибка %2%3)").arg(groups).arg(status).arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    };
     for (const QString &group : addTo)
-        NetGroupAddUser(server, group, data.usri2_name);
+        note(NetGroupAddUser(server, group, data.usri2_name), group);
     if (!exactly.isEmpty()) {
         std::vector<GROUP_USERS_INFO_0> groups;
         for (const QString &g : exactly)
             groups.push_back({g});
-        NetUserSetGroups(server, data.usri2_name, 0, reinterpret_cast<LPBYTE>(groups.data()),
-                         static_cast<DWORD>(groups.size()));
+        note(NetUserSetGroups(server, data.usri2_name, 0, reinterpret_cast<LPBYTE>(groups.data()),
+                              static_cast<DWORD>(groups.size())),
+             exactly.join(QStringLiteral(", ")));
     }
     if (refresh)
         refresh();
-    return PrintAccountHandout(handout, data.usri2_name, password, report, database);
+    // The account exists with its new password whatever its groups: the handout is its only copy.
+    const bool printed = PrintAccountHandout(handout, data.usri2_name, password, report, database);
+    if (!failed.isEmpty()) {
+        MessageDlg(QStringLiteral("Учетная запись %1 создана, но не включена в группы:\n%2\n\n"
+                                  "Без них она может не получить доступ к сети. Включите ее в группы вручную "
+                                  "или повторите создание.%3")
+                       .arg(data.usri2_name, failed.join(QLatin1Char('\n')),
+                            printed ? QStringLiteral("\nПамятка с паролем напечатана.") : QString()),
+                   TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, parent);
+        return false;
+    }
+    return printed;
 }
 
 } // namespace

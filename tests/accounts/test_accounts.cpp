@@ -453,6 +453,28 @@ TEST_P(Accounts, FailureStopsWithTheErrorAndPrintsNothing) {
     EXPECT_TRUE(accountDn(kind(), student.login).isEmpty());
 }
 
+// The account is made but its groups cannot be joined (the groups base holds none of them): the
+// clerk is told so, the handout with the only copy of the password is still printed, and the
+// command does not report success.
+TEST_P(Accounts, GroupsNotJoinedAreReportedNotPassedOffAsSuccess) {
+    Printer printer;
+    Messages boxes;
+    TNetApiSettings noGroups = directorySettings(kind());
+    noGroups.groupsBase = directory().usersBase(kind());
+    SetNetApiSettings(noGroups);
+    const TAccountPerson person{freshLogin("nogr"), QStringLiteral("Безгруппов"), QStringLiteral("Глеб"),
+                                QStringLiteral("Глебович"), {}, 0};
+    EXPECT_FALSE(NewStaffAccount(person, [] {}));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    const QString &said = boxes.texts[0];
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Учетная запись %1 создана, но не включена в группы:").arg(person.login)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Sotrudniki")) && said.contains(QStringLiteral("inet_users"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Памятка с паролем напечатана."))) << said.toStdString();
+    ASSERT_EQ(printer.files.size(), 1);
+    EXPECT_TRUE(canBind(accountDn(kind(), person.login), readHandout(printer.text(0)).password));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, Accounts, ::testing::Values(TDirectoryKind::ActiveDirectory, TDirectoryKind::Rfc2307),
                          [](const auto &info) {
                              return info.param == TDirectoryKind::ActiveDirectory ? std::string("DomainStyle")
