@@ -1,5 +1,7 @@
 #include "kwSearch.h"
 
+#include "FIBErrors.h"
+#include "FIBUserMessages.h"
 #include "Main.h"
 #include "TpFIBDatabase.h"
 #include "TpFIBQuery.h"
@@ -322,10 +324,34 @@ QList<SearchHit> TkwSearchEngine::run(int kind, const SearchStatement &st, bool 
         for (auto it = st.params.begin(); it != st.params.end(); ++it)
             q->setParamValue(it.key(), it.value());
         return fetch(kind, q, exact);
-    } catch (const std::exception &) {
-        // A role without the rights on a table the kind reads: nothing found.
-        return {};
+    } catch (const EFIBError &e) {
+        // A role without the rights on a table the kind reads: nothing found, quietly.
+        if (fib::RefusedObject(e).isEmpty()) {
+            QString text;
+            fail(kind, st.key, fib::UserMessage(e, text) ? text : e.message());
+        }
+    } catch (const std::exception &e) {
+        fail(kind, st.key, QString::fromUtf8(e.what()));
     }
+    return {};
+}
+
+void TkwSearchEngine::fail(int kind, const QString &key, const QString &why) {
+    m_failures[kind] = why;
+    // The statement is prepared again next time: after a lost connection it is gone.
+    if (auto it = m_queries.find(key); it != m_queries.end()) {
+        delete it->second;
+        m_queries.erase(it);
+    }
+}
+
+QString TkwSearchEngine::TakeFailure(int kind) {
+    auto it = m_failures.find(kind);
+    if (it == m_failures.end())
+        return {};
+    const QString why = it->second;
+    m_failures.erase(it);
+    return why;
 }
 
 QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {

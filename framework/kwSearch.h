@@ -132,15 +132,21 @@ public:
 
     // The statements prepared so far.
     int PreparedCount() const { return int(m_queries.size()); }
+    // Why the last search of the kind failed (a failing query, a lock, a lost connection), and
+    // forgets it; empty when it did not fail. A kind the role may not read is not a failure: it
+    // finds nothing.
+    QString TakeFailure(int kind);
 
 private:
     TpFIBQuery *query(const QString &key, const QString &sql);
     QList<SearchHit> run(int kind, const SearchStatement &st, bool exact);
     QList<SearchHit> fetch(int kind, TpFIBQuery *q, bool exact);
+    void fail(int kind, const QString &key, const QString &why);
 
     TpFIBDatabase *m_db;
     TpFIBTransaction *m_tr;
     std::map<QString, TpFIBQuery *> m_queries;
+    std::map<int, QString> m_failures;
 };
 
 // Opens a found row: the first module window of its kind that the user may open is opened (or

@@ -25,6 +25,7 @@ enum RowType { kHeading, kHit, kMore, kNothing };
 
 const QString kMoreText = QStringLiteral("Ещё…");
 const QString kNothingText = QStringLiteral("Ничего не найдено");
+const QString kFailedText = QStringLiteral("Поиск не выполнен: ");
 
 // A row of the list: the title with its matched beginnings in bold, then the details in grey.
 class SearchDelegate : public QStyledItemDelegate {
@@ -136,6 +137,7 @@ void TkwSearchBox::textChangedByUser(const QString &text) {
     m_step->stop();
     m_pending.clear();
     m_sections.clear();
+    m_failed.clear();
     m_text = text;
     m_words.clear();
     if (!kw::TkwSearchEngine::Searchable(text)) {
@@ -193,6 +195,8 @@ void TkwSearchBox::runStep() {
         if (!s && !probe.hits.isEmpty())
             m_sections.append(probe);
     }
+    if (const QString why = m_engine->TakeFailure(step.kind); !why.isEmpty())
+        m_failed[step.kind] = why;
     rebuild();
     if (!m_pending.isEmpty())
         m_step->start();
@@ -263,7 +267,20 @@ void TkwSearchBox::rebuild() {
             m_model->appendRow(more);
         }
     }
-    if (order.isEmpty() && m_pending.isEmpty()) {
+    // A kind whose search failed says so where its rows would be: a failure is not "nothing".
+    for (auto it = m_failed.cbegin(); it != m_failed.cend(); ++it) {
+        auto *heading = new QStandardItem(QString::fromUtf8(kw::SearchKinds()[size_t(it.key())].caption));
+        heading->setData(kHeading, kTypeRole);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setBackground(headingBack);
+        m_model->appendRow(heading);
+        auto *failed = new QStandardItem(kFailedText + it.value());
+        failed->setData(kNothing, kTypeRole);
+        failed->setFlags(Qt::ItemIsEnabled);
+        failed->setForeground(QColor(160, 0, 0));
+        m_model->appendRow(failed);
+    }
+    if (order.isEmpty() && m_pending.isEmpty() && m_failed.isEmpty()) {
         auto *nothing = new QStandardItem(kNothingText);
         nothing->setData(kNothing, kTypeRole);
         nothing->setFlags(Qt::ItemIsEnabled);

@@ -12,6 +12,7 @@
 #include "kwSearch.h"
 
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 
 class QListView;
@@ -83,6 +84,7 @@ private:
     QStringList m_words;  // the words and their Latin-layout variants, for the highlighting
     QList<Step> m_pending;
     QList<Section> m_sections;
+    QMap<int, QString> m_failed;   // kinds whose search failed, with the reason
     int m_pageSize = 5;
     int m_fixedPageSize = 0;
     bool m_focusLost = false;

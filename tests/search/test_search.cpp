@@ -381,6 +381,32 @@ TEST_F(Search, ListGroupedByKindWithDetailsAndMoreOnDemand) {
     EXPECT_EQ(listed(), QStringList{"Ничего не найдено"});
 }
 
+// A search that fails (here: its connection is cut by the server) says so, per kind, instead of
+// "nothing found"; a kind the role may not read is not a failure.
+TEST_F(Search, AFailingSearchSaysSoAndIsNotNothingFound) {
+    const kalmora::test::Credentials c = kalmora::test::administrator();
+    TpFIBDatabase db;
+    db.setDatabaseName(kalmora::test::database());
+    db.setConnectParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1251"});
+    db.open();
+    TkwSearchBox box(&db);
+    box.SetPageSize(5);
+    const QVariant attachment = db.queryValue("select current_connection from rdb$database");
+    {
+        Admin a;
+        a.db.execute("delete from mon$attachments where mon$attachment_id = :A", {{"A", attachment}});
+    }
+    Answers boxes;
+    box.setText(g_f.surname);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.Finished(); }, 10000));
+    QStringList rows;
+    for (int r = 0; r < box.Model()->rowCount(); ++r)
+        rows << box.Model()->item(r)->text();
+    EXPECT_FALSE(rows.contains("Ничего не найдено")) << rows.join(" | ").toStdString();
+    const auto failed = std::count_if(rows.begin(), rows.end(), [](const QString &t) { return t.startsWith("Поиск не выполнен: "); });
+    EXPECT_EQ(failed, qsizetype(engine().VisibleKinds().size())) << rows.join(" | ").toStdString();
+}
+
 // ---- opening -----------------------------------------------------------------------------------
 
 TEST_F(Search, EnterOpensTheStudentWindowOnHisGroupAndRow) {
