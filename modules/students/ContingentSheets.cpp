@@ -359,15 +359,16 @@ void TfrmContingent::followMaster(TpFIBDataSet *ds, TpFIBDataSet *master, bool f
     const auto read = m_readFor.constFind(ds);
     if (ds->active() && read != m_readFor.cend() && *read == readKey(ds, master))
         return;
-    // A role that may not read the sheets' tables (the cashier reads no teachers) finds the page
-    // and the tab empty, as the window's other details stay closed for it.
+    // A role that may not read the sheets' tables finds the page and the tab saying so (the
+    // dataset stays closed); any other failure is shown.
     try {
         if (ds->active()) {
             ds->checkBrowseMode();
             ds->close();
         }
         ds->open();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        ShowException(e, this);
     }
 }
 
@@ -379,7 +380,8 @@ void TfrmContingent::followShownPages() {
     if (sheets && !fdsSM->active())
         try {
             fdsSM->open();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            ShowException(e, this);
         }
     followMaster(fdsStudentSM, fdsStudent, progressShown());
 }
@@ -602,9 +604,10 @@ void TfrmContingent::SetSheetReportVariables(TfrxReport *report) {
             fdsSM->edit();
             fdsSM->fieldByName(QStringLiteral("DATE_")).setValue(kalmora::clock::today());
             fdsSM->post();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             if (fdsSM->isEditing())
                 fdsSM->cancel();
+            ShowException(e, this);
         }
     }
     if (!student.isNull())

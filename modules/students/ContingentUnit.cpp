@@ -18,6 +18,7 @@
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
 #include "launcher.h"
+#include "messages.h"
 #include "regini.h"
 #include "tag.h"
 
@@ -737,11 +738,13 @@ void TfrmContingent::FormCreate() {
     for (TDBGridEh *g : {DBGridEducation, DBGridLanguages, DBGridMilBill, DBGridEGE, DBGridFamily})
         FillOkinColumns(g);
     DBGridStudents->LayoutColumns();
-    // The details follow the current student from now on.
+    // The details follow the current student from now on. A detail the role may not read stays
+    // closed and says so in its grid; any other failure is shown.
     for (TpFIBDataSet *ds : {fdsEGE, fdsAG, pFIBDataSet1, pFIBDataSet3, pFIBDataSet2, fdsMilBill})
         try {
             ds->open();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            ShowException(e, this);
         }
     m_ready = true;
     sheetsCreate();
@@ -799,7 +802,8 @@ void TfrmContingent::fdsStudentAfterOpen() {
         if (m_ready && !ds->active())
             try {
                 ds->open();
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                ShowException(e, this);
             }
     FillOkinColumns(DBGridStudents);
     for (TDBGridEh *g : {DBGridEducation, DBGridLanguages, DBGridMilBill, DBGridEGE, DBGridFamily})
