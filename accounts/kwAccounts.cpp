@@ -124,26 +124,25 @@ int isUser(const QString &login, const TkwAccountListBox *list) {
     return !login.isEmpty() && list && list->containsLogin(login) ? accountImage : noImage;
 }
 
-void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, TpFIBTransaction *transaction,
-                        QWidget *parent) {
-    TpFIBQuery query;
-    query.setDatabase(database);
-    if (transaction)
-        query.setTransaction(transaction);
-    query.setSQL(QString::fromUtf8(aduserStatement));
+void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWidget *parent) {
     QStringList skipped;
-    for (const QString &login : logins) {
-        if (login.size() > aduserLoginLength) {
-            skipped << login;
-            continue;
+    // A hard commit of the common transaction would make every open dataset of every window fetch
+    // all its rows: the list is written in a transaction of its own.
+    TpFIBTransaction::RunOwn(database, [&](TpFIBTransaction &own) {
+        TpFIBQuery query;
+        query.setDatabase(database);
+        query.setTransaction(&own);
+        query.setSQL(QString::fromUtf8(aduserStatement));
+        for (const QString &login : logins) {
+            if (login.size() > aduserLoginLength) {
+                skipped << login;
+                continue;
+            }
+            query.setParamValue(QStringLiteral("LOGIN"), login);
+            query.execQuery();
         }
-        query.setParamValue(QStringLiteral("LOGIN"), login);
-        query.execQuery();
-    }
-    query.close();
-    TpFIBTransaction *tr = transaction ? transaction : query.transaction();
-    if (tr && tr->active())
-        tr->commit();
+        query.close();
+    });
     if (!skipped.isEmpty())
         MessageDlg(QStringLiteral("Учетные записи длиннее %1 знаков не записаны в список ADUSER:\n%2")
                        .arg(aduserLoginLength)
@@ -151,15 +150,14 @@ void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, TpFI
                    TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, parent);
 }
 
-bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, TpFIBTransaction *transaction,
-                        QWidget *parent) {
+bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, QWidget *parent) {
     if (!list->Fill())
         return false;
     QStringList logins;
     for (const QString &name : list->names())
         if (list->containsLogin(name))   // not the "Ошибка №" entries
             logins << name;
-    StoreAccountLogins(logins, database, transaction, parent);
+    StoreAccountLogins(logins, database, parent);
     return true;
 }
 

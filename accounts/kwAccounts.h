@@ -70,15 +70,14 @@ private:
 // isUser of a person: 8 when the login is not empty and on the list (ignoring case), else -1.
 int isUser(const QString &login, const TkwAccountListBox *list);
 
-// Writes every login into ADUSER with "update or insert" (the login as a parameter) and commits
-// the transaction. A login longer than the column is left out and named in one warning.
-void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, TpFIBTransaction *transaction,
-                        QWidget *parent = nullptr);
+// Writes every login into ADUSER with "update or insert" (the login as a parameter), in a
+// transaction of its own committed at the end (what the windows keep in the common transaction is
+// left alone). A login longer than the column is left out and named in one warning.
+void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWidget *parent = nullptr);
 
 // "Получить список" of the student window up to its reopen: the account list, then ADUSER.
 // Returns whether the list was filled (ADUSER is written only then).
-bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, TpFIBTransaction *transaction,
-                        QWidget *parent = nullptr);
+bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, QWidget *parent = nullptr);
 
 // A password of 6 characters, each a capital or small Latin letter or a digit (the kind first,
 // each of the three as likely, then the character), with at least one character of each kind;

@@ -16,6 +16,7 @@
 #include "serverrights.h"
 #include "tag.h"
 
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -357,18 +358,15 @@ void TfrmPlan::aUpdateExecute() {
     fdsGUP->checkBrowseMode();
     fdsPDH->checkBrowseMode();
     pFIBStoredProc1->paramByName(QStringLiteral("Y")).setValue(SpinEdit1->value());
-    // A failing procedure commits nothing: what it did is rolled back and the error is shown by
-    // the common error handling. (Every dataset of the common transaction commits its own posts,
-    // so nothing else waits in it.)
-    TpFIBTransaction *tr = dmCommonData->pFIBTransaction1;
-    try {
+    // In a transaction of its own: a failing procedure commits nothing of its own and rolls back
+    // nothing of other windows; the error is shown by the common error handling.
+    TpFIBTransaction *common = pFIBStoredProc1->transaction();
+    const auto restore = qScopeGuard([this, common] { pFIBStoredProc1->setTransaction(common); });
+    TpFIBTransaction::RunOwn(dmCommonData->pFIBDatabase1, [this](TpFIBTransaction &own) {
+        pFIBStoredProc1->setTransaction(&own);
         pFIBStoredProc1->execProc();
-    } catch (...) {
-        if (tr->inTransaction())
-            tr->rollbackRetaining();
-        throw;
-    }
-    tr->commitRetaining();
+        pFIBStoredProc1->close();
+    });
 }
 
 void TfrmPlan::aUpdateUpdate() {

@@ -72,30 +72,27 @@ int TfrmTagEditor::JoinChosen() {
     if (fdsTags->isEmpty())
         throw std::runtime_error("Нет строк, которые можно объединить в поток");
     TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
-    TpFIBTransaction *tr = dmCommonData->pFIBTransaction1;
-    TpFIBQuery update;
-    update.setDatabase(db);
-    update.setTransaction(tr);
-    update.setSQL(QStringLiteral("update LOAD set TAG = :TAG where ") + QString::fromLatin1(kKey));
-    auto join = [&update](const TpFIBDataSet &ds, int tag) {
-        update.paramByName(QStringLiteral("TAG")).setValue(tag);
-        for (const char *f : {"YEAR_", "DIS_CODE", "LESSON_FORM", "AUDIENCE", "S"})
-            update.paramByName(QString::fromLatin1(f)).setValue(ds.fieldValue(QString::fromLatin1(f)));
-        update.execQuery();
-    };
-    try {
+    int tag = 0;
+    // In a transaction of its own: every row joins the stream, or none, and nothing else that
+    // the windows keep in the common transaction is committed or rolled back with it.
+    TpFIBTransaction::RunOwn(db, [&](TpFIBTransaction &own) {
+        TpFIBQuery update;
+        update.setDatabase(db);
+        update.setTransaction(&own);
+        update.setSQL(QStringLiteral("update LOAD set TAG = :TAG where ") + QString::fromLatin1(kKey));
+        auto join = [&update](const TpFIBDataSet &ds, int t) {
+            update.paramByName(QStringLiteral("TAG")).setValue(t);
+            for (const char *f : {"YEAR_", "DIS_CODE", "LESSON_FORM", "AUDIENCE", "S"})
+                update.paramByName(QString::fromLatin1(f)).setValue(ds.fieldValue(QString::fromLatin1(f)));
+            update.execQuery();
+        };
         const QVariant current = m_load.fieldValue(QStringLiteral("TAG"));
-        int tag = current.isNull() ? 0 : current.toInt();
+        tag = current.isNull() ? 0 : current.toInt();
         if (tag == 0) {
             tag = int(db->genId(QStringLiteral("GEN_TAG"), 1));
             join(m_load, tag);
         }
         join(*fdsTags, tag);
-        tr->commitRetaining();
-        return tag;
-    } catch (...) {
-        if (tr->inTransaction())
-            tr->rollbackRetaining();
-        throw;
-    }
+    });
+    return tag;
 }

@@ -951,7 +951,7 @@ void TfrmContingent::miStudentReportClick(QAction *item) {
 // ---- network accounts ----------------------------------------------------------------------------
 
 void TfrmContingent::aGetAccountsExecute() {
-    GetStudentAccounts(ListBox1, dmCommonData->pFIBDatabase1, dmCommonData->pFIBTransaction1, this);
+    GetStudentAccounts(ListBox1, dmCommonData->pFIBDatabase1, this);
     reopenStudents();
 }
 

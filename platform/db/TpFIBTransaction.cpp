@@ -432,3 +432,19 @@ void TpFIBTransaction::rollback() {
 void TpFIBTransaction::rollbackRetaining() {
     endTransaction(*this, d.get(), false, true);
 }
+
+void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work) {
+    TpFIBTransaction tr;
+    tr.setDefaultDatabase(db);
+    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                    QStringLiteral("read_committed")});
+    tr.startTransaction();
+    try {
+        work(tr);
+        tr.commit();
+    } catch (...) {
+        if (tr.inTransaction())
+            tr.rollback();
+        throw;
+    }
+}

@@ -295,8 +295,8 @@ TEST_P(Accounts, AduserHoldsEveryListedLoginOnceHoweverOftenFetched) {
     TkwAccountListBox list;
     TdmCommonData &data = *dm().data;
     Messages boxes;
-    ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1, data.pFIBTransaction1));
-    ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1, data.pFIBTransaction1));
+    ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1));
+    ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1));
     EXPECT_FALSE(data.pFIBTransaction1->active()) << "committed";
     EXPECT_TRUE(boxes.texts.isEmpty());
     const QStringList stored = aduserLogins();
@@ -313,7 +313,7 @@ TEST(AccountList, LoginsAreParametersAndTooLongOnesAreSkippedWithAMessage) {
     const QString injected = QStringLiteral("x'); delete from aduser; --");
     const QString tooLong = QString(31, QLatin1Char('a'));
     const QString exact = QString(30, QLatin1Char('b'));
-    StoreAccountLogins({quoted, injected, tooLong, exact, quoted}, data.pFIBDatabase1, data.pFIBTransaction1);
+    StoreAccountLogins({quoted, injected, tooLong, exact, quoted}, data.pFIBDatabase1);
     const QStringList stored = aduserLogins();
     EXPECT_EQ(stored.count(quoted), 1);
     EXPECT_EQ(stored.count(injected), 1);
@@ -342,7 +342,7 @@ TEST_P(Accounts, StudentAccountIsMadeThenRenewedAndEachHandoutLogsIn) {
     int refreshed = 0;
     auto refresh = [&] {
         ++refreshed;
-        GetStudentAccounts(&list, data.pFIBDatabase1, data.pFIBTransaction1);
+        GetStudentAccounts(&list, data.pFIBDatabase1);
     };
     ASSERT_TRUE(NewStudentAccount(student, refresh));
     EXPECT_EQ(refreshed, 1);

@@ -277,3 +277,40 @@ TEST_F(OneRecordTest, RequiredValueIsAskedForBeforeTheRecordIsWritten) {
     EXPECT_EQ(committed(QStringLiteral("select ID, F, BORN from DW_CARD where ID in (1, 9) order by ID")),
               QStringList({"1 Петрова 2007-05-06", "9 Петрова 2007-05-06"}));
 }
+
+namespace {
+
+// A command's own unit of work: committed when it succeeds, rolled back alone when it fails, and
+// in neither case does it commit or roll back what waits in the connection's common transaction.
+TEST_F(OneRecordTest, OwnUnitOfWorkLeavesTheCommonTransactionAlone) {
+    Connection w;
+    // Work waiting in the common transaction of this connection (not committed).
+    w.tr->startTransaction();
+    TpFIBQuery waiting;
+    waiting.setDatabase(w.db.get());
+    waiting.setTransaction(w.tr.get());
+    waiting.setSQL(QStringLiteral("insert into DW_LOG values ('W', 1, 'ждет')"));
+    waiting.execQuery();
+    auto own = [&](const char *note, bool fail) {
+        TpFIBTransaction::RunOwn(w.db.get(), [&](TpFIBTransaction &t) {
+            TpFIBQuery q;
+            q.setDatabase(w.db.get());
+            q.setTransaction(&t);
+            q.setSQL(QStringLiteral("insert into DW_LOG values ('O', 1, :N)"));
+            q.setParamValue(QStringLiteral("N"), QString::fromUtf8(note));
+            q.execQuery();
+            if (fail)
+                throw std::runtime_error("сбой команды");
+        });
+    };
+    EXPECT_THROW(own("отменена", true), std::runtime_error);
+    EXPECT_NO_THROW(own("записана", false));
+    EXPECT_EQ(committed(QStringLiteral("select OP, NOTE from DW_LOG order by OP")), QStringList{"O записана"});
+    // The common transaction still holds its work, and commits it when it chooses.
+    ASSERT_TRUE(w.tr->inTransaction());
+    EXPECT_TRUE(w.tr->hasPendingWork());
+    w.tr->commit();
+    EXPECT_EQ(committed(QStringLiteral("select OP, NOTE from DW_LOG order by OP")), (QStringList{"O записана", "W ждет"}));
+}
+
+} // namespace
