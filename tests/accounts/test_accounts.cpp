@@ -297,7 +297,8 @@ TEST_P(Accounts, AduserHoldsEveryListedLoginOnceHoweverOftenFetched) {
     Messages boxes;
     ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1));
     ASSERT_TRUE(GetStudentAccounts(&list, data.pFIBDatabase1));
-    EXPECT_FALSE(data.pFIBTransaction1->active()) << "committed";
+    // Written in a transaction of its own: committed (read below on another connection), and the
+    // common transaction, which the windows' datasets read in, is not committed under them.
     EXPECT_TRUE(boxes.texts.isEmpty());
     const QStringList stored = aduserLogins();
     const QSet<QString> unique(stored.begin(), stored.end());
