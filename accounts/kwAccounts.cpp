@@ -127,7 +127,8 @@ int isUser(const QString &login, const TkwAccountListBox *list) {
 void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWidget *parent) {
     QStringList skipped;
     // A hard commit of the common transaction would make every open dataset of every window fetch
-    // all its rows: the list is written in a transaction of its own.
+    // all its rows: the list is written in a transaction of its own. Two clerks fetching the list
+    // at once write the same rows: the second waits for the first (a few seconds at most).
     TpFIBTransaction::RunOwn(database, [&](TpFIBTransaction &own) {
         TpFIBQuery query;
         query.setDatabase(database);
@@ -142,7 +143,7 @@ void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWid
             query.execQuery();
         }
         query.close();
-    });
+    }, 10);
     if (!skipped.isEmpty())
         MessageDlg(QStringLiteral("Учетные записи длиннее %1 знаков не записаны в список ADUSER:\n%2")
                        .arg(aduserLoginLength)

@@ -433,11 +433,15 @@ void TpFIBTransaction::rollbackRetaining() {
     endTransaction(*this, d.get(), false, true);
 }
 
-void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work) {
+void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work, int lockWaitSeconds) {
     TpFIBTransaction tr;
     tr.setDefaultDatabase(db);
-    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
-                    QStringLiteral("read_committed")});
+    QStringList params{QStringLiteral("write"), QStringLiteral("rec_version"), QStringLiteral("read_committed")};
+    if (lockWaitSeconds > 0)
+        params << QStringLiteral("wait") << QStringLiteral("lock_timeout=%1").arg(lockWaitSeconds);
+    else
+        params << QStringLiteral("nowait");
+    tr.setTRParams(params);
     tr.startTransaction();
     try {
         work(tr);

@@ -67,11 +67,12 @@ public:
     // The database's default or default update transaction.
     bool isCommonTransaction() const;
 
-    // Runs WORK in a write transaction of its own on DB (read committed, no waiting for locks),
-    // committed when WORK returns and rolled back when it throws (the exception goes on): a unit
-    // of work of one command that neither commits nor rolls back what the windows keep in the
-    // common transaction.
-    static void RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work);
+    // Runs WORK in a write transaction of its own on DB (read committed), committed when WORK
+    // returns and rolled back when it throws (the exception goes on): a unit of work of one
+    // command that neither commits nor rolls back what the windows keep in the common
+    // transaction. A row another transaction is writing is waited for up to lockWaitSeconds
+    // (0: not at all, the conflict is reported at once).
+    static void RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work, int lockWaitSeconds = 0);
 
     // Idle time-out: when set (ms > 0) and the transaction stays active that long without a
     // commit or rollback, timeoutAction() is performed. 0 switches it off (the default).
