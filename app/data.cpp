@@ -217,8 +217,17 @@ bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
 }
 
 void TdmCommonData::afterConnect() {
+    // The role the server granted, not the one asked for: a role the user is not a member of
+    // (and any role asked for by SYSDBA, who passes every check anyway) leaves the connection
+    // with none.
+    QString role = pFIBDatabase1->roleName();
+    try {
+        role = pFIBDatabase1->queryValue(QStringLiteral("select current_role from rdb$database")).toString().trimmed();
+    } catch (const std::exception &) {
+    }
     qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(": ") + pFIBDatabase1->userName()
-                                    + QStringLiteral(" в роли ") + pFIBDatabase1->roleName());
+                                    + (role.isEmpty() || role == QLatin1String("NONE") ? QStringLiteral(" без роли")
+                                                                                         : QStringLiteral(" в роли ") + role));
 
     // The security service of the server: an embedded database has no server to ask (and
     // the local security database belongs to a running server, if there is one), so the

@@ -208,7 +208,8 @@ TEST_F(ShellTest, TitleCaptionAndCurrentUserDisplay) {
     const Credentials c = sysdba();
     // The title grows in two steps, the alias, then the user and the role; the main window adds
     // the user display string, and the window system shows that caption once.
-    const QString title = QStringLiteral("Velmont Kalmora (KWTEST): %1 в роли RECTOR").arg(c.user);
+    // SYSDBA asking for RECTOR is granted no role by the server: the title says what the server says.
+    const QString title = QStringLiteral("Velmont Kalmora (KWTEST): %1 без роли").arg(c.user);
     EXPECT_EQ(shell.main->windowTitle(), MainWindowCaption(title, shell.data->CurrentUserDisplay()));
     EXPECT_EQ(QApplication::applicationDisplayName(), shell.main->windowTitle());
     EXPECT_EQ(shell.data->CurrentDbUser(), "SYSDBA");
@@ -657,7 +658,7 @@ TEST(CommandLine, SwitchesTitleAndHistory) {
         EXPECT_TRUE(IsProgramSwitch(QString::fromLatin1(s))) << s;
     for (const char *s : {"kalmora", "KWTEST", "hh", "college"})
         EXPECT_FALSE(IsProgramSwitch(QString::fromLatin1(s))) << s;
-    const QString title = QStringLiteral("Velmont Kalmora (kalmora): SYSDBA в роли RECTOR");
+    const QString title = QStringLiteral("Velmont Kalmora (kalmora): SYSDBA без роли");
     EXPECT_EQ(MainWindowCaption(title, QString()), title);
     EXPECT_EQ(MainWindowCaption(title, QStringLiteral("  ")), title);
     EXPECT_EQ(MainWindowCaption(title, QStringLiteral("(Сидорова И. П.)")), title + QStringLiteral(" - (Сидорова И. П.)"));

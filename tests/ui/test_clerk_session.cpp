@@ -573,7 +573,7 @@ TEST(Program, SilentStartOpensTheDefaultDatabaseWithoutReopeningWindows) {
         x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
         x.waitForFinished();
         // A window of the program (its class is the program's name) whose title names the user.
-        static const QRegularExpression name(QStringLiteral("\"(Velmont Kalmora[^\"]*в роли[^\"]*)\": \\(\"kalmora\""));
+        static const QRegularExpression name(QStringLiteral("\"(Velmont Kalmora[^\"]*(?:в роли|без роли)[^\"]*)\": \\(\"kalmora\""));
         const auto m = name.match(QString::fromUtf8(x.readAllStandardOutput()));
         title = m.hasMatch() ? m.captured(1) : QString();
         return !title.isEmpty();
@@ -591,7 +591,7 @@ TEST(Program, SilentStartOpensTheDefaultDatabaseWithoutReopeningWindows) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(drawn()); }, 30000)) << "drawn()";
     shot(QStringLiteral("16-kalmora-silent"));
-    EXPECT_EQ(title, QStringLiteral("Velmont Kalmora (kalmora): SYSDBA в роли RECTOR"));
+    EXPECT_EQ(title, QStringLiteral("Velmont Kalmora (kalmora): SYSDBA без роли"));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.local/share/Ferrand/kalmora/kalmora.fdb")));
     // SIGTERM ends it as "Выход" does: the windows open then are recorded.
     p.terminate();
