@@ -1,0 +1,549 @@
+// What the server's row checks of the offices (db/rights/objects.sql: the triggers LOAD_ROWS,
+// PR_ROWS, PDH_ROWS, DISCIPLINE_ROWS and SM_ROWS, and MAY_WRITE_UNIT in UPDATE_LOAD2) cost, on the
+// scaled benchmark database, as real users of the roles: the same work with the checks in place
+// ("ours") beside the same work with them switched off ("without"), in the same run:
+//
+//  * the load window's writes: the department user assigns a teacher to each of its load rows of
+//    the current year, one prepared "update LOAD set PERSON_ID = ..." per row as the window posts,
+//    in one transaction rolled back;
+//  * the recount: UPDATE_LOAD2(current year) as a RECTOR user and as the department user, each in
+//    a transaction rolled back; the hours it rebuilds are set to zero first (the RECTOR user's in
+//    the same transaction; the department's, which the role may not write, once before the runs
+//    and rebuilt at the end), so the merge rewrites them. Without the checks it is the same body
+//    without the MAY_WRITE_UNIT conditions, created for the run as UPDATE_LOAD2_PLAIN;
+//  * the marks sheets: the teacher sets every mark of his sheets one by one, a prepared
+//    "update SM set MARK = ..." per mark as the sheet scan posts, rolled back.
+//
+// The checks are switched off as SYSDBA (the five triggers made inactive, committed) and on again,
+// the runs alternating between the two; each measurement opens its own connection, and each first
+// makes sure that a write of another department's or teacher's row is refused with the checks and
+// goes through without them. Users of the roles KAFEDRA (characters 5 to 7 of the name are the
+// unit with the most load rows of the year), PREP (set as the LOGIN of the teacher whose sheets hold
+// the most marks) and RECTOR are created for the run with a password of the run and dropped at the
+// end; the teacher's LOGIN, the triggers and the department's hours are restored. The load of the
+// year is rebuilt (UPDATE_LOAD2 as SYSDBA, committed) before the runs.
+//
+//   bench_rights DATABASE [runs]
+//
+// DATABASE: the scaled benchmark database ("localhost:/path/big.fdb", made by kalmora-bigdata).
+// ISC_USER / ISC_PASSWORD, else the local SYSDBA password file. Runs: 5; the medians are printed.
+#include "benchutil.h"
+#include "fib.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kUserException = 335544517;  // isc_except: an exception raised by a trigger
+
+const QStringList kRowTriggers = {QStringLiteral("LOAD_ROWS"), QStringLiteral("PR_ROWS"), QStringLiteral("PDH_ROWS"),
+                                  QStringLiteral("DISCIPLINE_ROWS"), QStringLiteral("SM_ROWS")};
+const QString kPlain = QStringLiteral("UPDATE_LOAD2_PLAIN");
+
+// The load window's and the sheet's generated statements (only the assigned column is written).
+const QString kAssignTeacher = QStringLiteral(
+    "UPDATE LOAD\nSET\nPERSON_ID = :PERSON_ID\nWHERE\nDIS_CODE = :OLD_DIS_CODE\nand LESSON_FORM = :OLD_LESSON_FORM\n"
+    "and S = :OLD_S\nand YEAR_ = :OLD_YEAR_\nand AUDIENCE = :OLD_AUDIENCE");
+const QString kSetMark =
+    QStringLiteral("update SM set MARK = :MARK where SHEET_ID = :OLD_SHEET_ID and STUDENT_ID = :OLD_STUDENT_ID");
+// The units a department user may write: its own and those directly under it.
+const QString kDepartmentUnits = QStringLiteral("(CHAIR = :C or CHAIR in (select ID from UNIT where PARENT_ID = :C))");
+
+bool plainIdentifier(const QString &s) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_$]+$"));
+    return re.match(s).hasMatch();
+}
+
+// A connection as a server user (in a role), with one write transaction.
+class Connection {
+public:
+    Connection(const QString &database, const QString &user, const QString &password, const QString &role = {}) {
+        QStringList params{QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
+                           QStringLiteral("lc_ctype=WIN1251")};
+        if (!role.isEmpty())
+            params << QStringLiteral("sql_role_name=") + role;
+        db.setDatabaseName(database);
+        db.setConnectParams(params);
+        tr.setTRParams({QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                        QStringLiteral("nowait")});
+        tr.setDefaultDatabase(&db);
+        db.open();
+    }
+
+    // Runs a statement in the transaction (started when none is); its rows, every one fetched.
+    QList<QVariantList> rows(const QString &sql, const QVariantMap &params = {}) {
+        TpFIBQuery q;
+        run(q, sql, params);
+        QList<QVariantList> out;
+        while (q.open() && !q.eof()) {
+            QVariantList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.field(i).value();
+            out << row;
+            q.next();
+        }
+        q.close();
+        return out;
+    }
+    QVariant value(const QString &sql, const QVariantMap &params = {}) {
+        const QList<QVariantList> r = rows(sql, params);
+        return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
+    }
+    // Rows inserted, updated or deleted.
+    int exec(const QString &sql, const QVariantMap &params = {}) {
+        TpFIBQuery q;
+        run(q, sql, params);
+        const int n = q.rowsAffected();
+        q.close();
+        return n;
+    }
+    void begin() {
+        if (!tr.inTransaction())
+            tr.startTransaction();
+    }
+    void commit() {
+        if (tr.inTransaction())
+            tr.commit();
+    }
+    void rollback() {
+        if (tr.inTransaction())
+            tr.rollback();
+    }
+
+    TpFIBDatabase db;
+    TpFIBTransaction tr;
+
+private:
+    void run(TpFIBQuery &q, const QString &sql, const QVariantMap &params) {
+        begin();
+        q.setDatabase(&db);
+        q.setTransaction(&tr);
+        q.setSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParamValue(it.key(), it.value());
+        q.execQuery();
+    }
+};
+
+struct Account {
+    QString name, password, role;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double msSince(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Whether `write` (one row of another department or teacher) is refused by a row check; it is
+// rolled back. Any other error goes on.
+bool refused(Connection &c, const QString &sql, const QVariantMap &params) {
+    bool out = false;
+    try {
+        if (c.exec(sql, params) != 1)
+            throw std::runtime_error("the check's write found no row");
+    } catch (const EFIBError &e) {
+        if (!e.hasCode(kUserException))
+            throw;
+        out = true;
+    }
+    c.rollback();
+    return out;
+}
+
+// The procedure body of UPDATE_LOAD2 as the database holds it, without its MAY_WRITE_UNIT
+// conditions, created as UPDATE_LOAD2_PLAIN with the same rights of its own.
+void createPlainRecount(Connection &admin) {
+    const QList<QVariantList> params = admin.rows(QStringLiteral(
+        "select trim(RDB$PARAMETER_NAME), RDB$PARAMETER_TYPE from RDB$PROCEDURE_PARAMETERS "
+        "where RDB$PROCEDURE_NAME = 'UPDATE_LOAD2'"));
+    if (params.size() != 1 || params[0][0].toString() != QLatin1String("Y") || params[0][1].toInt() != 0)
+        throw std::runtime_error("UPDATE_LOAD2 takes other parameters than (Y integer)");
+    QString body = admin.value(QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES "
+                                              "where RDB$PROCEDURE_NAME = 'UPDATE_LOAD2'"))
+                       .toString();
+    static const QRegularExpression condition(QStringLiteral("\\s+and\\s+MAY_WRITE_UNIT\\s*\\([^()]*\\)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    auto count = [&](const QRegularExpression &re) {
+        int n = 0;
+        for (auto it = re.globalMatch(body); it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
+    const int calls = count(QRegularExpression(QStringLiteral("MAY_WRITE_UNIT"), QRegularExpression::CaseInsensitiveOption));
+    if (calls == 0 || calls != count(condition))
+        throw std::runtime_error("UPDATE_LOAD2 calls MAY_WRITE_UNIT otherwise than as \"and MAY_WRITE_UNIT(...)\"");
+    body.replace(condition, QString());
+    admin.exec(QStringLiteral("create or alter procedure %1 (Y integer)\nas\n%2").arg(kPlain, body));
+    admin.commit();
+    // The rights of the procedure's own code, as UPDATE_LOAD2 has them (MAY_WRITE_UNIT aside).
+    const QList<QVariantList> own = admin.rows(QStringLiteral(
+        "select trim(RDB$PRIVILEGE), trim(RDB$RELATION_NAME), RDB$OBJECT_TYPE, trim(RDB$FIELD_NAME) "
+        "from RDB$USER_PRIVILEGES where RDB$USER = 'UPDATE_LOAD2' and RDB$USER_TYPE = 5"));
+    admin.commit();
+    for (const QVariantList &p : own) {
+        const QString right = p[0].toString(), object = p[1].toString(), column = p[3].toString();
+        const int type = p[2].toInt();
+        if (object == QLatin1String("MAY_WRITE_UNIT"))
+            continue;
+        if (!plainIdentifier(object) || (!column.isEmpty() && !plainIdentifier(column)))
+            throw std::runtime_error("an unexpected name in the rights of UPDATE_LOAD2");
+        QString grant;
+        if (right == QLatin1String("X"))
+            grant = QStringLiteral("execute on %1 %2").arg(type == 15 ? QStringLiteral("function") : QStringLiteral("procedure"), object);
+        else if (right == QLatin1String("G"))
+            grant = QStringLiteral("usage on %1 %2").arg(type == 7 ? QStringLiteral("exception") : QStringLiteral("sequence"), object);
+        else if (right == QLatin1String("S"))
+            grant = QStringLiteral("select on ") + object;
+        else if (right == QLatin1String("I"))
+            grant = QStringLiteral("insert on ") + object;
+        else if (right == QLatin1String("D"))
+            grant = QStringLiteral("delete on ") + object;
+        else if (right == QLatin1String("U"))
+            grant = column.isEmpty() ? QStringLiteral("update on ") + object : QStringLiteral("update (%1) on %2").arg(column, object);
+        else if (right == QLatin1String("R"))
+            grant = column.isEmpty() ? QStringLiteral("references on ") + object
+                                     : QStringLiteral("references (%1) on %2").arg(column, object);
+        else
+            throw std::runtime_error("an unexpected right of UPDATE_LOAD2");
+        admin.exec(QStringLiteral("grant %1 to procedure %2").arg(grant, kPlain));
+    }
+    admin.commit();
+}
+
+void setChecks(Connection &admin, bool on) {
+    for (const QString &t : kRowTriggers) {
+        admin.exec(QStringLiteral("alter trigger %1 %2").arg(t, on ? QStringLiteral("active") : QStringLiteral("inactive")));
+        admin.commit();
+    }
+}
+
+// What the run changed, put back whatever happens: the checks on, the plain procedure and the users
+// dropped, the teacher's LOGIN and the department's hours restored.
+struct Restore {
+    explicit Restore(Connection &c) : admin(c) {}
+    Restore(const Restore &) = delete;
+    Restore &operator=(const Restore &) = delete;
+
+    Connection &admin;
+    int year = 0;
+    bool checksOff = false, plain = false, hoursZeroed = false, loginSet = false;
+    int teacher = 0;
+    QVariant login;
+    QList<Account> users;
+
+    void step(const char *what, const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            admin.rollback();
+            std::fprintf(stderr, "bench_rights: %s: %s\n", what, e.what());
+        }
+    }
+    ~Restore() {
+        admin.rollback();
+        if (checksOff)
+            step("switching the row checks on again", [&] { setChecks(admin, true); });
+        if (plain)
+            step("dropping UPDATE_LOAD2_PLAIN", [&] {
+                admin.exec(QStringLiteral("drop procedure ") + kPlain);
+                admin.commit();
+            });
+        if (hoursZeroed)
+            step("rebuilding the department's hours", [&] {
+                admin.exec(QStringLiteral("execute procedure UPDATE_LOAD2(:Y)"), {{QStringLiteral("Y"), year}});
+                admin.commit();
+            });
+        if (loginSet)
+            step("restoring the teacher's LOGIN", [&] {
+                admin.exec(QStringLiteral("update PERSON set LOGIN = :L where ID = :P"),
+                           {{QStringLiteral("L"), login}, {QStringLiteral("P"), teacher}});
+                admin.commit();
+            });
+        for (const Account &u : users)
+            step("dropping a user of the run", [&] {
+                admin.exec(QStringLiteral("revoke %1 from %2").arg(u.role, u.name));
+                admin.commit();
+                admin.exec(QStringLiteral("drop user ") + u.name);
+                admin.commit();
+            });
+    }
+};
+
+struct Key {
+    QVariantMap params;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_rights DATABASE [runs]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
+    if (argc < 2)
+        return usage();
+    const QString database = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (runs < 1)
+        return usage();
+    const benchdb::Credentials sysdba = benchdb::sysdba();
+    int rc = 0;
+    try {
+        Connection admin(database, sysdba.user, sysdba.password);
+        Restore restore(admin);
+        // A run cut short may have left the checks off.
+        setChecks(admin, true);
+        const int year = admin.value(QStringLiteral("select ACADEMIC_YEAR() from rdb$database")).toInt();
+        restore.year = year;
+        const QVariantMap y{{QStringLiteral("Y"), year}};
+        QElapsedTimer t;
+        t.start();
+        admin.exec(QStringLiteral("execute procedure UPDATE_LOAD2(:Y)"), y);
+        admin.commit();
+        const int loadRows = admin.value(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0"), y).toInt();
+        std::printf("database: %s, %d students, year %d: %d load rows with hours (rebuilt in %.1f s)\n",
+                    qPrintable(database), admin.value(QStringLiteral("select count(*) from STUDENT")).toInt(), year,
+                    loadRows, double(t.elapsed()) / 1000);
+
+        // The department with the most load rows of the year, and its rows as the window lists them.
+        const int chair = admin.value(QStringLiteral("select first 1 CHAIR from LOAD where YEAR_ = :Y and CHAIR between 0 and 999 "
+                                                     "group by CHAIR order by count(*) desc"),
+                                      y)
+                              .toInt();
+        const QVariantMap yc{{QStringLiteral("Y"), year}, {QStringLiteral("C"), chair}};
+        std::vector<Key> loadKeys;
+        for (const QVariantList &r : admin.rows(QStringLiteral("select YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S from LOAD "
+                                                              "where YEAR_ = :Y and CHAIR = :C and H1 + H2 > 0"),
+                                                yc))
+            loadKeys.push_back({{{QStringLiteral("OLD_YEAR_"), r[0]}, {QStringLiteral("OLD_DIS_CODE"), r[1]},
+                                 {QStringLiteral("OLD_LESSON_FORM"), r[2]}, {QStringLiteral("OLD_AUDIENCE"), r[3]},
+                                 {QStringLiteral("OLD_S"), r[4]}}});
+        const QVariant assigned = admin.value(
+            QStringLiteral("select first 1 PERSON_ID from POST where UNIT_ID = :C and PERSON_ID is not null order by PERSON_ID"), yc);
+        const QList<QVariantList> otherLoad = admin.rows(
+            QStringLiteral("select first 1 YEAR_, DIS_CODE, LESSON_FORM, AUDIENCE, S from LOAD where YEAR_ = :Y and CHAIR is not null "
+                           "and not ") + kDepartmentUnits,
+            yc);
+        if (loadKeys.empty() || otherLoad.isEmpty() || assigned.isNull())
+            throw std::runtime_error("the database has no load of the year in two departments, or no teacher in the largest one");
+        QVariantMap otherLoadKey{{QStringLiteral("OLD_YEAR_"), otherLoad[0][0]}, {QStringLiteral("OLD_DIS_CODE"), otherLoad[0][1]},
+                                 {QStringLiteral("OLD_LESSON_FORM"), otherLoad[0][2]}, {QStringLiteral("OLD_AUDIENCE"), otherLoad[0][3]},
+                                 {QStringLiteral("OLD_S"), otherLoad[0][4]}, {QStringLiteral("PERSON_ID"), assigned}};
+
+        // The teacher whose sheets hold the most marks, his marks and another teacher's.
+        const QList<QVariantList> top = admin.rows(QStringLiteral(
+            "select first 1 s.PERSON_ID, count(*), count(distinct s.ID) from SHEET s join SM m on m.SHEET_ID = s.ID "
+            "where s.PERSON_ID is not null group by s.PERSON_ID order by 2 desc, 1"));
+        if (top.isEmpty())
+            throw std::runtime_error("no marks sheet of the database has a teacher");
+        const int teacher = top[0][0].toInt();
+        std::vector<Key> marks;
+        for (const QVariantList &r : admin.rows(QStringLiteral("select m.SHEET_ID, m.STUDENT_ID, m.MARK from SM m join SHEET s on s.ID = m.SHEET_ID "
+                                                              "where s.PERSON_ID = :P order by m.SHEET_ID, m.STUDENT_ID"),
+                                                {{QStringLiteral("P"), teacher}}))
+            // The scan's marks: 3 to 5; each becomes another one.
+            marks.push_back({{{QStringLiteral("OLD_SHEET_ID"), r[0]}, {QStringLiteral("OLD_STUDENT_ID"), r[1]},
+                              {QStringLiteral("MARK"), r[2].isNull() || r[2].toInt() != 5 ? 5 : 4}}});
+        const QList<QVariantList> otherMark = admin.rows(
+            QStringLiteral("select first 1 m.SHEET_ID, m.STUDENT_ID from SM m join SHEET s on s.ID = m.SHEET_ID "
+                           "where s.PERSON_ID is distinct from :P"),
+            {{QStringLiteral("P"), teacher}});
+        if (otherMark.isEmpty())
+            throw std::runtime_error("every mark of the database is the teacher's");
+        const QVariantMap otherMarkKey{{QStringLiteral("OLD_SHEET_ID"), otherMark[0][0]},
+                                       {QStringLiteral("OLD_STUDENT_ID"), otherMark[0][1]}, {QStringLiteral("MARK"), 5}};
+        admin.commit();
+
+        // The users of the run.
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        auto account = [&](const QString &name, const QString &role) {
+            Account a{name, QString::number(QRandomGenerator::system()->generate64(), 36), role};
+            if (!plainIdentifier(a.name))
+                throw std::runtime_error("a user name of the run is not a plain name");
+            admin.exec(QStringLiteral("create or alter user %1 password '%2'").arg(a.name, a.password));
+            admin.commit();
+            restore.users << a;
+            admin.exec(QStringLiteral("grant %1 to %2").arg(a.role, a.name));
+            admin.commit();
+            return a;
+        };
+        const Account department = account(QStringLiteral("RBK_%1_%2").arg(chair, 3, 10, QLatin1Char('0')).arg(pid), QStringLiteral("KAFEDRA"));
+        const Account prep = account(QStringLiteral("RBP_") + pid, QStringLiteral("PREP"));
+        const Account rector = account(QStringLiteral("RBR_") + pid, QStringLiteral("RECTOR"));
+        restore.teacher = teacher;
+        restore.login = admin.value(QStringLiteral("select LOGIN from PERSON where ID = :P"), {{QStringLiteral("P"), teacher}});
+        admin.exec(QStringLiteral("update PERSON set LOGIN = :L where ID = :P"),
+                   {{QStringLiteral("L"), prep.name}, {QStringLiteral("P"), teacher}});
+        admin.commit();
+        restore.loginSet = true;
+
+        createPlainRecount(admin);
+        restore.plain = true;
+        for (const Account &a : {department, rector})
+            admin.exec(QStringLiteral("grant execute on procedure %1 to %2").arg(kPlain, a.name));
+        admin.commit();
+
+        // The department's hours, which its recount rebuilds (the role may not write them itself).
+        restore.hoursZeroed = true;
+        const int departmentRows = admin.exec(QStringLiteral("update LOAD set H1 = 0, H2 = 0 where YEAR_ = :Y and ") + kDepartmentUnits
+                                                  + QStringLiteral(" and (H1 <> 0 or H2 <> 0)"),
+                                              yc);
+        admin.commit();
+
+        std::printf("department %d (user %s): %zu load rows of its own, %d with the units under it; "
+                    "teacher %d (user %s): %zu marks on %d sheets\n",
+                    chair, qPrintable(department.name), loadKeys.size(), departmentRows, teacher, qPrintable(prep.name),
+                    marks.size(), top[0][2].toInt());
+
+        struct Figures {
+            std::vector<double> writes, recountRector, recountDepartment, marks;
+            int rectorRows = -1, departmentRows = -1;
+        };
+        Figures with, without;
+        auto inconsistent = [&](int &kept, int now, const char *what) {
+            if (kept >= 0 && kept != now) {
+                std::fprintf(stderr, "%s: %d rows rebuilt, %d before\n", what, now, kept);
+                rc = 1;
+            }
+            kept = now;
+        };
+
+        auto measure = [&](bool checks, Figures &f) {
+            if (checks)
+                setChecks(admin, true);
+            else {
+                restore.checksOff = true;
+                setChecks(admin, false);
+            }
+            const QString recount = checks ? QStringLiteral("UPDATE_LOAD2") : kPlain;
+            // The load window's writes.
+            {
+                Connection c(database, department.name, department.password, department.role);
+                if (refused(c, kAssignTeacher, otherLoadKey) != checks)
+                    throw std::runtime_error("another department's load row was not treated as the state of the checks says");
+                TpFIBQuery q;
+                c.begin();
+                q.setDatabase(&c.db);
+                q.setTransaction(&c.tr);
+                q.setSQL(kAssignTeacher);
+                q.prepare();
+                int written = 0;
+                QElapsedTimer t;
+                t.start();
+                for (const Key &k : loadKeys) {
+                    for (auto it = k.params.begin(); it != k.params.end(); ++it)
+                        q.setParamValue(it.key(), it.value());
+                    q.setParamValue(QStringLiteral("PERSON_ID"), assigned);
+                    q.execQuery();
+                    written += q.rowsAffected();
+                }
+                f.writes.push_back(msSince(t));
+                c.rollback();
+                if (written != int(loadKeys.size()))
+                    throw std::runtime_error("a load row of the department was not written");
+            }
+            // The marks sheets.
+            {
+                Connection c(database, prep.name, prep.password, prep.role);
+                if (refused(c, kSetMark, otherMarkKey) != checks)
+                    throw std::runtime_error("another teacher's mark was not treated as the state of the checks says");
+                TpFIBQuery q;
+                c.begin();
+                q.setDatabase(&c.db);
+                q.setTransaction(&c.tr);
+                q.setSQL(kSetMark);
+                q.prepare();
+                int written = 0;
+                QElapsedTimer t;
+                t.start();
+                for (const Key &k : marks) {
+                    for (auto it = k.params.begin(); it != k.params.end(); ++it)
+                        q.setParamValue(it.key(), it.value());
+                    q.execQuery();
+                    written += q.rowsAffected();
+                }
+                f.marks.push_back(msSince(t));
+                c.rollback();
+                if (written != int(marks.size()))
+                    throw std::runtime_error("a mark of the teacher was not written");
+            }
+            // The recount as RECTOR: every hour of the year set to zero first, in the same transaction.
+            {
+                Connection c(database, rector.name, rector.password, rector.role);
+                c.exec(QStringLiteral("update LOAD set H1 = 0, H2 = 0 where YEAR_ = :Y and (H1 <> 0 or H2 <> 0)"), y);
+                QElapsedTimer t;
+                t.start();
+                c.exec(QStringLiteral("execute procedure %1(:Y)").arg(recount), y);
+                f.recountRector.push_back(msSince(t));
+                inconsistent(f.rectorRows, c.value(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0"), y).toInt(),
+                             "recount as RECTOR");
+                c.rollback();
+            }
+            // The recount as the department: its hours are zero (committed before the runs).
+            {
+                Connection c(database, department.name, department.password, department.role);
+                c.begin();
+                QElapsedTimer t;
+                t.start();
+                c.exec(QStringLiteral("execute procedure %1(:Y)").arg(recount), y);
+                f.recountDepartment.push_back(msSince(t));
+                inconsistent(f.departmentRows,
+                             c.value(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0 and ") + kDepartmentUnits, yc)
+                                 .toInt(),
+                             "recount as the department");
+                c.rollback();
+            }
+        };
+        for (int r = 0; r < runs; ++r) {
+            // Alternating which state goes first.
+            measure(r % 2 == 0, r % 2 == 0 ? with : without);
+            measure(r % 2 != 0, r % 2 != 0 ? with : without);
+            std::printf("run %d: writes %.0f / %.0f ms, marks %.1f / %.1f ms, recount RECTOR %.0f / %.0f ms, department %.0f / %.0f ms\n",
+                        r + 1, with.writes.back(), without.writes.back(), with.marks.back(), without.marks.back(),
+                        with.recountRector.back(), without.recountRector.back(), with.recountDepartment.back(),
+                        without.recountDepartment.back());
+            std::fflush(stdout);
+        }
+        setChecks(admin, true);
+        restore.checksOff = false;
+        if (with.rectorRows != without.rectorRows || with.departmentRows != without.departmentRows) {
+            std::fprintf(stderr, "the recount with the checks rebuilt %d and %d rows, without them %d and %d\n", with.rectorRows,
+                         with.departmentRows, without.rectorRows, without.departmentRows);
+            rc = 1;
+        }
+
+        std::printf("%d runs, medians; ours: the row checks in place; without: the same work with them switched off\n", runs);
+        const QByteArray writes = QStringLiteral("load: teacher set, %1 rows").arg(loadKeys.size()).toUtf8();
+        const QByteArray rectorLine = QStringLiteral("recount as RECTOR, %1 rows").arg(with.rectorRows).toUtf8();
+        const QByteArray departmentLine = QStringLiteral("recount as department, %1 rows").arg(with.departmentRows).toUtf8();
+        const QByteArray marksLine = QStringLiteral("marks: set one by one, %1 rows").arg(marks.size()).toUtf8();
+        benchdb::printRow(writes.constData(), median(with.writes), median(without.writes), "ms", false, "without");
+        benchdb::printRow(rectorLine.constData(), median(with.recountRector), median(without.recountRector), "ms", false, "without");
+        benchdb::printRow(departmentLine.constData(), median(with.recountDepartment), median(without.recountDepartment), "ms", false,
+                          "without");
+        benchdb::printRow(marksLine.constData(), median(with.marks), median(without.marks), "ms", false, "without");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_rights: %s\n", e.what());
+        rc = 1;
+    }
+    return rc;
+}
