@@ -119,6 +119,24 @@ public:
             tr.rollback();
     }
 
+    // The pages this connection has fetched so far (read in a transaction of its own).
+    qint64 fetches() {
+        TpFIBTransaction stats;
+        stats.setTRParams({QStringLiteral("read"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
+        stats.setDefaultDatabase(&db);
+        TpFIBQuery q;
+        q.setDatabase(&db);
+        q.setTransaction(&stats);
+        stats.startTransaction();
+        q.setSQL(QStringLiteral("select i.MON$PAGE_FETCHES from MON$ATTACHMENTS a join MON$IO_STATS i on i.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection"));
+        q.execQuery();
+        const qint64 n = q.eof() ? 0 : q.field(0).value().toLongLong();
+        q.close();
+        stats.commit();
+        return n;
+    }
+
     TpFIBDatabase db;
     TpFIBTransaction tr;
 
@@ -414,133 +432,138 @@ int main(int argc, char **argv) {
                     chair, qPrintable(department.name), loadKeys.size(), departmentRows, teacher, qPrintable(prep.name),
                     marks.size(), top[0][2].toInt());
 
-        struct Figures {
-            std::vector<double> writes, recountRector, recountDepartment, marks;
-            int rectorRows = -1, departmentRows = -1;
+        // One measurement: the milliseconds of the timed part, the pages the connection fetched in
+        // it, and the rows it wrote (or rebuilt).
+        struct Sample {
+            double ms = 0;
+            qint64 fetches = 0;
+            int rows = 0;
         };
-        Figures with, without;
-        auto inconsistent = [&](int &kept, int now, const char *what) {
-            if (kept >= 0 && kept != now) {
-                std::fprintf(stderr, "%s: %d rows rebuilt, %d before\n", what, now, kept);
-                rc = 1;
+        bool checksOn = true;
+        auto switchChecks = [&](bool on) {
+            if (on == checksOn)
+                return;
+            restore.checksOff = true;
+            setChecks(admin, on);
+            checksOn = on;
+        };
+        // Runs `statement` once per key through one prepared statement, in a transaction rolled back.
+        auto posts = [&](Connection &c, const QString &statement, const std::vector<Key> &keys, const QVariantMap &fixed) {
+            TpFIBQuery q;
+            c.begin();
+            q.setDatabase(&c.db);
+            q.setTransaction(&c.tr);
+            q.setSQL(statement);
+            q.prepare();
+            Sample s;
+            const qint64 before = c.fetches();
+            QElapsedTimer t;
+            t.start();
+            for (const Key &k : keys) {
+                for (auto it = k.params.begin(); it != k.params.end(); ++it)
+                    q.setParamValue(it.key(), it.value());
+                for (auto it = fixed.begin(); it != fixed.end(); ++it)
+                    q.setParamValue(it.key(), it.value());
+                q.execQuery();
+                s.rows += q.rowsAffected();
             }
-            kept = now;
+            s.ms = msSince(t);
+            s.fetches = c.fetches() - before;
+            c.rollback();
+            if (s.rows != int(keys.size()))
+                throw std::runtime_error("a row of the user's was not written");
+            return s;
+        };
+        auto recount = [&](Connection &c, bool checks, const QString &count, const QVariantMap &params) {
+            Sample s;
+            c.begin();
+            const qint64 before = c.fetches();
+            QElapsedTimer t;
+            t.start();
+            c.exec(QStringLiteral("execute procedure %1(:Y)").arg(checks ? QStringLiteral("UPDATE_LOAD2") : kPlain), y);
+            s.ms = msSince(t);
+            s.fetches = c.fetches() - before;
+            s.rows = c.value(count, params).toInt();
+            c.rollback();
+            return s;
         };
 
-        auto measure = [&](bool checks, Figures &f) {
-            if (checks)
-                setChecks(admin, true);
-            else {
-                restore.checksOff = true;
-                setChecks(admin, false);
-            }
-            const QString recount = checks ? QStringLiteral("UPDATE_LOAD2") : kPlain;
-            // The load window's writes.
-            {
-                Connection c(database, department.name, department.password, department.role);
-                if (refused(c, kAssignTeacher, otherLoadKey) != checks)
-                    throw std::runtime_error("another department's load row was not treated as the state of the checks says");
-                TpFIBQuery q;
-                c.begin();
-                q.setDatabase(&c.db);
-                q.setTransaction(&c.tr);
-                q.setSQL(kAssignTeacher);
-                q.prepare();
-                int written = 0;
-                QElapsedTimer t;
-                t.start();
-                for (const Key &k : loadKeys) {
-                    for (auto it = k.params.begin(); it != k.params.end(); ++it)
-                        q.setParamValue(it.key(), it.value());
-                    q.setParamValue(QStringLiteral("PERSON_ID"), assigned);
-                    q.execQuery();
-                    written += q.rowsAffected();
-                }
-                f.writes.push_back(msSince(t));
-                c.rollback();
-                if (written != int(loadKeys.size()))
-                    throw std::runtime_error("a load row of the department was not written");
-            }
-            // The marks sheets.
-            {
-                Connection c(database, prep.name, prep.password, prep.role);
-                if (refused(c, kSetMark, otherMarkKey) != checks)
-                    throw std::runtime_error("another teacher's mark was not treated as the state of the checks says");
-                TpFIBQuery q;
-                c.begin();
-                q.setDatabase(&c.db);
-                q.setTransaction(&c.tr);
-                q.setSQL(kSetMark);
-                q.prepare();
-                int written = 0;
-                QElapsedTimer t;
-                t.start();
-                for (const Key &k : marks) {
-                    for (auto it = k.params.begin(); it != k.params.end(); ++it)
-                        q.setParamValue(it.key(), it.value());
-                    q.execQuery();
-                    written += q.rowsAffected();
-                }
-                f.marks.push_back(msSince(t));
-                c.rollback();
-                if (written != int(marks.size()))
-                    throw std::runtime_error("a mark of the teacher was not written");
-            }
-            // The recount as RECTOR: every hour of the year set to zero first, in the same transaction.
-            {
-                Connection c(database, rector.name, rector.password, rector.role);
-                c.exec(QStringLiteral("update LOAD set H1 = 0, H2 = 0 where YEAR_ = :Y and (H1 <> 0 or H2 <> 0)"), y);
-                QElapsedTimer t;
-                t.start();
-                c.exec(QStringLiteral("execute procedure %1(:Y)").arg(recount), y);
-                f.recountRector.push_back(msSince(t));
-                inconsistent(f.rectorRows, c.value(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0"), y).toInt(),
-                             "recount as RECTOR");
-                c.rollback();
-            }
-            // The recount as the department: its hours are zero (committed before the runs).
-            {
-                Connection c(database, department.name, department.password, department.role);
-                c.begin();
-                QElapsedTimer t;
-                t.start();
-                c.exec(QStringLiteral("execute procedure %1(:Y)").arg(recount), y);
-                f.recountDepartment.push_back(msSince(t));
-                inconsistent(f.departmentRows,
-                             c.value(QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0 and ") + kDepartmentUnits, yc)
-                                 .toInt(),
-                             "recount as the department");
-                c.rollback();
-            }
+        struct Operation {
+            Operation(QString w, std::function<Sample(bool checks)> r) : what(std::move(w)), run(std::move(r)) {}
+            QString what;
+            std::function<Sample(bool checks)> run;
+            std::vector<Sample> with, without;
         };
-        for (int r = 0; r < runs; ++r) {
-            // Alternating which state goes first.
-            measure(r % 2 == 0, r % 2 == 0 ? with : without);
-            measure(r % 2 != 0, r % 2 != 0 ? with : without);
-            std::printf("run %d: writes %.0f / %.0f ms, marks %.1f / %.1f ms, recount RECTOR %.0f / %.0f ms, department %.0f / %.0f ms\n",
-                        r + 1, with.writes.back(), without.writes.back(), with.marks.back(), without.marks.back(),
-                        with.recountRector.back(), without.recountRector.back(), with.recountDepartment.back(),
-                        without.recountDepartment.back());
+        std::vector<Operation> operations;
+        operations.emplace_back(QStringLiteral("load: teacher set"), [&](bool checks) {
+                                  Connection c(database, department.name, department.password, department.role);
+                                  if (refused(c, kAssignTeacher, otherLoadKey) != checks)
+                                      throw std::runtime_error("another department's load row was written against the checks' state");
+                                  return posts(c, kAssignTeacher, loadKeys, {{QStringLiteral("PERSON_ID"), assigned}});
+                              });
+        operations.emplace_back(QStringLiteral("recount as RECTOR"), [&](bool checks) {
+                                  Connection c(database, rector.name, rector.password, rector.role);
+                                  // Every hour of the year to zero first, in the same transaction.
+                                  c.exec(QStringLiteral("update LOAD set H1 = 0, H2 = 0 where YEAR_ = :Y and (H1 <> 0 or H2 <> 0)"), y);
+                                  return recount(c, checks, QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0"), y);
+                              });
+        operations.emplace_back(QStringLiteral("recount as department"), [&](bool checks) {
+                                  // Its hours are zero (committed before the runs).
+                                  Connection c(database, department.name, department.password, department.role);
+                                  return recount(c, checks,
+                                                 QStringLiteral("select count(*) from LOAD where YEAR_ = :Y and H1 + H2 > 0 and ") + kDepartmentUnits,
+                                                 yc);
+                              });
+        operations.emplace_back(QStringLiteral("marks: set one by one"), [&](bool checks) {
+                                  Connection c(database, prep.name, prep.password, prep.role);
+                                  if (refused(c, kSetMark, otherMarkKey) != checks)
+                                      throw std::runtime_error("another teacher's mark was written against the checks' state");
+                                  return posts(c, kSetMark, marks, {});
+                              });
+
+        // A first pass of each, not counted, then the runs; each operation with and without the
+        // checks back to back, which first alternating.
+        for (int r = -1; r < runs; ++r) {
+            std::printf(r < 0 ? "warm-up:" : "run %d:", r + 1);
+            for (Operation &o : operations) {
+                for (const bool checks : {r % 2 == 0, r % 2 != 0}) {
+                    switchChecks(checks);
+                    const Sample s = o.run(checks);
+                    std::vector<Sample> &samples = checks ? o.with : o.without;
+                    if (!samples.empty() && samples.back().rows != s.rows) {
+                        std::fprintf(stderr, "%s: %d rows, %d before\n", qPrintable(o.what), s.rows, samples.back().rows);
+                        rc = 1;
+                    }
+                    if (r >= 0)
+                        samples.push_back(s);
+                    std::printf(" %s %.0f ms%s", checks ? "with" : "without", s.ms, checks ? "," : ";");
+                }
+            }
+            std::printf("\n");
             std::fflush(stdout);
         }
-        setChecks(admin, true);
+        switchChecks(true);
         restore.checksOff = false;
-        if (with.rectorRows != without.rectorRows || with.departmentRows != without.departmentRows) {
-            std::fprintf(stderr, "the recount with the checks rebuilt %d and %d rows, without them %d and %d\n", with.rectorRows,
-                         with.departmentRows, without.rectorRows, without.departmentRows);
-            rc = 1;
-        }
 
         std::printf("%d runs, medians; ours: the row checks in place; without: the same work with them switched off\n", runs);
-        const QByteArray writes = QStringLiteral("load: teacher set, %1 rows").arg(loadKeys.size()).toUtf8();
-        const QByteArray rectorLine = QStringLiteral("recount as RECTOR, %1 rows").arg(with.rectorRows).toUtf8();
-        const QByteArray departmentLine = QStringLiteral("recount as department, %1 rows").arg(with.departmentRows).toUtf8();
-        const QByteArray marksLine = QStringLiteral("marks: set one by one, %1 rows").arg(marks.size()).toUtf8();
-        benchdb::printRow(writes.constData(), median(with.writes), median(without.writes), "ms", false, "without");
-        benchdb::printRow(rectorLine.constData(), median(with.recountRector), median(without.recountRector), "ms", false, "without");
-        benchdb::printRow(departmentLine.constData(), median(with.recountDepartment), median(without.recountDepartment), "ms", false,
-                          "without");
-        benchdb::printRow(marksLine.constData(), median(with.marks), median(without.marks), "ms", false, "without");
+        for (const Operation &o : operations) {
+            if (o.with.back().rows != o.without.back().rows) {
+                std::fprintf(stderr, "%s: %d rows with the checks, %d without\n", qPrintable(o.what), o.with.back().rows,
+                             o.without.back().rows);
+                rc = 1;
+            }
+            auto med = [](const std::vector<Sample> &v, auto field) {
+                std::vector<double> x;
+                for (const Sample &s : v)
+                    x.push_back(double(s.*field));
+                return median(x);
+            };
+            const QByteArray what = QStringLiteral("%1, %2 rows").arg(o.what).arg(o.with.back().rows).toUtf8();
+            benchdb::printRow(what.constData(), med(o.with, &Sample::ms), med(o.without, &Sample::ms), "ms", false, "without");
+            const QByteArray pages = QStringLiteral("  page fetches").toUtf8();
+            benchdb::printRow(pages.constData(), med(o.with, &Sample::fetches), med(o.without, &Sample::fetches), "", false,
+                              "without");
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_rights: %s\n", e.what());
         rc = 1;
