@@ -26,7 +26,10 @@
 //   bench_rights DATABASE [runs]
 //
 // DATABASE: the scaled benchmark database ("localhost:/path/big.fdb", made by kalmora-bigdata).
-// ISC_USER / ISC_PASSWORD, else the local SYSDBA password file. Runs: 5; the medians are printed.
+// ISC_USER / ISC_PASSWORD, else the local SYSDBA password file. Runs: 5, after a pass not counted.
+// Printed for each operation, with the rows it writes: the median milliseconds with and without
+// the checks and their ratio, the fastest run of each, and the median pages the connection
+// fetched (the engine's work, which other programs on the machine do not disturb).
 #include "benchutil.h"
 #include "fib.h"
 
@@ -524,8 +527,9 @@ int main(int argc, char **argv) {
         // A first pass of each, not counted, then the runs; each operation with and without the
         // checks back to back, which first alternating.
         for (int r = -1; r < runs; ++r) {
-            std::printf(r < 0 ? "warm-up:" : "run %d:", r + 1);
+            std::printf(r < 0 ? "warm-up, ms with / without the checks:" : "run %d:", r + 1);
             for (Operation &o : operations) {
+                Sample both[2];
                 for (const bool checks : {r % 2 == 0, r % 2 != 0}) {
                     switchChecks(checks);
                     const Sample s = o.run(checks);
@@ -536,8 +540,9 @@ int main(int argc, char **argv) {
                     }
                     if (r >= 0)
                         samples.push_back(s);
-                    std::printf(" %s %.0f ms%s", checks ? "with" : "without", s.ms, checks ? "," : ";");
+                    both[checks ? 0 : 1] = s;
                 }
+                std::printf(" %s %.0f / %.0f;", qPrintable(o.what), both[0].ms, both[1].ms);
             }
             std::printf("\n");
             std::fflush(stdout);
@@ -558,10 +563,18 @@ int main(int argc, char **argv) {
                     x.push_back(double(s.*field));
                 return median(x);
             };
+            auto fastest = [](const std::vector<Sample> &v) {
+                double best = v.front().ms;
+                for (const Sample &s : v)
+                    best = std::min(best, s.ms);
+                return best;
+            };
             const QByteArray what = QStringLiteral("%1, %2 rows").arg(o.what).arg(o.with.back().rows).toUtf8();
             benchdb::printRow(what.constData(), med(o.with, &Sample::ms), med(o.without, &Sample::ms), "ms", false, "without");
-            const QByteArray pages = QStringLiteral("  page fetches").toUtf8();
-            benchdb::printRow(pages.constData(), med(o.with, &Sample::fetches), med(o.without, &Sample::fetches), "", false,
+            // On a machine shared with other work the fastest run is the one least disturbed.
+            benchdb::printRow("  fastest run", fastest(o.with), fastest(o.without), "ms", false, "without");
+            // The engine's own work, which other programs on the machine do not change.
+            benchdb::printRow("  page fetches", med(o.with, &Sample::fetches), med(o.without, &Sample::fetches), "", false,
                               "without");
         }
     } catch (const std::exception &e) {
