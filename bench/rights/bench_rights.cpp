@@ -21,7 +21,8 @@
 // unit with the most load rows of the year), PREP (set as the LOGIN of the teacher whose sheets hold
 // the most marks) and RECTOR are created for the run with a password of the run and dropped at the
 // end; the teacher's LOGIN, the triggers and the department's hours are restored. The load of the
-// year is rebuilt (UPDATE_LOAD2 as SYSDBA, committed) before the runs.
+// year is rebuilt (UPDATE_LOAD2 as SYSDBA, committed) before the runs. Ctrl+C stops a run after the
+// statement under way, with all of that put back.
 //
 //   bench_rights DATABASE [runs]
 //
@@ -32,6 +33,7 @@
 // fetched (the engine's work, which other programs on the machine do not disturb).
 #include "benchutil.h"
 #include "fib.h"
+#include "termsignals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -51,6 +54,20 @@ constexpr qint64 kUserException = 335544517;  // isc_except: an exception raised
 const QStringList kRowTriggers = {QStringLiteral("LOAD_ROWS"), QStringLiteral("PR_ROWS"), QStringLiteral("PDH_ROWS"),
                                   QStringLiteral("DISCIPLINE_ROWS"), QStringLiteral("SM_ROWS")};
 const QString kPlain = QStringLiteral("UPDATE_LOAD2_PLAIN");
+
+// Ctrl+C, SIGTERM or SIGHUP stop the run after the statement under way, and what it changed is put
+// back: the signals are blocked in every thread (the database client would otherwise take them and
+// close the connections at once) and looked for between statements.
+void stopIfRequested() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    const timespec now{};
+    if (sigtimedwait(&set, nullptr, &now) > 0)
+        throw std::runtime_error("stopped; what the run changed is put back");
+}
 
 // The load window's and the sheet's generated statements (only the assigned column is written).
 const QString kAssignTeacher = QStringLiteral(
@@ -318,6 +335,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    BlockTerminationSignals();  // before any thread exists
     QCoreApplication app(argc, argv);
     TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     if (argc < 2)
@@ -463,6 +481,7 @@ int main(int argc, char **argv) {
             QElapsedTimer t;
             t.start();
             for (const Key &k : keys) {
+                stopIfRequested();
                 for (auto it = k.params.begin(); it != k.params.end(); ++it)
                     q.setParamValue(it.key(), it.value());
                 for (auto it = fixed.begin(); it != fixed.end(); ++it)
@@ -531,6 +550,7 @@ int main(int argc, char **argv) {
             for (Operation &o : operations) {
                 Sample both[2];
                 for (const bool checks : {r % 2 == 0, r % 2 != 0}) {
+                    stopIfRequested();
                     switchChecks(checks);
                     const Sample s = o.run(checks);
                     std::vector<Sample> &samples = checks ? o.with : o.without;
