@@ -8,11 +8,13 @@ create or alter exception EX_NOT_YOUR_ROW 'Эта запись относитс�
 set term ^ ;
 
 /* MY_PERSON_ID() — the staff record (PERSON.ID) of the connected user, matched by LOGIN without
-   regard to case; NULL when the user has none. */
+   regard to case; NULL when the user has none. A login names one person (the unique index
+   UQ_PERSON_LOGIN on upper(LOGIN)), so the record is one look-up in that index; the row checks
+   call it for every row a teacher writes. */
 create or alter function MY_PERSON_ID returns integer
 as
 begin
-  return (select first 1 ID from PERSON where upper(LOGIN) = upper(current_user) order by ID);
+  return (select ID from PERSON where upper(LOGIN) = upper(current_user));
 end^
 
 /* MAY_WRITE_UNIT(UNIT_ID) — whether the connected user may write a row of the unit UNIT_ID.
@@ -179,12 +181,14 @@ select x.ID,
 set term ^ ;
 
 /* The rows a department or a teacher may write (see MAY_WRITE_UNIT). A row may not be moved
-   into or out of the user's units. */
+   into or out of the user's units. LOAD is written row by row (a teacher assigned to each load
+   row, the recount of a year): a row that stays in its unit is checked once. */
 create or alter trigger LOAD_ROWS for LOAD
 active before insert or update or delete position 10
 as
 begin
-  if ((not inserting and not MAY_WRITE_UNIT(old.CHAIR)) or (not deleting and not MAY_WRITE_UNIT(new.CHAIR))) then
+  if ((not inserting and not MAY_WRITE_UNIT(old.CHAIR))
+      or (not deleting and (inserting or new.CHAIR is distinct from old.CHAIR) and not MAY_WRITE_UNIT(new.CHAIR))) then
     exception EX_NOT_YOUR_ROW 'Нагрузка подразделения ' || coalesce(cast(iif(deleting, old.CHAIR, new.CHAIR) as varchar(12)), '—') ||
                               ' (' || coalesce(iif(deleting, old.DIS_CODE, new.DIS_CODE), '') ||
                               ', ' || coalesce(iif(deleting, old.AUDIENCE, new.AUDIENCE), '') ||
@@ -220,16 +224,22 @@ begin
                               ' относится к другому подразделению: изменять ее нельзя';
 end^
 
-/* A teacher writes the marks of the sheets he holds. */
+/* A teacher writes the marks of the sheets he holds. The teacher is looked up once per row, and
+   the sheet of an updated mark once when the mark stays on its sheet. */
 create or alter trigger SM_ROWS for SM
 active before insert or update or delete position 10
 as
+declare variable teacher integer;
 begin
   if (current_role = 'PREP' and current_user <> 'SYSDBA') then
-    if ((not inserting and not exists (select 1 from SHEET s where s.ID = old.SHEET_ID and s.PERSON_ID = MY_PERSON_ID()))
-        or (not deleting and not exists (select 1 from SHEET s where s.ID = new.SHEET_ID and s.PERSON_ID = MY_PERSON_ID()))) then
+  begin
+    teacher = MY_PERSON_ID();
+    if ((not inserting and not exists (select 1 from SHEET s where s.ID = old.SHEET_ID and s.PERSON_ID = :teacher))
+        or (not deleting and (inserting or new.SHEET_ID is distinct from old.SHEET_ID)
+            and not exists (select 1 from SHEET s where s.ID = new.SHEET_ID and s.PERSON_ID = :teacher))) then
       exception EX_NOT_YOUR_ROW 'Ведомость № ' || coalesce(cast(iif(deleting, old.SHEET_ID, new.SHEET_ID) as varchar(12)), '—') ||
                                 ' ведет другой преподаватель: оценки в ней изменять нельзя';
+  end
 end^
 
 /* UPDATE_LOAD2(Y) — rebuilds the teaching load (LOAD) of academic year Y from the plans

@@ -466,6 +466,9 @@ TEST_F(RightsRows, EachOfficeWritesOnlyItsOwnRows) {
         // A teacher: marks of his own sheets, disciplines of his own department.
         {"PREP", f.teacherLogin, "update SM set MARK = null where SHEET_ID = " + QString::number(f.ownSheet), Outcome::Done},
         {"PREP", f.teacherLogin, "update SM set MARK = null where SHEET_ID = " + QString::number(f.otherSheet), Outcome::RowRefused},
+        // ... and moves no mark out of his sheets or into them.
+        {"PREP", f.teacherLogin, "update SM set SHEET_ID = " + QString::number(f.otherSheet) + " where SHEET_ID = " + QString::number(f.ownSheet), Outcome::RowRefused},
+        {"PREP", f.teacherLogin, "update SM set SHEET_ID = " + QString::number(f.ownSheet) + " where SHEET_ID = " + QString::number(f.otherSheet) + " rows 1", Outcome::RowRefused},
         {"PREP", f.teacherLogin, "update DISCIPLINE set TUTOR = " + QString::number(f.teacher) + " where CODE = '" + f.otherDiscipline + "'", Outcome::RowRefused},
         {"PREP", f.teacherLogin, "update DISCIPLINE set ANNOTATION = 'x' where CODE = '" + f.ownDiscipline + "'", Outcome::Done},
         {"PREP", f.teacherLogin, "update SHEET set DATE_ = DATE_", Outcome::NoPrivilege},
