@@ -3,6 +3,8 @@
 // service and the SQL monitor (which never shows a password).
 #include "dbtest.h"
 
+#include <QCoreApplication>
+
 #include <ibase.h>
 #include <iberror.h>
 
@@ -195,7 +197,8 @@ TEST_F(ErrorsTest, SecondConnectionEditingTheSameRowGetsTheLockConflict) {
 }
 
 TEST_F(ErrorsTest, SecurityServiceDisplaysOneUserWithNames) {
-    const QString user = QStringLiteral("KW_SVC_TEST");
+    // A name of this process: server users are shared by every run on the machine.
+    const QString user = QStringLiteral("KW_SVC_%1").arg(QCoreApplication::applicationPid());
     c.exec(QStringLiteral("create or alter user %1 password '%2' firstname 'Иван' middlename 'Петрович' lastname 'Сидоров'")
                .arg(user, randomPassword()));
     const kalmora::test::Credentials sys = kalmora::test::sysdba();
