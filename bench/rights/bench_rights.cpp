@@ -45,7 +45,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -454,7 +453,7 @@ int main(int argc, char **argv) {
                     chair, qPrintable(department.name), loadKeys.size(), departmentRows, teacher, qPrintable(prep.name),
                     marks.size(), top[0][2].toInt());
 
-        // One measurement: the milliseconds of the timed part, the pages the connection fetched in
+        // One measurement: the milliseconds of the timed work, the pages the connection fetched in
         // it, and the rows it wrote (or rebuilt).
         struct Sample {
             double ms = 0;
