@@ -12,7 +12,8 @@
 //    and rebuilt at the end), so the merge rewrites them. Without the checks it is the same body
 //    without the MAY_WRITE_UNIT conditions, created for the run as UPDATE_LOAD2_PLAIN;
 //  * the marks sheets: the teacher sets every mark of his sheets one by one, a prepared
-//    "update SM set MARK = ..." per mark as the sheet scan posts, rolled back.
+//    "update SM set MARK = ..." per mark as the sheet scan posts, rolled back (a short piece of
+//    work: five passes in each measurement, the median one counted).
 //
 // The checks are switched off as SYSDBA (the five triggers made inactive, committed) and on again,
 // the runs alternating between the two; each measurement opens its own connection, and each first
@@ -44,7 +45,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -453,7 +453,7 @@ int main(int argc, char **argv) {
                     chair, qPrintable(department.name), loadKeys.size(), departmentRows, teacher, qPrintable(prep.name),
                     marks.size(), top[0][2].toInt());
 
-        // One measurement: the milliseconds of the timed part, the pages the connection fetched in
+        // One measurement: the milliseconds of the timed work, the pages the connection fetched in
         // it, and the rows it wrote (or rebuilt).
         struct Sample {
             double ms = 0;
@@ -540,7 +540,12 @@ int main(int argc, char **argv) {
                                   Connection c(database, prep.name, prep.password, prep.role);
                                   if (refused(c, kSetMark, otherMarkKey) != checks)
                                       throw std::runtime_error("another teacher's mark was written against the checks' state");
-                                  return posts(c, kSetMark, marks, {});
+                                  // A short piece of work: five passes, each rolled back, the middle one kept.
+                                  std::vector<Sample> passes;
+                                  for (int k = 0; k < 5; ++k)
+                                      passes.push_back(posts(c, kSetMark, marks, {}));
+                                  std::sort(passes.begin(), passes.end(), [](const Sample &a, const Sample &b) { return a.ms < b.ms; });
+                                  return passes[passes.size() / 2];
                               });
 
         // A first pass of each, not counted, then the runs; each operation with and without the
