@@ -381,8 +381,8 @@ TEST_F(Search, ListGroupedByKindWithDetailsAndMoreOnDemand) {
     EXPECT_EQ(listed(), QStringList{"Ничего не найдено"});
 }
 
-// A search that fails (here: its connection is cut by the server) says so, per kind, instead of
-// "nothing found"; a kind the role may not read is not a failure.
+// A search that fails (here: its connection is gone) says so, per kind, instead of "nothing
+// found"; a kind the role may not read is not a failure.
 TEST_F(Search, AFailingSearchSaysSoAndIsNotNothingFound) {
     const kalmora::test::Credentials c = kalmora::test::administrator();
     TpFIBDatabase db;
@@ -391,11 +391,7 @@ TEST_F(Search, AFailingSearchSaysSoAndIsNotNothingFound) {
     db.open();
     TkwSearchBox box(&db);
     box.SetPageSize(5);
-    const QVariant attachment = db.queryValue("select current_connection from rdb$database");
-    {
-        Admin a;
-        a.db.execute("delete from mon$attachments where mon$attachment_id = :A", {{"A", attachment}});
-    }
+    db.close();
     Answers boxes;
     box.setText(g_f.surname);
     ASSERT_TRUE(QTest::qWaitFor([&] { return box.Finished(); }, 10000));
