@@ -252,6 +252,17 @@ const char *const kCYSQL = "SELECT ACADEMIC_YEAR() cy from rdb$database";
 // The student's entries of one charge (parameters S, DOC, A): a charge is written once.
 const char *const kSameChargeSQL = "select count(*) from PAY where STUDENT_ID = :S and DOC = :DOC and AMOUNT = :A";
 
+// Whether the student has the charge already, read with `same`, a query of kSameChargeSQL.
+bool chargedAlready(TpFIBQuery &same, const QVariant &student, const TfrmDept::TCharge &c) {
+    same.setParamValue(QStringLiteral("S"), student);
+    same.setParamValue(QStringLiteral("DOC"), c.doc);
+    same.setParamValue(QStringLiteral("A"), c.amount);
+    same.execQuery();
+    const bool already = same.field(0).asInteger() > 0;
+    same.close();
+    return already;
+}
+
 // A student who studies on the budget (BUGET 1) is never charged tuition.
 bool studiesOnBudget(const QVariant &buget) { return !buget.isNull() && buget.toInt() == 1; }
 
@@ -917,13 +928,7 @@ void TfrmDept::aYearPayExecute(TAction *a) {
         TpFIBQuery same;
         same.setDatabase(dmCommonData->pFIBDatabase1);
         same.setSQL(QString::fromLatin1(kSameChargeSQL));
-        same.setParamValue(QStringLiteral("S"), student);
-        same.setParamValue(QStringLiteral("DOC"), c.doc);
-        same.setParamValue(QStringLiteral("A"), c.amount);
-        same.execQuery();
-        const bool already = same.field(0).asInteger() > 0;
-        same.close();
-        if (already) {
+        if (chargedAlready(same, student, c)) {
             MessageDlg(QStringLiteral("Начисление «%1» на сумму %2 уже выписано студенту %3: повторно не начислено.")
                            .arg(c.doc, money(-c.amount), name),
                        TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::Ok, this);
@@ -1020,13 +1025,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
                 continue;
             }
             const TCharge c = ChargeFor(semester, pay.toDouble(), year);
-            same.setParamValue(QStringLiteral("S"), row.id);
-            same.setParamValue(QStringLiteral("DOC"), c.doc);
-            same.setParamValue(QStringLiteral("A"), c.amount);
-            same.execQuery();
-            const bool already = same.field(0).asInteger() > 0;
-            same.close();
-            if (already) {
+            if (chargedAlready(same, row.id, c)) {
                 done.already << row.name;
                 continue;
             }
