@@ -423,7 +423,8 @@ TEST_F(RefusedValuesTest, EveryRefusalNamesTheFieldInRussian) {
 }
 
 // Posting a dataset names the field by the dataset's own display label; a field without one by
-// the column's label in FIB$FIELDS_INFO.
+// the column's label in FIB$FIELDS_INFO. (A number out of the field's range is refused by the
+// field itself, in its own words, before anything is written.)
 TEST_F(RefusedValuesTest, DatasetPostNamesTheFieldsDisplayLabel) {
     TpFIBDataSet ds;
     ds.setDatabase(c.db.get());
@@ -441,7 +442,6 @@ TEST_F(RefusedValuesTest, DatasetPostNamesTheFieldsDisplayLabel) {
     } cases[] = {
         {"PAY_DATE", QVariant(), "Не заполнено поле «Дата оплаты»: запись не сохранена."},
         {"NOTE", QStringLiteral("Оплата за сентябрь"), "Текст в поле «Назначение платежа» длиннее 10 знаков: запись не сохранена."},
-        {"QTY", 40000, "Число в поле «Количество» больше, чем оно вмещает: запись не сохранена."},
         {"KIND", 9, "Недопустимое значение в поле «Вид»: запись не сохранена."},
     };
     for (const bool inserting : {true, false}) {
