@@ -597,7 +597,7 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
          },
          "Неверное имя пользователя или пароль."},
         {"unique key", [&a] { a.db.execute("insert into OK$IN (FASET, VAL, NAME) select first 1 FASET, VAL, NAME from OK$IN"); },
-         "Такая запись уже есть: значение, которое не должно повторяться, уже занято."},
+         "Такое сочетание значений полей «FASET», «VAL» уже есть в другой записи: запись не сохранена."},
         {"foreign key, details present",
          [&a, &student] {
              a.db.execute("delete from STUDENT_GROUP where CODE = (select GROUP_CODE from STUDENT where ID = :ID)",
@@ -606,7 +606,7 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
          "Запись нельзя удалить или изменить: на неё ссылаются другие данные."},
         {"foreign key, no master",
          [&a, &student] { a.db.execute("update STUDENT set GROUP_CODE = 'нет-такой' where ID = :ID", {{"ID", student}}); },
-         "Запись ссылается на данные, которых нет в базе."},
+         "В поле «Группа» указано значение, которого нет в базе: запись не сохранена."},
         {"lock conflict",
          [&a, &b, &student] {
              // The first update waits for its commit; the second one meets its lock.
