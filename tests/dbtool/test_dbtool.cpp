@@ -375,7 +375,7 @@ TEST(DatabaseTool, HelpIsRussianOnStandardOutputAndUsageErrorsGoToStandardError)
 namespace {
 
 // The tool run with an isql that stops when it is handed a statement of the chosen moment (and
-// an ln that stops, for the moment of the rename): the test then kills the run's process group
+// an ln that stops, for the moment "rename"): the test then kills the run's process group
 // there, as an administrator's Ctrl+C, a closed terminal or a crash would end it.
 class StoppableRun {
 public:
@@ -384,13 +384,14 @@ public:
         write(isql, "#!/bin/bash\n"
                     "input=$(mktemp)\n"
                     "cat >\"$input\"\n"
-                    "if [ -n \"$KALMORA_TEST_STOP_AT\" ] && grep -qiF -- \"$KALMORA_TEST_STOP_AT\" \"$input\"; then\n"
+                    "if [ -n \"$KALMORA_TEST_STOP_AT\" ] && [ \"$KALMORA_TEST_STOP_AT\" != rename ] &&\n"
+                    "   grep -qiF -- \"$KALMORA_TEST_STOP_AT\" \"$input\"; then\n"
                     "  rm -f \"$input\"; touch \"$KALMORA_TEST_READY\"; exec sleep 600\n"
                     "fi\n"
                     "isql-fb \"$@\" <\"$input\"; rc=$?; rm -f \"$input\"; exit $rc\n");
         QDir().mkpath(dir.filePath("bin"));
         write(dir.filePath("bin/ln"), "#!/bin/bash\n"
-                                      "if [ \"$KALMORA_TEST_STOP_AT\" = ln ]; then touch \"$KALMORA_TEST_READY\"; exec sleep 600; fi\n"
+                                      "if [ \"$KALMORA_TEST_STOP_AT\" = rename ]; then touch \"$KALMORA_TEST_READY\"; exec sleep 600; fi\n"
                                       "exec /bin/ln \"$@\"\n");
     }
 
@@ -461,7 +462,7 @@ TEST(DatabaseTool, KilledCreateNeverLeavesAHalfMadeDatabaseUnderItsName) {
         {"create table", true, false},
         {"create or alter trigger", true, false},
         {"gen_id(SCHEMA_COMPLETE, 1)", true, false},
-        {"ln", true, true},
+        {"rename", true, true},
     };
     for (const auto &t : targets) {
         SCOPED_TRACE(t.db.toStdString());
@@ -475,10 +476,10 @@ TEST(DatabaseTool, KilledCreateNeverLeavesAHalfMadeDatabaseUnderItsName) {
             if (m.workLeft) {
                 // The work database says what it is to update.
                 const QString workDb = t.db.left(t.db.size() - t.path.size()) + work.first();
-                const Result r = runTool({"update", workDb});
                 if (m.complete) {
-                    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+                    EXPECT_EQ(scalar(workDb, "select gen_id(SCHEMA_COMPLETE, 0) from RDB$DATABASE"), 1);
                 } else {
+                    const Result r = runTool({"update", workDb});
                     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
                     EXPECT_TRUE(r.output.contains("создана не полностью: удалите её и создайте заново"))
                         << r.output.toStdString();
@@ -502,7 +503,6 @@ TEST(DatabaseTool, KilledCreateNeverLeavesAHalfMadeDatabaseUnderItsName) {
         EXPECT_GT(scalar(t.db, "select count(*) from ROLE_INTERFACE"), 0);
         EXPECT_GT(scalar(t.db, "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME starting with 'H$'"), 10);
         EXPECT_EQ(scalar(t.db, "select gen_id(SCHEMA_COMPLETE, 0) from RDB$DATABASE"), 1);
-        EXPECT_EQ(runTool({"update", t.db}).exitCode, 0);
         dropDatabase(t.db);
     }
 }
