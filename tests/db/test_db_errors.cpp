@@ -378,7 +378,7 @@ TEST_F(RefusedValuesTest, EveryRefusalNamesTheFieldInRussian) {
         QVariantMap params;
         qint64 code;
         const char *text;
-        const char *server;  // part of the server's own text
+        const char *server;  // a piece of the server's own text
     } cases[] = {
         {"empty NOT NULL column", insert, with({{"D", QVariant()}}), isc_not_valid,
          "Не заполнено поле «Дата»: запись не сохранена.", "PAY_DATE"},

@@ -339,9 +339,9 @@ TEST(DatabaseTool, HelpIsRussianOnStandardOutputAndUsageErrorsGoToStandardError)
         const Streams r = runSeparated({flag});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        for (const char *part : {"Использование: kalmora-db create БАЗА", "--demo", "--scale", "history-trim", "update БАЗА",
+        for (const char *piece : {"Использование: kalmora-db create БАЗА", "--demo", "--scale", "history-trim", "update БАЗА",
                                  "создана не полностью", "ISC_PASSWORD"})
-            EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part << "\n" << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QString::fromUtf8(piece))) << piece << "\n" << r.out.toStdString();
     }
     // --help after a command is help as well, and creates nothing.
     const QString path = privateDir() + "/help.fdb";
