@@ -386,12 +386,12 @@ public:
                     "cat >\"$input\"\n"
                     "if [ -n \"$KALMORA_TEST_STOP_AT\" ] && [ \"$KALMORA_TEST_STOP_AT\" != rename ] &&\n"
                     "   grep -qiF -- \"$KALMORA_TEST_STOP_AT\" \"$input\"; then\n"
-                    "  rm -f \"$input\"; touch \"$KALMORA_TEST_READY\"; exec sleep 600\n"
+                    "  rm -f \"$input\"; exec python3 -c \"$KALMORA_TEST_WAIT\"\n"
                     "fi\n"
                     "isql-fb \"$@\" <\"$input\"; rc=$?; rm -f \"$input\"; exit $rc\n");
         QDir().mkpath(dir.filePath("bin"));
         write(dir.filePath("bin/ln"), "#!/bin/bash\n"
-                                      "if [ \"$KALMORA_TEST_STOP_AT\" = rename ]; then touch \"$KALMORA_TEST_READY\"; exec sleep 600; fi\n"
+                                      "if [ \"$KALMORA_TEST_STOP_AT\" = rename ]; then exec python3 -c \"$KALMORA_TEST_WAIT\"; fi\n"
                                       "exec /bin/ln \"$@\"\n");
     }
 
@@ -406,6 +406,13 @@ public:
         env.insert("PATH", dir.filePath("bin") + ":" + env.value("PATH"));
         env.insert("KALMORA_TEST_STOP_AT", moment);
         env.insert("KALMORA_TEST_READY", ready);
+        // Waits for the end of its process group; says it is there only once it waits, so the
+        // signal can never come before the waiting process is there to receive it.
+        env.insert("KALMORA_TEST_WAIT", "import os, signal\n"
+                                        "signal.signal(signal.SIGINT, signal.SIG_DFL)\n"
+                                        "signal.signal(signal.SIGTERM, signal.SIG_DFL)\n"
+                                        "open(os.environ['KALMORA_TEST_READY'], 'w').close()\n"
+                                        "signal.pause()\n");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setChildProcessModifier([] { ::setpgid(0, 0); });
