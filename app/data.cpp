@@ -2,6 +2,7 @@
 
 #include "FIBAliasStore.h"
 #include "FIBErrors.h"
+#include "FIBUserMessages.h"
 #include "TFIBField.h"
 #include "TSIBfibEventAlerter.h"
 #include "TpFIBDataSet.h"
@@ -33,10 +34,11 @@ namespace {
 const QString kUsLayout = QStringLiteral("00000409");
 const QString kRuLayout = QStringLiteral("00000419");
 
-// The plain application error raised in place of a server validation error.
-class EValidationError : public std::runtime_error {
+// The plain application error raised in place of a server validation error: the program's own
+// text naming the field, with the server's text as its detail.
+class EValidationError : public EDetailedError {
 public:
-    explicit EValidationError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using EDetailedError::EDetailedError;
 };
 
 } // namespace
@@ -80,9 +82,14 @@ TdmCommonData::TdmCommonData(const QStringList &arguments, QObject *parent)
     pFibErrorHandler1->setOptions({TKindIBError::keOther, TKindIBError::keForeignKey, TKindIBError::keLostConnect,
                                    TKindIBError::keCheck, TKindIBError::keUniqueViolation,
                                    TKindIBError::keValidation});
-    pFibErrorHandler1->OnFIBErrorEvent = [](TpFibErrorHandler &, EFIBError &e, TKindIBError, bool &) {
-        if (e.message().contains(QLatin1String("alidation error for column ")))
-            throw EValidationError(e.message());
+    pFibErrorHandler1->OnFIBErrorEvent = [](TpFibErrorHandler &, EFIBError &e, TKindIBError kind, bool &) {
+        // A value refused by NOT NULL or a domain's check ("validation error for column ...").
+        if (kind == TKindIBError::keValidation) {
+            QString text;
+            if (!fib::UserMessage(e, text))
+                text = e.message();
+            throw EValidationError(text, e.message());
+        }
     };
 
     pFIBDatabase1->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &actions) {

@@ -28,7 +28,12 @@ bool processAlive(qint64 pid) {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
-// Removes what starts that ended before finishing left behind.
+// The database tool builds the work file under a name of its own first:
+// "<work name>.partial-<tool's process id>-<random>".
+const QLatin1String kToolWorkMark(".partial-");
+
+// Removes what starts that ended before finishing left behind: their work files, and the files
+// of database tools that were killed with them.
 void removeAbandonedWork(const QString &path) {
     const QDir dir = QFileInfo(path).absoluteDir();
     const QString prefix = workPrefix(path);
@@ -37,6 +42,15 @@ void removeAbandonedWork(const QString &path) {
         const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - kWorkSuffix.size());
         bool ok = false;
         const qint64 pid = middle.toLongLong(&ok);
+        if (ok && !processAlive(pid))
+            QFile::remove(dir.filePath(name));
+    }
+    const QStringList partial = dir.entryList({prefix + QLatin1Char('*') + kWorkSuffix + kToolWorkMark + QLatin1Char('*')},
+                                              QDir::Files | QDir::Hidden);
+    for (const QString &name : partial) {
+        const QString rest = name.mid(name.lastIndexOf(kToolWorkMark) + kToolWorkMark.size());
+        bool ok = false;
+        const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         if (ok && !processAlive(pid))
             QFile::remove(dir.filePath(name));
     }

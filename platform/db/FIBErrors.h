@@ -40,6 +40,28 @@ public:
     const QString &sqlText() const { return m_sql; }
     void setSqlText(const QString &sql) { m_sql = sql; }
 
+    // The string arguments of the status vector, in order: for a validation error the column
+    // ("\"PAY\".\"PAY_DATE\"") and the value ("*** null ***"), for a constraint its name and table.
+    const QStringList &statusArguments() const { return m_args; }
+    void setStatusArguments(const QStringList &args) { m_args = args; }
+
+    // The columns whose values the server refused (one for a validation error, a too long text
+    // or a number out of range; those of the constraint for a check, unique or foreign key),
+    // their table, and what the user calls each of them (the field's display label, the
+    // column's label in FIB$FIELDS_INFO, else the column's name). Empty when unknown.
+    const QString &tableName() const { return m_table; }
+    const QStringList &columnNames() const { return m_columns; }
+    const QStringList &columnLabels() const { return m_labels; }
+    void setColumns(const QString &table, const QStringList &columns) {
+        m_table = table;
+        m_columns = columns;
+        m_labels = columns;
+    }
+    void setColumnLabels(const QStringList &labels) { m_labels = labels; }
+    // For a text too long: the most characters the column takes (0 when unknown).
+    int columnLimit() const { return m_limit; }
+    void setColumnLimit(int chars) { m_limit = chars; }
+
     // Decides the kind of an error from its GDS codes.
     static TKindIBError classify(const QList<qint64> &codes);
     // True for codes that mean the connection to the server is gone.
@@ -50,6 +72,11 @@ private:
     int m_sqlCode = 0;
     TKindIBError m_kind = TKindIBError::keOther;
     QString m_sql;
+    QStringList m_args;
+    QString m_table;
+    QStringList m_columns;
+    QStringList m_labels;
+    int m_limit = 0;
 };
 
 class EFIBRecordChanged : public EDatabaseError {

@@ -12,7 +12,11 @@ namespace fib {
 
 // The program's message for an error the user meets (wrong user name or password, a unique or
 // foreign-key violation, a lock conflict, a lost or shut connection, no permission); false for
-// any other error, and for errors whose text is already the program's own.
+// any other error, and for errors whose text is already the program's own. A value the server
+// refused names the field by its label (EFIBError::columnLabels()): an empty NOT NULL field
+// («Не заполнено поле «Дата»: запись не сохранена.»), a value a domain's check refuses, a text
+// too long («Текст в поле «Сообщение» длиннее 256 знаков: запись не сохранена.»), a number out
+// of range, a check, unique or foreign key.
 bool UserMessage(const EFIBError &error, QString &text);
 
 // For an error of missing privileges (isc_no_priv, "no permission for SELECT access to TABLE

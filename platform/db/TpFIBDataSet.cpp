@@ -171,9 +171,34 @@ Statement *DataSetPrivate::writeStatement(const QString &sql) {
         return it->second.get();
     auto stmt = std::make_unique<Statement>(conn);
     stmt->prepare(requireTransaction(writeTransaction()), sql);
+    stmt->setColumnLabeler([this](const QString &table, const QString &column, const QString &param) {
+        return columnLabel(table, column, param);
+    });
     Statement *p = stmt.get();
     writeStmts[sql] = std::move(stmt);
     return p;
+}
+
+QString DataSetPrivate::columnLabel(const QString &table, const QString &column, const QString &param) const {
+    const TFIBField *f = nullptr;
+    if (!param.isEmpty()) {
+        const ParamLookup p = lookupWriteParam(param, false, paramNames());
+        if (p.source == ParamSource::NewValue || p.source == ParamSource::OldValue)
+            f = fieldNamed(p.name);
+    }
+    // The field read from that column; else the field of that name when the column is of the
+    // table the dataset writes.
+    if (!f && !column.isEmpty()) {
+        for (const TFIBField *x : fields)
+            if (x->fieldKind() == TFieldKind::fkData && x->originName().compare(column, Qt::CaseInsensitive) == 0 &&
+                x->relationName().compare(table, Qt::CaseInsensitive) == 0) {
+                f = x;
+                break;
+            }
+        if (!f && table.compare(au.UpdateTableName.trimmed(), Qt::CaseInsensitive) == 0)
+            f = fieldNamed(column);
+    }
+    return f && f->hasDisplayLabel() ? f->displayLabel() : QString();
 }
 
 ParamNames DataSetPrivate::paramNames() const {

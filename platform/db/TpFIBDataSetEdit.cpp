@@ -577,15 +577,22 @@ void TpFIBDataSet::post() {
                 }
         }
     }
-    if (d->autoCommit && wt)
+    // Saved means committed: a change written in a transaction that waits for its commit (a
+    // window's pending changes) is not saved until then.
+    const bool committed = d->autoCommit && wt;
+    if (committed)
         wt->commitRetaining();
     // The record as stored: re-read by the refresh statement when there is one.
     const uint8_t *fresh = nullptr;
     QString refreshError;
+    bool refreshLostConnection = false;
     const QString rsql = effectiveRefreshSQL();
     if (!rsql.trimmed().isEmpty()) {
         try {
             fresh = d->readRefreshed(rsql);
+        } catch (const EFIBError &e) {
+            refreshError = e.message();
+            refreshLostConnection = e.kind() == TKindIBError::keLostConnect;
         } catch (const std::exception &e) {
             refreshError = QString::fromUtf8(e.what());
         }
@@ -620,8 +627,15 @@ void TpFIBDataSet::post() {
         emit recordChanged(row);
     if (AfterPost)
         AfterPost(*this);
-    if (!refreshError.isEmpty())
+    if (refreshError.isEmpty())
+        return;
+    if (committed)
         throw EDatabaseError(QStringLiteral("Запись сохранена, но не перечитана: ") + refreshError);
+    // Uncommitted work goes with the connection: the server has rolled it back.
+    if (refreshLostConnection || (wt && wt->pendingWorkLost()) || (d->db && d->db->connectionLost()))
+        throw EDatabaseError(QStringLiteral("Изменение не сохранено: связь с базой данных прервалась раньше, чем "
+                                            "изменения были сохранены. Перечитайте данные и повторите изменения."));
+    throw EDatabaseError(QStringLiteral("Изменение ещё не сохранено и не перечитано: ") + refreshError);
 }
 
 void TpFIBDataSet::cancel() {

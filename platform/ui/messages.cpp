@@ -100,6 +100,11 @@ void ShowErrorText(const QString &text, QWidget *parent) {
 void DescribeException(const std::exception &e, QString &text, QString &detail) {
     text.clear();
     detail.clear();
+    if (const auto *detailed = dynamic_cast<const EDetailedError *>(&e)) {
+        text = detailed->text();
+        detail = detailed->detail();
+        return;
+    }
     if (describer() && describer()(e, text, detail) && !text.isEmpty())
         return;
     text = QString::fromUtf8(e.what());

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -40,6 +41,20 @@ QMessageBox::StandardButton MessageDlgCaption(const QString &caption, const QStr
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 // A Yes/No confirmation; true on Yes.
 bool Confirm(const QString &text, QWidget *parent = nullptr);
+
+// An error whose message is the program's own and whose detail (for example the database server's
+// text) the error box shows for the user to unfold.
+class EDetailedError : public std::runtime_error {
+public:
+    EDetailedError(const QString &text, const QString &detail)
+        : std::runtime_error(text.toStdString()), m_text(text), m_detail(detail) {}
+    const QString &text() const { return m_text; }
+    const QString &detail() const { return m_detail; }
+
+private:
+    QString m_text;
+    QString m_detail;
+};
 
 // The application's standard error box for an exception that nobody caught. Silent
 // exceptions (EAbort-like: the type is registered with setSilentException) show nothing.

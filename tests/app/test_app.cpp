@@ -471,8 +471,9 @@ TEST_F(ShellTest, EventsPostedByAnotherConnectionReachTheirReactions) {
     EXPECT_EQ(messages.shown.size(), 1);
 }
 
-TEST_F(ShellTest, ValidationErrorsBecomePlainErrorsWithTheServerText) {
+TEST_F(ShellTest, ValidationErrorsBecomePlainErrorsInRussianWithTheServerTextAsDetail) {
     Shell shell = adminShell();
+    InstallDatabaseErrorTexts();
     TpFIBQuery q;
     q.setDatabase(shell.data->pFIBDatabase1);
     q.setSQL("insert into ROLE_INTERFACE (ROLE_NAME, ACTION_TAG) values (null, 1)");
@@ -482,7 +483,24 @@ TEST_F(ShellTest, ValidationErrorsBecomePlainErrorsWithTheServerText) {
     } catch (const EFIBError &) {
         FAIL() << "a validation error reached the user as a database error";
     } catch (const std::exception &e) {
-        EXPECT_NE(QString::fromUtf8(e.what()).indexOf("alidation error for column"), -1) << e.what();
+        QString text, detail;
+        DescribeException(e, text, detail);
+        EXPECT_EQ(text, QStringLiteral("Не заполнено поле «ROLE_NAME»: запись не сохранена.")) << e.what();
+        EXPECT_EQ(QString::fromUtf8(e.what()), text);
+        EXPECT_NE(detail.indexOf("alidation error for column \"ROLE_INTERFACE\".\"ROLE_NAME\""), -1) << detail.toStdString();
+    }
+    shell.data->pFIBTransaction1->rollbackRetaining();
+    // A text too long stays a database error, shown in Russian with the server's text as detail.
+    q.setSQL("insert into CHAT (MSG) values (:MSG)");
+    q.paramByName("MSG").setValue(QString(256, QChar(0x044F)));
+    try {
+        q.execQuery();
+        FAIL() << "the length was not checked";
+    } catch (const EFIBError &e) {
+        QString text, detail;
+        DescribeException(e, text, detail);
+        EXPECT_EQ(text, QStringLiteral("Текст в поле «Сообщение» длиннее 255 знаков: запись не сохранена."));
+        EXPECT_NE(detail.indexOf("string right truncation"), -1) << detail.toStdString();
     }
     shell.data->pFIBTransaction1->rollbackRetaining();
     // Other violations pass as database errors.
@@ -580,7 +598,7 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
          },
          "Неверное имя пользователя или пароль."},
         {"unique key", [&a] { a.db.execute("insert into OK$IN (FASET, VAL, NAME) select first 1 FASET, VAL, NAME from OK$IN"); },
-         "Такая запись уже есть: значение, которое не должно повторяться, уже занято."},
+         "Такое сочетание значений полей «FASET», «VAL» уже есть в другой записи: запись не сохранена."},
         {"foreign key, details present",
          [&a, &student] {
              a.db.execute("delete from STUDENT_GROUP where CODE = (select GROUP_CODE from STUDENT where ID = :ID)",
@@ -589,7 +607,7 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
          "Запись нельзя удалить или изменить: на неё ссылаются другие данные."},
         {"foreign key, no master",
          [&a, &student] { a.db.execute("update STUDENT set GROUP_CODE = 'нет-такой' where ID = :ID", {{"ID", student}}); },
-         "Запись ссылается на данные, которых нет в базе."},
+         "В поле «Группа» указано значение, которого нет в базе: запись не сохранена."},
         {"lock conflict",
          [&a, &b, &student] {
              // The first update waits for its commit; the second one meets its lock.

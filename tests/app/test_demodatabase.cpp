@@ -114,7 +114,10 @@ TEST(DemoDatabase, WorkLeftByAnEndedStartIsRemovedAndALiveOneKept) {
     const QString abandoned = home.path() + QString("/.kalmora.fdb.%1.creating").arg(ended.processId());
     const QString live = home.path() + QString("/.kalmora.fdb.%1.creating").arg(getppid());
     const QString other = home.path() + "/.other.fdb.1.creating";
-    for (const QString &f : {abandoned, live, other})
+    // The database tool's own work file, of a tool killed with the start, and of one still working.
+    const QString toolAbandoned = abandoned + QString(".partial-%1-0a1b2c3d").arg(ended.processId());
+    const QString toolLive = abandoned + QString(".partial-%1-0a1b2c3d").arg(getppid());
+    for (const QString &f : {abandoned, live, other, toolAbandoned, toolLive})
         QFile(f).open(QIODevice::WriteOnly);
 
     FakeTool tool("printf complete > \"$2\"\n");
@@ -123,6 +126,8 @@ TEST(DemoDatabase, WorkLeftByAnEndedStartIsRemovedAndALiveOneKept) {
     EXPECT_FALSE(QFileInfo::exists(abandoned));
     EXPECT_TRUE(QFileInfo::exists(live));
     EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(toolAbandoned));
+    EXPECT_TRUE(QFileInfo::exists(toolLive));
     EXPECT_EQ(readAll(path), "complete");
 }
 

@@ -1,6 +1,7 @@
 // Database errors: every kind classified with its GDS codes and the server's text, the error handler
 // replacing or silencing errors, bad connections, the two-connection lock conflict, the security
 // service and the SQL monitor (which never shows a password).
+#include "FIBUserMessages.h"
 #include "dbtest.h"
 
 #include <QCoreApplication>
@@ -306,4 +307,168 @@ TEST_F(ErrorsTest, MonitorTracesStatementsButNeverPasswords) {
     (void)fresh.db->queryValue(QStringLiteral("select 1 from rdb$database"));
     EXPECT_GT(a, 0);
     EXPECT_EQ(a, b);
+}
+
+// ---- Values the server refuses, in the user's words ------------------------------------------------
+
+namespace {
+
+class RefusedValuesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Connection c;
+        c.exec(QStringLiteral("create domain RV_POSITIVE as integer check (value > 0)"));
+        c.exec(QStringLiteral("create table RV_PARENT (ID integer not null primary key)"));
+        c.exec(QStringLiteral("insert into RV_PARENT values (1)"));
+        c.exec(QStringLiteral(
+            "create table RV_PAY (ID integer not null primary key, PAY_DATE date not null, NOTE varchar(10), "
+            "QTY smallint, KIND integer check (KIND between 1 and 3), POS RV_POSITIVE, A integer, B integer, "
+            "CODE varchar(5), PARENT_ID integer references RV_PARENT(ID), "
+            "constraint RV_AB check (A < B), constraint RV_CODE unique (CODE))"));
+        c.exec(QStringLiteral("create unique index RV_QTY_KIND on RV_PAY (QTY, KIND)"));
+        for (const auto &[field, label] : {std::pair{"PAY_DATE", "Дата"}, {"NOTE", "Оплата|Примечание"},
+                                           {"QTY", "Количество"}, {"KIND", "Вид"}, {"CODE", "Код"}})
+            c.exec(QStringLiteral("insert into FIB$FIELDS_INFO (TABLE_NAME, FIELD_NAME, DISPLAY_LABEL) "
+                                  "values ('RV_PAY', :F, :L)"),
+                   {{"F", QString::fromUtf8(field)}, {"L", QString::fromUtf8(label)}});
+        c.exec(QStringLiteral("insert into RV_PAY (ID, PAY_DATE, CODE, QTY, KIND) values (1, current_date, 'A1', 5, 1)"));
+    }
+
+    // The error of a statement run in the connection's transaction (rolled back).
+    EFIBError errorOf(const QString &sql, const QVariantMap &params) {
+        TpFIBQuery q;
+        q.setDatabase(c.db.get());
+        q.setSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.paramByName(it.key()).setValue(it.value());
+        try {
+            q.execQuery();
+        } catch (const EFIBError &e) {
+            c.tr->rollback();
+            return e;
+        }
+        c.tr->rollback();
+        ADD_FAILURE() << "no error from " << sql.toStdString();
+        return EFIBError(QString(), {}, 0);
+    }
+
+    Connection c;
+};
+
+QString userText(const EFIBError &e) {
+    QString text;
+    return fib::UserMessage(e, text) ? text : QStringLiteral("<server's text> ") + e.message();
+}
+
+} // namespace
+
+// Each kind of refusal names the field by its label in FIB$FIELDS_INFO (a label's title group
+// before "|" joined to it), else by the column's name; the server's text stays with the error.
+TEST_F(RefusedValuesTest, EveryRefusalNamesTheFieldInRussian) {
+    const QString insert = QStringLiteral("insert into RV_PAY (ID, PAY_DATE, NOTE, QTY, KIND, POS, A, B, CODE, PARENT_ID) "
+                                          "values (:ID, :D, :NOTE, :QTY, :KIND, :POS, :A, :B, :CODE, :PARENT)");
+    const QVariantMap ok{{"ID", 2}, {"D", QDate(2026, 9, 1)}, {"NOTE", "Наличные"}, {"QTY", 1}, {"KIND", 2},
+                         {"POS", 1}, {"A", 1}, {"B", 2}, {"CODE", "B2"}, {"PARENT", 1}};
+    auto with = [&ok](const QVariantMap &changes) {
+        QVariantMap m = ok;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            m[it.key()] = it.value();
+        return m;
+    };
+    const struct {
+        const char *what;
+        QString sql;
+        QVariantMap params;
+        qint64 code;
+        const char *text;
+        const char *server;  // a piece of the server's own text
+    } cases[] = {
+        {"empty NOT NULL column", insert, with({{"D", QVariant()}}), isc_not_valid,
+         "Не заполнено поле «Дата»: запись не сохранена.", "PAY_DATE"},
+        {"empty NOT NULL column, a literal", QStringLiteral("insert into RV_PAY (ID, PAY_DATE) values (3, null)"), {},
+         isc_not_valid, "Не заполнено поле «Дата»: запись не сохранена.", "*** null ***"},
+        {"domain check, no label", insert, with({{"POS", -4}}), isc_not_valid,
+         "Значение «-4» недопустимо в поле «POS»: запись не сохранена.", "POS"},
+        {"text too long", insert, with({{"NOTE", "Безналичные"}}), isc_string_truncation,
+         "Текст в поле «Оплата Примечание» длиннее 10 знаков: запись не сохранена.", "string right truncation"},
+        {"text too long in an update", QStringLiteral("update RV_PAY set NOTE = :N where ID = 1"),
+         {{"N", QString(11, QChar(0x0416))}}, isc_string_truncation,
+         "Текст в поле «Оплата Примечание» длиннее 10 знаков: запись не сохранена.", "string right truncation"},
+        {"text too long, one character over a short column", QStringLiteral("update RV_PAY set CODE = :C where ID = 1"),
+         {{"C", "ABCDEF"}}, isc_string_truncation, "Текст в поле «Код» длиннее 5 знаков: запись не сохранена.",
+         "truncation"},
+        {"number out of range", insert, with({{"QTY", 70000}}), isc_numeric_out_of_range,
+         "Число в поле «Количество» больше, чем оно вмещает: запись не сохранена.", "out of range"},
+        {"check of one column", insert, with({{"KIND", 7}}), isc_check_constraint,
+         "Недопустимое значение в поле «Вид»: запись не сохранена.", "CHECK"},
+        {"check of two columns", insert, with({{"A", 5}, {"B", 1}}), isc_check_constraint,
+         "Недопустимое сочетание значений в полях «A», «B»: запись не сохранена.", "RV_AB"},
+        {"unique key", insert, with({{"CODE", "A1"}}), isc_unique_key_violation,
+         "Значение поля «Код» уже есть в другой записи: запись не сохранена.", "RV_CODE"},
+        {"unique index of two columns", insert, with({{"QTY", 5}, {"KIND", 1}}), isc_no_dup,
+         "Такое сочетание значений полей «Количество», «Вид» уже есть в другой записи: запись не сохранена.",
+         "RV_QTY_KIND"},
+        {"foreign key to nothing", insert, with({{"PARENT", 99}}), isc_foreign_key,
+         "В поле «PARENT_ID» указано значение, которого нет в базе: запись не сохранена.", "FOREIGN KEY"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const EFIBError e = errorOf(k.sql, k.params);
+        EXPECT_TRUE(e.hasCode(k.code)) << e.message().toStdString();
+        EXPECT_EQ(userText(e), QString::fromUtf8(k.text));
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.server))) << e.message().toStdString();
+    }
+    // The references of a record are not the field's business: the message stays general.
+    c.exec(QStringLiteral("insert into RV_PAY (ID, PAY_DATE, PARENT_ID) values (500, current_date, 1)"));
+    const EFIBError held = errorOf(QStringLiteral("delete from RV_PARENT where ID = :ID"), {{"ID", 1}});
+    EXPECT_EQ(userText(held), QStringLiteral("Запись нельзя удалить или изменить: на неё ссылаются другие данные."));
+    c.exec(QStringLiteral("delete from RV_PAY where ID = 500"));
+}
+
+// Posting a dataset names the field by the dataset's own display label; a field without one by
+// the column's label in FIB$FIELDS_INFO. (A number out of the field's range is refused by the
+// field itself, in its own words, before anything is written.)
+TEST_F(RefusedValuesTest, DatasetPostNamesTheFieldsDisplayLabel) {
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setSelectSQL(QStringLiteral("select ID, PAY_DATE, NOTE, QTY, KIND from RV_PAY order by ID"));
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("RV_PAY");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    ds.setAutoCommit(true);
+    ds.open();
+    ds.fieldByName(QStringLiteral("PAY_DATE")).setDisplayLabel(QStringLiteral("Дата оплаты"));
+    ds.fieldByName(QStringLiteral("NOTE")).setDisplayLabel(QStringLiteral("Назначение платежа"));
+    const struct {
+        const char *field;
+        QVariant value;
+        const char *text;
+    } cases[] = {
+        {"PAY_DATE", QVariant(), "Не заполнено поле «Дата оплаты»: запись не сохранена."},
+        {"NOTE", QStringLiteral("Оплата за сентябрь"), "Текст в поле «Назначение платежа» длиннее 10 знаков: запись не сохранена."},
+        {"KIND", 9, "Недопустимое значение в поле «Вид»: запись не сохранена."},
+    };
+    for (const bool inserting : {true, false}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(std::string(k.field) + (inserting ? " insert" : " edit"));
+            if (inserting) {
+                ds.append();
+                ds.fieldByName(QStringLiteral("ID")).setValue(100);
+                ds.fieldByName(QStringLiteral("PAY_DATE")).setValue(QDate(2026, 9, 1));
+            } else {
+                ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 1));
+                ds.edit();
+            }
+            ds.fieldByName(QString::fromUtf8(k.field)).setValue(k.value);
+            try {
+                ds.post();
+                ADD_FAILURE() << "posted";
+            } catch (const EFIBError &e) {
+                EXPECT_EQ(userText(e), QString::fromUtf8(k.text));
+            }
+            // The record stays in edit with what was typed.
+            EXPECT_TRUE(ds.isEditing());
+            ds.cancel();
+        }
+    }
+    EXPECT_EQ(c.db->queryValue(QStringLiteral("select count(*) from RV_PAY where ID = 100")).toInt(), 0);
 }

@@ -404,3 +404,95 @@ TEST(LostConnection, PostsReportedSavedSurviveKillsOfTheServer) {
     check.db->close();
     server.stop();
 }
+
+// A change written in a transaction that waits for its commit (a window's pending changes) is
+// not saved when the connection drops before the record is read back: the post says so, and
+// the rows are indeed absent. Only a change that was committed is reported as saved.
+TEST(LostConnection, PostIsReportedSavedOnlyWhenItWasCommitted) {
+    PrivateServer server;
+    QString why;
+    if (!server.prepare(&why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(server.start());
+    const QString name = server.database(QStringLiteral("reread.fdb"));
+    ASSERT_TRUE(createDatabase(name));
+    {
+        dbtest::Connection setup(name);
+        setup.exec(QStringLiteral("create table LR_ROW (ID integer not null primary key, NAME varchar(20))"));
+        for (int id : {11, 12, 13, 21})
+            setup.exec(QStringLiteral("insert into LR_ROW values (:ID, 'прежнее')"), {{"ID", id}});
+    }
+    const struct {
+        int id;
+        bool inserting;
+        bool pending;  // the dataset writes in a transaction of its own that waits for "Сохранить"
+    } cases[] = {
+        {1, true, true}, {2, true, true}, {3, true, true},   {11, false, true},
+        {12, false, true}, {13, false, true}, {4, true, false}, {21, false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.id);
+        {
+            dbtest::Connection c(name);
+            c.db->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &action) {
+                action = TOnLostConnectActions::laIgnore;
+            };
+            TpFIBTransaction own;
+            own.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                             QStringLiteral("rec_version")});
+            own.setDefaultDatabase(c.db.get());
+            TpFIBDataSet ds;
+            ds.setDatabase(c.db.get());
+            if (k.pending) {
+                ds.setTransaction(&own);
+                ds.setUpdateTransaction(&own);
+            }
+            ds.setAutoCommit(!k.pending);
+            ds.setSelectSQL(QStringLiteral("select ID, NAME from LR_ROW order by ID"));
+            ds.setRefreshSQL(QStringLiteral("select ID, NAME from LR_ROW where ID = :ID /* read back */"));
+            ds.autoUpdateOptions().UpdateTableName = QStringLiteral("LR_ROW");
+            ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+            ds.open();
+            // The server goes (killed, as a crash or a cut cable ends it) when the record is about
+            // to be read back.
+            bool armed = true;
+            TFIBSQLMonitor monitor;
+            monitor.OnSQL = [&](TFIBSQLMonitor &, const QString &text, TFIBTraceFlag flag) {
+                if (!armed || flag != TFIBTraceFlag::tfQExecute || !text.contains(QStringLiteral("read back")))
+                    return;
+                armed = false;
+                server.stop();
+            };
+            if (k.inserting) {
+                ds.append();
+                ds.fieldByName(QStringLiteral("ID")).setValue(k.id);
+            } else {
+                ASSERT_TRUE(ds.locate(QStringLiteral("ID"), k.id));
+                ds.edit();
+            }
+            ds.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("новое"));
+            try {
+                ds.post();
+                ADD_FAILURE() << "the lost read-back went unreported";
+            } catch (const EDatabaseError &e) {
+                if (k.pending)
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Изменение не сохранено: связь с базой данных прервалась")))
+                        << e.message().toStdString();
+                else
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Запись сохранена, но не перечитана: ")))
+                        << e.message().toStdString();
+            }
+            EXPECT_FALSE(armed) << "the server was not stopped";
+            monitor.setActive(false);
+        }
+        ASSERT_TRUE(server.start());
+        dbtest::Connection check(name);
+        const QString stored = check.db->queryValue(QStringLiteral("select coalesce(max(NAME), 'нет') from LR_ROW where ID = :ID"),
+                                                    {{"ID", k.id}}).toString();
+        if (k.pending)
+            EXPECT_EQ(stored, k.inserting ? QStringLiteral("нет") : QStringLiteral("прежнее"));
+        else
+            EXPECT_EQ(stored, QStringLiteral("новое"));
+    }
+    server.stop();
+}

@@ -192,6 +192,8 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     WriteTarget writeTarget() const;  // the update table's columns and keys among the fields
     void loadComputedColumns();
     Statement *writeStatement(const QString &sql);
+    // What the user calls the column a write refused: the display label of its field, or empty.
+    QString columnLabel(const QString &table, const QString &column, const QString &param) const;
     ParamNames paramNames() const;
     QVariant paramValue(const QString &name) const;
     QVariant selectParam(const QString &name, bool &found) const;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -59,20 +60,68 @@ bool connectionAlive(const Connection *conn) {
 
 // ---- errors -----------------------------------------------------------------------------------
 
+namespace {
+
+// "\"PAY\".\"PAY_DATE\"" (or PAY.PAY_DATE): table and column of a validation error.
+bool splitQualifiedColumn(const QString &text, QString &table, QString &column) {
+    static const QRegularExpression quoted(QStringLiteral("^\"((?:[^\"]|\"\")*)\"\\.\"((?:[^\"]|\"\")*)\"$"));
+    static const QRegularExpression plain(QStringLiteral("^([^.\" ]+)\\.([^.\" ]+)$"));
+    QRegularExpressionMatch m = quoted.match(text.trimmed());
+    if (m.hasMatch()) {
+        table = m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        column = m.captured(2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return true;
+    }
+    m = plain.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    table = m.captured(1);
+    column = m.captured(2);
+    return true;
+}
+
+// The string arguments that follow the GDS code `code` in the status vector.
+QStringList argumentsOf(const QList<QPair<qint64, QStringList>> &vector, qint64 code) {
+    for (const auto &[c, args] : vector)
+        if (c == code)
+            return args;
+    return {};
+}
+
+} // namespace
+
 EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql) {
     QList<qint64> codes;
+    QList<QPair<qint64, QStringList>> vector;  // each code with its string arguments
+    QStringList strings;
     const intptr_t *v = status->getErrors();
     if (v) {
         for (const intptr_t *p = v; *p != isc_arg_end;) {
             const intptr_t kind = *p++;
             switch (kind) {
             case isc_arg_gds:
-                codes << qint64(*p++);
+                codes << qint64(*p);
+                vector.append(qMakePair(qint64(*p), QStringList()));
+                ++p;
                 break;
-            case isc_arg_cstring:
-                p += 2;
+            case isc_arg_cstring: {
+                const intptr_t len = *p++;
+                const char *text = reinterpret_cast<const char *>(*p++);
+                const QString arg = text ? decodeText(cs, text, qsizetype(len)) : QString();
+                strings << arg;
+                if (!vector.isEmpty())
+                    vector.last().second << arg;
                 break;
-            default:  // string, number, interpreted, sql_state, warning: one argument
+            }
+            case isc_arg_string: {
+                const char *text = reinterpret_cast<const char *>(*p++);
+                const QString arg = text ? decodeText(cs, text, qsizetype(strlen(text))) : QString();
+                strings << arg;
+                if (!vector.isEmpty())
+                    vector.last().second << arg;
+                break;
+            }
+            default:  // number, interpreted, sql_state, warning: one argument
                 ++p;
                 break;
             }
@@ -87,11 +136,177 @@ EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql)
     const int sqlCode = v ? int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v))) : 0;
     EFIBError e(text, codes, sqlCode);
     e.setSqlText(sql);
+    e.setStatusArguments(strings);
+    // A value refused by NOT NULL or a domain's check names its column: "TABLE"."COLUMN".
+    const QStringList notValid = argumentsOf(vector, isc_not_valid);
+    QString table, column;
+    if (!notValid.isEmpty() && splitQualifiedColumn(notValid.first(), table, column))
+        e.setColumns(table, {column});
     return e;
+}
+
+namespace {
+
+// Rows of a small select of text columns, read in a read-only transaction of its own. Empty when
+// anything fails: such a select only names what an error is about, and raises nothing itself.
+QList<QStringList> quietSelect(Connection *conn, const char *sql, const QStringList &params) {
+    QList<QStringList> rows;
+    if (!conn || !conn->attachment() || !connectionAlive(conn))
+        return rows;
+    constexpr unsigned kUtf8 = 4;      // parameters and results travel as UTF-8 whatever the connection's set
+    constexpr unsigned kTextBytes = 4096;
+    Status st;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait};
+    TransactionHandle tr(conn->attachment()->startTransaction(&st, sizeof tpb, tpb), conn);
+    if (st.failed())
+        return rows;
+    StatementHandle stmt(conn->attachment()->prepare(&st, tr.get(), 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA),
+                         conn);
+    if (st.failed())
+        return rows;
+    // Every parameter and column as VARCHAR in UTF-8.
+    auto asText = [&](IMessageMetadata *described) -> IMessageMetadata * {
+        if (!described)
+            return nullptr;
+        const unsigned count = described->getCount(&st);
+        MetadataRef original(described);
+        IMetadataBuilder *b = master()->getMetadataBuilder(&st, count);
+        if (st.failed())
+            return nullptr;
+        for (unsigned i = 0; i < count; ++i) {
+            b->setType(&st, i, kSqlVarying | 1);
+            b->setCharSet(&st, i, kUtf8);
+            b->setLength(&st, i, kTextBytes);
+        }
+        IMessageMetadata *m = b->getMetadata(&st);
+        b->release();
+        return st.failed() ? nullptr : m;
+    };
+    MetadataRef in(asText(stmt->getInputMetadata(&st)));
+    MetadataRef out(asText(stmt->getOutputMetadata(&st)));
+    if (!in || !out || st.failed() || in->getCount(&st) != unsigned(params.size()))
+        return rows;
+    std::vector<uint8_t> inBuf(in->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < unsigned(params.size()); ++i) {
+        const QByteArray bytes = params[int(i)].toUtf8().left(int(kTextBytes));
+        uint8_t *p = inBuf.data() + in->getOffset(&st, i);
+        const uint16_t len = uint16_t(bytes.size());
+        memcpy(p, &len, 2);
+        memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+        const int16_t notNull = 0;
+        memcpy(inBuf.data() + in->getNullOffset(&st, i), &notNull, 2);
+    }
+    CursorHandle rs(stmt->openCursor(&st, tr.get(), in.get(), inBuf.data(), out.get(), 0), conn);
+    if (st.failed())
+        return rows;
+    const unsigned columns = out->getCount(&st);
+    std::vector<uint8_t> outBuf(out->getMessageLength(&st), 0);
+    while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK && !st.failed()) {
+        QStringList row;
+        for (unsigned c = 0; c < columns; ++c) {
+            int16_t isNull = 0;
+            memcpy(&isNull, outBuf.data() + out->getNullOffset(&st, c), 2);
+            if (isNull) {
+                row << QString();
+                continue;
+            }
+            const uint8_t *p = outBuf.data() + out->getOffset(&st, c);
+            uint16_t len = 0;
+            memcpy(&len, p, 2);
+            row << QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len).trimmed();
+        }
+        rows << row;
+        if (rows.size() > 100)
+            break;
+    }
+    return rows;
+}
+
+QStringList firstColumn(const QList<QStringList> &rows) {
+    QStringList out;
+    for (const QStringList &r : rows)
+        if (!r.isEmpty() && !r.first().isEmpty() && !out.contains(r.first()))
+            out << r.first();
+    return out;
+}
+
+// The columns of a constraint (check, unique or foreign key) of a table, or of a unique index.
+void constraintColumns(EFIBError &e, Connection *conn) {
+    const QStringList &args = e.statusArguments();
+    if (e.hasCode(isc_check_constraint) && args.size() >= 2) {
+        // The columns the check's trigger reads, in the table's order.
+        const QStringList cols = firstColumn(quietSelect(
+            conn,
+            "select f.RDB$FIELD_NAME from RDB$CHECK_CONSTRAINTS c "
+            "join RDB$DEPENDENCIES d on d.RDB$DEPENDENT_NAME = c.RDB$TRIGGER_NAME "
+            "join RDB$RELATION_FIELDS f on f.RDB$RELATION_NAME = d.RDB$DEPENDED_ON_NAME and f.RDB$FIELD_NAME = d.RDB$FIELD_NAME "
+            "where c.RDB$CONSTRAINT_NAME = ? and d.RDB$DEPENDED_ON_NAME = ? "
+            "order by f.RDB$FIELD_POSITION",
+            {args[0], args[1]}));
+        if (!cols.isEmpty())
+            e.setColumns(args[1], cols);
+    } else if ((e.hasCode(isc_unique_key_violation) || e.hasCode(isc_foreign_key)) && args.size() >= 2) {
+        const QStringList cols = firstColumn(quietSelect(
+            conn,
+            "select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS r "
+            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = r.RDB$INDEX_NAME "
+            "where r.RDB$CONSTRAINT_NAME = ? and r.RDB$RELATION_NAME = ? order by s.RDB$FIELD_POSITION",
+            {args[0], args[1]}));
+        if (!cols.isEmpty())
+            e.setColumns(args[1], cols);
+    } else if (e.hasCode(isc_no_dup) && !args.isEmpty()) {
+        const QList<QStringList> rows = quietSelect(
+            conn,
+            "select s.RDB$FIELD_NAME, i.RDB$RELATION_NAME from RDB$INDICES i "
+            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "where i.RDB$INDEX_NAME = ? order by s.RDB$FIELD_POSITION",
+            {args[0]});
+        if (!rows.isEmpty() && rows.first().size() == 2)
+            e.setColumns(rows.first().at(1), firstColumn(rows));
+    }
+}
+
+bool refusesValues(const EFIBError &e) {
+    return e.hasCode(isc_not_valid) || e.hasCode(isc_string_truncation) || e.hasCode(isc_numeric_out_of_range) ||
+           e.hasCode(isc_arith_except) || e.hasCode(isc_check_constraint) || e.hasCode(isc_unique_key_violation) ||
+           e.hasCode(isc_no_dup) || e.hasCode(isc_foreign_key);
+}
+
+} // namespace
+
+void describeRefusedColumns(EFIBError &e, Connection *conn, const ColumnLabeler &labeler, const QString &param) {
+    if (!refusesValues(e))
+        return;
+    if (e.columnNames().isEmpty())
+        constraintColumns(e, conn);
+    const QStringList columns = e.columnNames();
+    if (columns.isEmpty())
+        return;
+    QStringList labels;
+    for (const QString &column : columns) {
+        QString label = labeler ? labeler(e.tableName(), column, columns.size() == 1 ? param : QString()) : QString();
+        if (label.isEmpty()) {
+            const QList<QStringList> rows = quietSelect(
+                conn,
+                "select DISPLAY_LABEL from FIB$FIELDS_INFO where FIELD_NAME = ? and TABLE_NAME = ?",
+                {column, e.tableName()});
+            if (!rows.isEmpty() && !rows.first().isEmpty())
+                label = rows.first().first();
+        }
+        label = label.replace(QLatin1Char('|'), QLatin1Char(' ')).simplified();
+        labels << (label.isEmpty() ? column : label);
+    }
+    e.setColumnLabels(labels);
 }
 
 void throwStatus(CheckStatusWrapper *status, Connection *conn, const QString &sql) {
     EFIBError e = makeError(status, conn ? conn->charset() : TCharset::Win1251, sql);
+    describeRefusedColumns(e, conn, {}, {});
+    raiseError(std::move(e), conn);
+}
+
+void raiseError(EFIBError e, Connection *conn) {
     if (conn && e.kind() == TKindIBError::keLostConnect && conn->database())
         conn->database()->d_func()->noticeLostConnection(e);
     fib::raise(std::move(e));
@@ -1165,7 +1380,7 @@ IResultSet *Statement::openCursor(ITransaction *tr) {
     IResultSet *rs = m_stmt->openCursor(&st, tr, m_inMeta.get(), m_inBuf.empty() ? nullptr : m_inBuf.data(),
                                         m_outMeta.get(), 0);
     if (st.failed())
-        throwStatus(st.get(), m_conn, m_sql);
+        fail(st);
     return rs;
 }
 
@@ -1176,10 +1391,68 @@ bool Statement::execute(ITransaction *tr) {
     m_stmt->execute(&st, tr, m_inMeta.get(), m_inBuf.empty() ? nullptr : m_inBuf.data(), out ? m_outMeta.get() : nullptr,
                     out ? m_outBuf.data() : nullptr);
     if (st.failed())
-        throwStatus(st.get(), m_conn, m_sql);
+        fail(st);
     if (!isSelect())
         noteWrite(m_conn, tr);
     return out;
+}
+
+int Statement::overflowingParam(int *limit) const {
+    *limit = 0;
+    for (size_t i = 0; i < m_in.size() && i < m_inValues.size(); ++i) {
+        const InParam &p = m_in[i];
+        const QVariant &v = m_inValues[i];
+        if (v.isNull() || !v.isValid())
+            continue;
+        switch (p.sqlType) {
+        case kSqlText:
+        case kSqlVarying: {
+            const unsigned perChar = qMax(1u, bytesPerChar(p.charSet));
+            const qsizetype chars = v.typeId() == QMetaType::QByteArray ? v.toByteArray().size()
+                                                                        : qsizetype(textOf(v).toUcs4().size());
+            if (chars > qsizetype(p.length / perChar)) {
+                *limit = int(p.length / perChar);
+                return int(i);
+            }
+            break;
+        }
+        case kSqlShort:
+        case kSqlLong: {
+            bool ok = false;
+            const double value = v.toDouble(&ok) * std::pow(10.0, -p.scale);
+            const double max = p.sqlType == kSqlShort ? 32767.0 : 2147483647.0;
+            if (ok && (value > max + 0.5 || value < -max - 1.5))
+                return int(i);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return -1;
+}
+
+void Statement::fail(Status &st) {
+    EFIBError e = makeError(st.get(), m_conn->charset(), m_sql);
+    QString param;
+    if (e.hasCode(isc_string_truncation) || e.hasCode(isc_numeric_out_of_range)) {
+        // The server names no column here: it is the one whose parameter does not fit its type.
+        int limit = 0;
+        const int i = overflowingParam(&limit);
+        if (i >= 0) {
+            param = m_in[size_t(i)].name;
+            QString table;
+            const QString column = paramColumn(m_sql, param, &table);
+            if (!column.isEmpty())
+                e.setColumns(table, {column});
+            else if (m_labeler && !m_labeler(QString(), QString(), param).isEmpty())
+                e.setColumns(QString(), {param});
+            if (e.hasCode(isc_string_truncation))
+                e.setColumnLimit(limit);
+        }
+    }
+    describeRefusedColumns(e, m_conn, m_labeler, param);
+    raiseError(std::move(e), m_conn);
 }
 
 quint64 Statement::affectedRecords() {

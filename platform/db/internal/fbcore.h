@@ -53,6 +53,16 @@ EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql 
 // Builds the error, tells the connection about a lost connection, passes it through the error
 // handlers and throws it.
 [[noreturn]] void throwStatus(CheckStatusWrapper *status, Connection *conn, const QString &sql = QString());
+// Tells the connection about a lost connection, passes the error through the handlers, throws it.
+[[noreturn]] void raiseError(EFIBError e, Connection *conn);
+// What the user calls a column of a table (a dataset field's display label), or empty: then the
+// column's label in FIB$FIELDS_INFO is taken, else its name. `param` is the statement's parameter
+// that carried the refused value, when known.
+using ColumnLabeler = std::function<QString(const QString &table, const QString &column, const QString &param)>;
+// For an error that refuses values (NOT NULL or a domain's check, a text too long, a number out of
+// range, a check, unique or foreign key): the refused columns, read from the system tables for a
+// constraint, and their labels.
+void describeRefusedColumns(EFIBError &e, Connection *conn, const ColumnLabeler &labeler, const QString &param);
 inline void check(Status &st, Connection *conn, const QString &sql = QString()) {
     if (st.failed())
         throwStatus(st.get(), conn, sql);
@@ -372,6 +382,10 @@ QString reduceUpdate(const QString &sql, const std::function<bool(const QString 
 QString reduceInsert(const QString &sql, const std::function<bool(const QString &param)> &keep, bool *reduced);
 // Pairs "COLUMN=PARAM" of comparisons "COLUMN = :PARAM" (qualifiers removed) found in the text.
 QList<QPair<QString, QString>> equalityLinks(const QString &sql);
+// The column that a parameter's value goes to in "insert into T (A) values (:P)", "update or
+// insert into ...", or "update T set A = :P": the column's name, the table in *table; empty when
+// the statement is not of that form or the parameter goes to no column of it.
+QString paramColumn(const QString &sql, const QString &param, QString *table);
 // A quoted identifier when the name is not a plain upper-case one.
 QString quoteIdent(const QString &name);
 // Upper case of an unquoted identifier; the text as it stands for a quoted one.
@@ -415,8 +429,17 @@ public:
     void free();  // releases the server statement
 
     Connection *connection() const { return m_conn; }
+    // Names the columns of the values the server refuses by what the user calls them (a dataset
+    // gives its fields' display labels).
+    void setColumnLabeler(ColumnLabeler labeler) { m_labeler = std::move(labeler); }
 
 private:
+    // Describes the failed execution's error (the refused column and its label) and throws it.
+    [[noreturn]] void fail(Status &st);
+    // The index of the first parameter whose value does not fit the type the server described
+    // (a text longer than the column, a number out of its range), or -1; for a text, the column's
+    // length in characters goes to limit.
+    int overflowingParam(int *limit) const;
     struct InParam {
         QString name;
         unsigned sqlType = 0;
@@ -434,7 +457,8 @@ private:
     MetadataRef m_inMeta;  // built for the current binding
     std::vector<unsigned> m_inSignature;
     std::vector<uint8_t> m_inBuf;
-    std::vector<QVariant> m_inValues;  // for tracing
+    std::vector<QVariant> m_inValues;  // for tracing and for naming a refused value
+    ColumnLabeler m_labeler;
     MetadataRef m_outMeta;
     RowLayout m_out;
     std::vector<uint8_t> m_outBuf;

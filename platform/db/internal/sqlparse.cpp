@@ -335,6 +335,54 @@ QString reduceInsert(const QString &sql, const std::function<bool(const QString 
            keptVals.join(QStringLiteral(", ")) + QLatin1Char(')') + tail;
 }
 
+QString paramColumn(const QString &sql, const QString &param, QString *table) {
+    const StatementObject object = statementObject(sql);
+    if (object.kind != StatementObject::Table || param.isEmpty())
+        return {};
+    *table = object.name;
+    if (object.updates && !object.inserts) {
+        for (const auto &[column, assigned] : object.assignments)
+            if (assigned == param)
+                return column;
+        return {};
+    }
+    if (!object.inserts)
+        return {};
+    // [UPDATE OR] INSERT INTO name ( cols ) VALUES ( vals )
+    const std::vector<Token> t = significant(tokenize(sql));
+    size_t k = 0;
+    while (k < t.size() && !isKw(t[k], "INTO"))
+        ++k;
+    k += 2;
+    if (k >= t.size() || t[k].text != QLatin1String("("))
+        return {};
+    const size_t colOpen = k;
+    size_t colClose = colOpen + 1;
+    while (colClose < t.size() && !(t[colClose].depth == 0 && t[colClose].text == QLatin1String(")")))
+        ++colClose;
+    if (colClose + 2 >= t.size() || !isKw(t[colClose + 1], "VALUES") || t[colClose + 2].text != QLatin1String("("))
+        return {};
+    const size_t valOpen = colClose + 2;
+    size_t valClose = valOpen + 1;
+    while (valClose < t.size() && !(t[valClose].depth == 0 && t[valClose].text == QLatin1String(")")))
+        ++valClose;
+    if (valClose >= t.size())
+        return {};
+    const auto cols = splitList(sql, t, colOpen + 1, colClose, 1, t[colOpen].end, t[colClose].start);
+    const auto vals = splitList(sql, t, valOpen + 1, valClose, 1, t[valOpen].end, t[valClose].start);
+    if (cols.size() != vals.size())
+        return {};
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (loneParam(sql.mid(vals[i].first, vals[i].second - vals[i].first)) == param) {
+            QString column = sql.mid(cols[i].first, cols[i].second - cols[i].first).trimmed();
+            const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0 && !column.endsWith(QLatin1Char('"')))
+                column = column.mid(dot + 1);
+            return normalizeName(column);
+        }
+    return {};
+}
+
 QList<QPair<QString, QString>> equalityLinks(const QString &sql) {
     QList<QPair<QString, QString>> out;
     const std::vector<Token> t = significant(tokenize(sql));
