@@ -456,12 +456,13 @@ TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
     auto *w = openDept(g_n.g1);
     ASSERT_TRUE(w);
     w->ChooseRegister = [&] { return path; };
-    QString caption, footer, notes;
+    QString caption, footer;
+    QStringList notes;
     QList<TPlatoRow> rows;
     QStringList boxes;
     w->ExecPlato = [&](TfrmPlato &d) {
         caption = d.windowTitle();
-        notes = d.lblNotes->text();
+        notes = d.Notes();
         for (int r = 0; r < d.RowCount(); ++r)
             rows << d.Row(r);
         // The namesake's line goes to the second namesake; the apostrophe's line is accepted.
@@ -478,7 +479,11 @@ TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
     };
     w->POFileOpen->Execute();
     EXPECT_EQ(caption, "Ведомость платежей ved.txt");
-    EXPECT_EQ(notes, "Строка 8 пропущена: в ней меньше восьми полей");
+    // The heading and the total are listed with the line cut short: no line leaves unseen.
+    EXPECT_EQ(notes, QStringList({"Строка 1 пропущена: это не платеж, в начале нет даты и времени — «Реестр платежей ПАО "
+                                  "Сбербанк за 10.12.2026»",
+                                  "Строка 8 пропущена: в ней меньше восьми полей",
+                                  "Строка 9 пропущена: это не платеж, в начале нет даты и времени — «Итого;5050,50»"}));
     ASSERT_EQ(rows.size(), 6);
     struct Row {
         int student;
@@ -758,7 +763,13 @@ TEST(Demo, SampleRegistersShowEveryKindOfMatchOnTheDemoStudents) {
     }
     TfrmPlato d(nullptr);
     ASSERT_TRUE(d.LoadRegister(dir + "ved_10-12-2026.txt"));
-    EXPECT_EQ(d.Notes(), QStringList{"Строка 12 пропущена: в ней меньше восьми полей"});
+    const QStringList notes = d.Notes();
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_TRUE(notes[0].startsWith("Строка 1 пропущена: это не платеж, в начале нет даты и времени — «Реестр платежей ПАО "
+                                    "Сбербанк № 4417"))
+        << notes[0].toStdString();
+    EXPECT_EQ(notes[1], "Строка 12 пропущена: в ней меньше восьми полей");
+    EXPECT_EQ(notes[2], "Строка 13 пропущена: это не платеж, в начале нет даты и времени — «Итого;10;567825,50»");
     // The demo's own cases: namesakes, "ё", an apostrophe; "№" and "Аб." rows are in the group too.
     Admin a;
     EXPECT_EQ(a.value("select count(*) from STUDENT where F = 'Кузнецов' and I = 'Илья' and O = 'Андреевич' and GROUP_CODE = 'ЭК-262'").toInt(), 2);
