@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -38,7 +40,7 @@ const char *const kExistingSQL = "select AMOUNT, DOC from PAY where STUDENT_ID =
 constexpr int kProgressFrom = 2000;  // rows from which a progress window is shown
 constexpr int kProgressStep = 1000;
 
-QString money(double v) { return QLocale(QLocale::Russian).toString(v, 'f', 2); }
+QString money(double v, int decimals = 2) { return QLocale(QLocale::Russian).toString(v, 'f', std::max(2, decimals)); }
 
 bool isDuplicateKey(const EDatabaseError &e) {
     const auto *f = dynamic_cast<const EFIBError *>(&e);
@@ -82,13 +84,16 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, o, role);
-        static const char *const titles[] = {"Дата и время", "№", "ФИО", "Сумма", "Источник", "Студент", "Совпадение",
-                                             "Провести"};
+        static const char *const titles[] = {"Дата и время", "№",          "ФИО",      "Сумма",        "Источник",
+                                             "Студент",      "Совпадение", "Провести", "Не проводится"};
         return QString::fromUtf8(titles[section]);
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // A line that is not a payment is shown as read, never edited or ticked.
+        if (rows[index.row()].flag != TLineFlag::None)
+            return f;
         switch (index.column()) {
         case TfrmPlato::colStamp:
         case TfrmPlato::colStudentId:
@@ -98,7 +103,7 @@ public:
         case TfrmPlato::colStudent:
             return f | Qt::ItemIsEditable;
         case TfrmPlato::colAccepted:
-            return rows[index.row()].student_id > 0 ? f | Qt::ItemIsUserCheckable : f;
+            return rows[index.row()].bookable() ? f | Qt::ItemIsUserCheckable : f;
         }
         return f;
     }
@@ -117,29 +122,34 @@ public:
             case TfrmPlato::colFio:
                 return r.fio;
             case TfrmPlato::colAmount:
-                return role == Qt::EditRole ? QVariant(QLocale(QLocale::Russian).toString(r.amount, 'f', 2)) : QVariant(money(r.amount));
+                return money(r.amount, r.decimals);
             case TfrmPlato::colComment:
                 return r.comment;
             case TfrmPlato::colStudent:
                 return m_owner->StudentText(r.student_id);
             case TfrmPlato::colQuality:
                 return r.manual ? QStringLiteral("назначен вручную") : MatchQualityText(r.quality);
+            case TfrmPlato::colReason:
+                return LineFlagText(r.flag);
             }
             return {};
         }
         if (role == Qt::CheckStateRole && c == TfrmPlato::colAccepted)
-            return r.accepted && r.student_id > 0 ? Qt::Checked : Qt::Unchecked;
+            return r.accepted && r.bookable() ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::TextAlignmentRole && (c == TfrmPlato::colAmount || c == TfrmPlato::colStudentId))
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::FontRole && r.student_id == 0) {
+        const bool struck = r.student_id == 0 || r.flag != TLineFlag::None;
+        if (role == Qt::FontRole && struck) {
             QFont f = QApplication::font();
             f.setStrikeOut(true);
             return f;
         }
-        if (role == Qt::ForegroundRole && r.student_id == 0)
+        if (role == Qt::ForegroundRole && struck)
             return QColor(128, 128, 128);
-        // A doubtful row waits for the clerk's word.
-        if (role == Qt::BackgroundRole && r.student_id > 0 && !r.accepted)
+        // A line that is not a payment stands out; a doubtful row waits for the clerk's word.
+        if (role == Qt::BackgroundRole && r.flag != TLineFlag::None)
+            return QColor(255, 215, 215);
+        if (role == Qt::BackgroundRole && r.bookable() && !r.accepted)
             return QColor(255, 240, 180);
         return {};
     }
@@ -153,7 +163,7 @@ public:
             m_owner->SetAccepted(index.row(), value.toInt() == Qt::Checked);
             return true;
         }
-        if (role != Qt::EditRole)
+        if (role != Qt::EditRole || r.flag != TLineFlag::None)
             return false;
         switch (c) {
         case TfrmPlato::colStamp: {
@@ -179,14 +189,19 @@ public:
             r.fio = value.toString().trimmed().toUpper();
             break;
         case TfrmPlato::colAmount: {
+            // A payment stays a payment: above zero, in roubles and kopecks.
             double v = 0;
-            if (!ParseRegisterAmount(value.toString(), v))
+            int decimals = 0;
+            if (!ParseRegisterAmount(value.toString(), v, &decimals) || !(v > 0) || decimals > 2)
                 return false;
             r.amount = v;
+            r.decimals = 2;
             m_owner->updateFooter();
             break;
         }
         case TfrmPlato::colComment:
+            if (HasDamagedCharacters(value.toString()))
+                return false;
             r.comment = value.toString().left(kCommentSize);
             break;
         default:
@@ -246,7 +261,8 @@ private:
 // ---- the dialog -------------------------------------------------------------------------------
 
 TfrmPlato::TfrmPlato(QWidget *parent, TpFIBDatabase *database)
-    : QDialog(parent), m_db(database ? database : dmCommonData->pFIBDatabase1), m_model(new TPlatoModel(this)) {
+    : QDialog(parent), m_db(database ? database : dmCommonData->pFIBDatabase1), m_model(new TPlatoModel(this)),
+      m_notesModel(new QStringListModel(this)) {
     setObjectName(QStringLiteral("frmPlato"));
     setWindowTitle(QStringLiteral("Ведомость платежей"));
     setSizeGripEnabled(true);
@@ -256,7 +272,13 @@ TfrmPlato::TfrmPlato(QWidget *parent, TpFIBDatabase *database)
     lblNotes->setObjectName(QStringLiteral("lblNotes"));
     lblNotes->setWordWrap(true);
     lblNotes->setVisible(false);
-    layout->addWidget(lblNotes);
+    lstNotes = new QListView(this);
+    lstNotes->setObjectName(QStringLiteral("lstNotes"));
+    lstNotes->setModel(m_notesModel);
+    lstNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstNotes->setUniformItemSizes(true);
+    lstNotes->setMaximumHeight(lstNotes->fontMetrics().height() * 6 + 8);
+    lstNotes->setVisible(false);
 
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -269,7 +291,7 @@ TfrmPlato::TfrmPlato(QWidget *parent, TpFIBDatabase *database)
     DBGridEh1->verticalHeader()->setDefaultSectionSize(DBGridEh1->fontMetrics().height() + 6);
     DBGridEh1->verticalHeader()->setVisible(false);
     DBGridEh1->horizontalHeader()->setStretchLastSection(false);
-    const int widths[colCount] = {150, 60, 189, 85, 211, 250, 170, 70};
+    const int widths[colCount] = {150, 60, 189, 85, 211, 250, 170, 70, 300};
     for (int c = 0; c < colCount; ++c)
         DBGridEh1->setColumnWidth(c, widths[c]);
     auto *search = new TStudentSearchDelegate(
@@ -285,6 +307,8 @@ TfrmPlato::TfrmPlato(QWidget *parent, TpFIBDatabase *database)
     DBGridEh1->setItemDelegateForColumn(colStudentId, search);
     DBGridEh1->setItemDelegateForColumn(colStudent, search);
     layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(lblNotes);
+    layout->addWidget(lstNotes);
 
     lblFooter = new QLabel(this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
@@ -347,19 +371,23 @@ void TfrmPlato::LoadRegister(const TRegister &reg) {
         r.stamp = l.stamp;
         r.fio = l.fio;
         r.amount = l.amount;
+        r.decimals = l.decimals;
         r.comment = l.comment;
         r.lineNo = l.lineNo;
+        r.flag = l.flag;
         const TMatch m = m_students.match(l.id, l.fio);
         r.student_id = m.id;
         r.quality = m.quality;
-        r.accepted = m.id > 0 && IsSureMatch(m.quality);
+        r.accepted = r.bookable() && IsSureMatch(m.quality);
         rows.append(std::move(r));
         progress.step(++n);
     }
     m_model->reset(std::move(rows));
     m_notes = reg.notes;
-    lblNotes->setText(m_notes.join(QLatin1Char('\n')));
+    m_notesModel->setStringList(m_notes);
+    lblNotes->setText(QStringLiteral("Не прочитаны как платежи и не проводятся строки файла: %1").arg(m_notes.size()));
     lblNotes->setVisible(!m_notes.isEmpty());
+    lstNotes->setVisible(!m_notes.isEmpty());
     updateFooter();
 }
 
@@ -383,41 +411,51 @@ void TfrmPlato::SetStudent(int row, qint64 studentId) {
         return;
     r.student_id = studentId;
     r.manual = true;
-    r.accepted = studentId > 0;
+    r.accepted = r.bookable();
     m_model->rowChanged(row);
     updateFooter();
 }
 
 void TfrmPlato::SetAccepted(int row, bool accepted) {
     TPlatoRow &r = m_model->rows[row];
-    r.accepted = accepted && r.student_id > 0;
+    r.accepted = accepted && r.bookable();
     m_model->rowChanged(row);
     updateFooter();
 }
 
 void TfrmPlato::updateFooter() {
     double all = 0, ticked = 0;
-    int count = 0;
+    int count = 0, flagged = 0;
     for (const TPlatoRow &r : m_model->rows) {
+        if (r.flag != TLineFlag::None) {
+            ++flagged;
+            continue;
+        }
         all += r.amount;
-        if (r.accepted && r.student_id > 0) {
+        if (r.accepted && r.bookable()) {
             ticked += r.amount;
             ++count;
         }
     }
-    lblFooter->setText(QStringLiteral("Строк: %1, сумма %2.   К проведению: %3 на сумму %4")
-                           .arg(m_model->rows.size())
-                           .arg(money(all))
-                           .arg(count)
-                           .arg(money(ticked)));
+    QString text = QStringLiteral("Строк: %1, сумма %2.   К проведению: %3 на сумму %4")
+                       .arg(m_model->rows.size())
+                       .arg(money(all))
+                       .arg(count)
+                       .arg(money(ticked));
+    if (flagged + m_notes.size() > 0)
+        text += QStringLiteral(".   Не платежи, не проводятся: %1").arg(flagged + m_notes.size());
+    lblFooter->setText(text);
 }
 
 TfrmPlato::TPostResult TfrmPlato::Post() {
     TPostResult res;
+    res.unread = int(m_notes.size());
     QList<int> todo;
     for (int i = 0; i < m_model->rows.size(); ++i) {
         const TPlatoRow &r = m_model->rows[i];
-        if (r.accepted && r.student_id > 0)
+        if (r.flag != TLineFlag::None)
+            ++res.flagged;
+        else if (r.accepted && r.bookable())
             todo << i;
         else
             ++res.notAccepted;
@@ -492,6 +530,11 @@ QString PlatoPostMessage(const TfrmPlato::TPostResult &r) {
         text += QStringLiteral("\nНе проведены (%1):\n").arg(r.conflicts.size()) + r.conflicts.join(QLatin1Char('\n'));
     if (r.notAccepted)
         text += QStringLiteral("\nНе отмечены к проведению или без студента: %1").arg(r.notAccepted);
+    if (r.flagged)
+        text += QStringLiteral("\nНе платежи (отрицательная или нулевая сумма, больше двух знаков после запятой, "
+                               "поврежденная строка), не проведены: %1").arg(r.flagged);
+    if (r.unread)
+        text += QStringLiteral("\nСтроки файла, не прочитанные как платежи: %1").arg(r.unread);
     return text;
 }
 

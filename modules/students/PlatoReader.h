@@ -3,14 +3,20 @@
 //
 // A register is a text in Windows-1251, one payment a line, fields separated by ";" and counted
 // from 0: 0 the date "dd-mm-yyyy", 1 the time "hh-mm-ss", 5 the student's number, 6 the payer's
-// full name (surname first), 7 the amount ("1500,00" or "1500.00"); the other fields are not read.
-// The file may come packed as the first file of a ZIP archive, which is recognised by its content
-// (the ZIP signature), whatever the file's extension, and is read in memory: nothing of an archive
-// is ever written to disk.
+// full name (surname first), 7 the amount; the other fields are not read. The file may come packed
+// as the first file of a ZIP archive, which is recognised by its content (the ZIP signature),
+// whatever the file's extension. Nothing of an archive is ever written to disk.
 //
-// Lines whose date, time or amount do not read (headings, totals, blank lines) are skipped
-// silently; a line that starts with a date and a time but has fewer than eight fields is skipped
-// with a note, since it is a payment cut short.
+// The file (or the archive's file) is read as a stream, a piece at a time, twice: first only its
+// size and lines are counted, and a file beyond the limits below is refused before any of its
+// lines is kept; then its lines are read. The limits lie far above any bank's register (a real
+// one has tens of thousands of lines at most), so that a small archive that unpacks to gigabytes
+// costs neither memory nor time.
+//
+// Nothing of a register goes unseen: a line that reads as a payment is a line of the register,
+// flagged when it must not be booked (a negative or zero amount, more than two decimals, a NUL
+// or a byte that Windows-1251 does not define); every other line that is not blank (a heading, a
+// total, a payment cut short, an amount that does not read) is a note saying why it is not booked.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -22,7 +28,15 @@
 
 namespace plato {
 
-// A register that cannot be read at all: a missing file, an empty or broken archive.
+// The most lines a register may have (blank ones included).
+inline constexpr int kMaxRegisterLines = 200000;
+// The most bytes a register may have: the file itself, or the archive's file once unpacked.
+inline constexpr qint64 kMaxRegisterBytes = qint64(64) * 1024 * 1024;
+// The most bytes of one line that are kept; a longer line is not a payment line.
+inline constexpr int kMaxLineBytes = 4096;
+
+// A register that cannot be read at all: a missing file, an empty or broken archive, a file
+// beyond the limits.
 class ERegisterError : public std::runtime_error {
 public:
     explicit ERegisterError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -32,6 +46,18 @@ private:
     QString m_message;
 };
 
+// Why a line that reads as a payment must not be booked.
+enum class TLineFlag {
+    None,        // a payment
+    BadBytes,    // a NUL or a byte undefined in Windows-1251 (0x98): the line is damaged
+    Negative,    // below zero: a charge, not a payment
+    Zero,        // nothing paid
+    TooPrecise,  // more than two decimals: not a sum of roubles and kopecks
+};
+
+// The reason shown for a flag ("" for None).
+QString LineFlagText(TLineFlag flag);
+
 // One payment line as read.
 struct TRegisterLine {
     int lineNo = 0;       // in the file, from 1
@@ -40,15 +66,18 @@ struct TRegisterLine {
     qint64 id = 0;        // field 5 when it is a whole number above 0, else 0
     QString fio;          // field 6 in upper case, trimmed
     double amount = 0;    // field 7
+    int decimals = 0;     // digits written after the amount's decimal separator
     QString comment;      // the whole line, at most kCommentSize characters
+    TLineFlag flag = TLineFlag::None;
 };
 
 inline constexpr int kCommentSize = 100;  // PAY.DOC
 
 enum class TLineResult {
-    Read,          // a payment line
-    Skipped,       // not a payment line: date, time or amount do not read
+    Read,          // a payment line (flagged when it must not be booked)
+    NotPayment,    // no date and time at its start: a heading, a total, a blank line
     TooFewFields,  // date and time read, but fewer than eight fields
+    BadAmount,     // date, time and eight fields, but the amount does not read
 };
 
 // Reads one line (without its line break).
@@ -57,29 +86,32 @@ TLineResult ParseRegisterLine(const QString &text, TRegisterLine &out);
 // Texts of the register's fields; false when the text does not read.
 bool ParseRegisterDate(QStringView text, QDate &out);   // "05-09-2021"
 bool ParseRegisterTime(QStringView text, QTime &out);   // "10-15-30"
-// A decimal number with "," or "." as its separator ("1500,00", "1500.00", "1 500,5", "-12").
-bool ParseRegisterAmount(QStringView text, double &out);
+// An amount as banks write it: "1500,00", "1500.00", "-12"; thousands separated by blanks
+// (no-break ones too) or by points or commas ("1 500,00", "1.500,00", "1,500.00"); a currency
+// word after it ("руб", "руб.", "р.", "RUB", "RUR"). A single separator followed by digits is the
+// decimal one ("1.500" is one and a half). decimals gets the digits written after it.
+bool ParseRegisterAmount(QStringView text, double &out, int *decimals = nullptr);
+// True when the text holds a character that has no place in a register or in PAY.DOC: NUL,
+// U+0098 (what the byte 0x98, undefined in Windows-1251, decodes to) or U+FFFD (a byte sequence
+// that is not UTF-8 in a text marked as UTF-8).
+bool HasDamagedCharacters(QStringView text);
 
 struct TRegister {
     QString fileName;     // the file (or the archive's entry) without its path
     bool fromArchive = false;
     QList<TRegisterLine> lines;
-    QStringList notes;    // lines skipped with a reason
-    int skipped = 0;      // lines skipped silently
+    QStringList notes;    // every other line that is not blank, with the reason it is not booked
 };
 
-// The bytes of a register file: the file itself, or the first file of the ZIP archive it is
-// (entryName gets that file's name inside the archive). Throws ERegisterError.
-QByteArray LoadRegisterBytes(const QString &path, QString *entryName = nullptr, bool *fromArchive = nullptr);
-// True when the bytes are a ZIP archive (local file header or the end record of an empty one).
-bool IsZipArchive(const QByteArray &bytes);
-// The first file of a ZIP archive held in memory; throws ERegisterError for an empty or broken one.
-QByteArray FirstZipEntry(const QByteArray &archive, const QString &archiveName, QString *entryName = nullptr);
+// True when the bytes (the first four of a file suffice) start a ZIP archive: a local file
+// header, or the end record of an empty one.
+bool IsZipArchive(const QByteArray &head);
 // Decodes a register's bytes: Windows-1251, or UTF-8 when the text starts with its byte order mark.
 QString DecodeRegisterText(const QByteArray &bytes);
 // Reads every line of a decoded register text.
 void ParseRegisterText(const QString &text, TRegister &out);
-// Loads, decodes and reads a register file. Throws ERegisterError.
+// Reads a register file or the first file of the archive it is, as a stream within the limits
+// above. Throws ERegisterError.
 TRegister ReadRegisterFile(const QString &path);
 
 // ---- matching ---------------------------------------------------------------------------------

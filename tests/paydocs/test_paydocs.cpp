@@ -27,7 +27,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -84,6 +86,8 @@ const Student kStudents[] = {
     {"yo", "Семёнова", "Алёна", "Петровна", 1, false, {}},
     {"apos", "Д'Арсин", "Анна", "Викторовна", 1, false, {}},
     {"nofee", "Филиалов", "Пётр", "Ильич", 2, false, {}},
+    // Pays by the bank's register only.
+    {"payer", "Реестров", "Павел", "Павлович", 1, false, {}},
     // The whole list's group.
     {"wnew", "Новиков", "Олег", "Олегович", 3, false, {}},
     {"wnew2", "Новикова", "Ольга", "Олеговна", 3, false, {}},
@@ -456,12 +460,14 @@ TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
     auto *w = openDept(g_n.g1);
     ASSERT_TRUE(w);
     w->ChooseRegister = [&] { return path; };
-    QString caption, footer, notes;
+    QString caption, footer, notesLabel;
+    QStringList notes;
     QList<TPlatoRow> rows;
     QStringList boxes;
     w->ExecPlato = [&](TfrmPlato &d) {
         caption = d.windowTitle();
-        notes = d.lblNotes->text();
+        notes = d.Notes();
+        notesLabel = d.lblNotes->text();
         for (int r = 0; r < d.RowCount(); ++r)
             rows << d.Row(r);
         // The namesake's line goes to the second namesake; the apostrophe's line is accepted.
@@ -478,7 +484,12 @@ TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
     };
     w->POFileOpen->Execute();
     EXPECT_EQ(caption, "Ведомость платежей ved.txt");
-    EXPECT_EQ(notes, "Строка 8 пропущена: в ней меньше восьми полей");
+    // The heading and the total are listed with the line cut short: no line leaves unseen.
+    EXPECT_EQ(notes, QStringList({"Строка 1 пропущена: это не платеж, в начале нет даты и времени — «Реестр платежей ПАО "
+                                  "Сбербанк за 10.12.2026»",
+                                  "Строка 8 пропущена: в ней меньше восьми полей",
+                                  "Строка 9 пропущена: это не платеж, в начале нет даты и времени — «Итого;5050,50»"}));
+    EXPECT_EQ(notesLabel, "Не прочитаны как платежи и не проводятся строки файла: 3");
     ASSERT_EQ(rows.size(), 6);
     struct Row {
         int student;
@@ -499,7 +510,9 @@ TEST(Register, ReviewAssignPostOnceAndReportAConflict) {
     }
     EXPECT_EQ(rows[0].stamp, QDateTime(QDate(2026, 12, 10), QTime(9, 15, 30)));
     EXPECT_DOUBLE_EQ(rows[1].amount, 2000.5);
-    EXPECT_TRUE(footer.contains("Строк: 6") && footer.contains("К проведению: 4 на сумму 4")) << footer.toStdString();
+    EXPECT_TRUE(footer.contains("Строк: 6") && footer.contains("К проведению: 4 на сумму 4") &&
+                footer.contains("Не платежи, не проводятся: 3"))
+        << footer.toStdString();
     ASSERT_EQ(boxes.size(), 1);
     // 1500 + 2000.50 + 700 + 450 = 4 650,50; the doubtful number was not posted.
     EXPECT_TRUE(boxes[0].startsWith("Проведено платежей на сумму 4")) << boxes[0].toStdString();
@@ -606,6 +619,151 @@ TEST(Register, ABrokenArchiveIsReportedAndNoDialogOpens) {
     EXPECT_FALSE(shown);
     ASSERT_EQ(ok.seen.size(), 1);
     EXPECT_TRUE(ok.seen[0].contains("Архив broken.zip поврежден")) << ok.seen[0].toStdString();
+    closeModule(w);
+}
+
+TEST(Register, LinesThatAreNotPaymentsAreShownWithTheirReasonAndNeverBooked) {
+    const int sid = id("payer");
+    const QString name = surname("payer").toUpper() + " ПАВЕЛ ПАВЛОВИЧ";
+    const QString nul(QChar(0)), b98(QChar(0x98)), nbsp(QChar(0xA0));
+    using F = plato::TLineFlag;
+    struct Case {
+        QString amount;     // field 7 as the bank wrote it
+        QString rest;       // the fields after it
+        double booked;      // 0: nothing booked
+        F flag;
+        const char *shown;  // the amount in the grid, blanks as " "
+    };
+    const Case cases[] = {
+        // Bank forms: booked.
+        {"1.500,00", "", 1500, F::None, "1 500,00"},
+        {"2 000,50 руб.", "", 2000.5, F::None, "2 000,50"},
+        {"3" + nbsp + "000,00 р.", "", 3000, F::None, "3 000,00"},
+        {"1 500,00 руб", ";Оплата обучения", 1500, F::None, "1 500,00"},
+        // Not payments: shown with the reason, never booked.
+        {"-500,00", "", 0, F::Negative, "-500,00"},
+        {"0", "", 0, F::Zero, "0,00"},
+        {"99,999", "", 0, F::TooPrecise, "99,999"},
+        {"100,00", ";Оплата" + nul + "обучения", 0, F::BadBytes, "100,00"},
+        {"100,00", ";Оплата" + b98 + "обучения", 0, F::BadBytes, "100,00"},
+    };
+    const QDateTime first(QDate(2026, 12, 12), QTime(10, 0, 1));
+    QStringList text{"Реестр платежей за 12.12.2026"};
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        text << QString("12-12-2026;%1;;;;%2;%3;%4%5")
+                    .arg(first.addSecs(i).toString("hh-mm-ss"))
+                    .arg(sid)
+                    .arg(name, cases[i].amount, cases[i].rest);
+    text << QString("12-12-2026;10-00-59;;;;%1;%2;сто рублей").arg(sid).arg(name) << "Итого;8000,50";
+    QTemporaryDir dir;
+    const QString path = writeRegister(dir, "ved.txt", text.join("\r\n"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_TRUE(bytes.contains('\0') && bytes.contains('\x98'));
+    }
+
+    TfrmPlato d(nullptr);
+    ASSERT_TRUE(d.LoadRegister(path));
+    QAbstractItemModel *m = d.DBGridEh1->model();
+    ASSERT_EQ(d.RowCount(), int(std::size(cases)));
+    for (int r = 0; r < d.RowCount(); ++r) {
+        SCOPED_TRACE(r);
+        const Case &c = cases[r];
+        const bool payment = c.flag == F::None;
+        EXPECT_EQ(d.Row(r).student_id, sid);
+        EXPECT_EQ(d.Row(r).flag, c.flag);
+        EXPECT_EQ(d.Row(r).accepted, payment);
+        EXPECT_EQ(m->index(r, TfrmPlato::colReason).data().toString(), plato::LineFlagText(c.flag));
+        EXPECT_EQ(m->index(r, TfrmPlato::colAmount).data().toString().replace(QChar(0xA0), ' ').replace(QChar(0x202F), ' '),
+                  QString::fromUtf8(c.shown));
+        EXPECT_EQ(bool(m->flags(m->index(r, TfrmPlato::colAccepted)) & Qt::ItemIsUserCheckable), payment);
+        EXPECT_EQ(m->index(r, 0).data(Qt::FontRole).value<QFont>().strikeOut(), !payment);
+        const QString source = m->index(r, TfrmPlato::colComment).data().toString();
+        EXPECT_FALSE(source.contains(QChar(0)) || source.contains(QChar(0x98))) << source.toStdString();
+        if (payment)
+            continue;
+        // Neither ticked, by the dialog or the grid, nor made a payment by editing its amount.
+        d.SetAccepted(r, true);
+        EXPECT_FALSE(m->setData(m->index(r, TfrmPlato::colAccepted), Qt::Checked, Qt::CheckStateRole) &&
+                     d.Row(r).accepted);
+        EXPECT_FALSE(m->setData(m->index(r, TfrmPlato::colAmount), "100,00", Qt::EditRole));
+        EXPECT_FALSE(d.Row(r).accepted);
+        EXPECT_EQ(m->index(r, TfrmPlato::colAccepted).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+    // A payment's amount edited stays a payment.
+    for (const char *bad : {"-1500,00", "0", "1 500,005", "много"})
+        EXPECT_FALSE(m->setData(m->index(0, TfrmPlato::colAmount), QString::fromUtf8(bad), Qt::EditRole)) << bad;
+    EXPECT_TRUE(m->setData(m->index(0, TfrmPlato::colAmount), "1 500,00 руб.", Qt::EditRole));
+    EXPECT_DOUBLE_EQ(d.Row(0).amount, 1500);
+    // The lines that did not read as payments, each with its reason.
+    EXPECT_EQ(d.Notes(), QStringList({"Строка 1 пропущена: это не платеж, в начале нет даты и времени — «Реестр платежей за "
+                                      "12.12.2026»",
+                                      "Строка 11 пропущена: сумма «сто рублей» не читается",
+                                      "Строка 12 пропущена: это не платеж, в начале нет даты и времени — «Итого;8000,50»"}));
+    EXPECT_TRUE(d.lstNotes->isVisibleTo(&d));
+    EXPECT_EQ(d.lstNotes->model()->rowCount(), 3);
+    EXPECT_TRUE(d.lblFooter->text().contains("К проведению: 4 на сумму 8") && d.lblFooter->text().contains("Не платежи, не проводятся: 8"))
+        << d.lblFooter->text().toStdString();
+
+    Answers ok(QMessageBox::Ok);
+    d.btnPost->click();
+    ASSERT_EQ(ok.seen.size(), 1);
+    const QString said = ok.seen[0];
+    EXPECT_TRUE(said.startsWith("Проведено платежей на сумму 8") && said.contains("000,50")) << said.toStdString();
+    EXPECT_TRUE(said.contains("не проведены: 5") && said.contains("Строки файла, не прочитанные как платежи: 3")) << said.toStdString();
+    Admin a;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant amount = a.value("select AMOUNT from PAY where STUDENT_ID = :S and PAY_DATE = :P",
+                                        {{"S", sid}, {"P", first.addSecs(i)}});
+        if (cases[i].booked > 0)
+            EXPECT_DOUBLE_EQ(amount.toDouble(), cases[i].booked);
+        else
+            EXPECT_TRUE(amount.isNull()) << amount.toString().toStdString();
+    }
+    EXPECT_EQ(a.value("select count(*) from PAY where STUDENT_ID = :S", {{"S", sid}}).toInt(), 4);
+    EXPECT_EQ(a.value("select DOC from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", sid}, {"P", first.addSecs(3)}})
+                  .toString(),
+              text[4]);
+}
+
+TEST(Register, AnArchiveOfMoreLinesThanAnyRegisterIsRefusedWithItsReasonAndNothingIsBooked) {
+    // 1.2 million payments of a student packed in a small archive.
+    QTemporaryDir dir;
+    const QByteArray line = fib::stringToWin1251(QString("13-12-2026;10-00-00;;;;%1;;100,00\r\n").arg(id("payer")));
+    {
+        QByteArray block;
+        for (int i = 0; i < 10000; ++i)
+            block += line;
+        QFile f(dir.filePath("ved.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 120; ++i)
+            ASSERT_EQ(f.write(block), block.size());
+    }
+    ASSERT_EQ(run("zip", {"-q", "-j", dir.filePath("ved.zip"), dir.filePath("ved.txt")}), "");
+    QFile::remove(dir.filePath("ved.txt"));
+    ASSERT_LT(QFileInfo(dir.filePath("ved.zip")).size(), 1024 * 1024);
+    auto *w = openDept(g_n.g1);
+    ASSERT_TRUE(w);
+    w->ChooseRegister = [&] { return dir.filePath("ved.zip"); };
+    bool shown = false;
+    w->ExecPlato = [&](TfrmPlato &) {
+        shown = true;
+        return 0;
+    };
+    Answers ok(QMessageBox::Ok);
+    w->POFileOpen->Execute();
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(ok.seen.size(), 1);
+    EXPECT_EQ(ok.seen[0], "В ведомости ved.txt (архив ved.zip) больше 200" + QString(QChar(0xA0)) +
+                              "000 строк, а в ведомостях банка их не бывает столько. Ведомость не загружена, ни один "
+                              "платеж из нее не проведен.");
+    Admin a;
+    EXPECT_EQ(a.value("select count(*) from PAY where STUDENT_ID = :S and PAY_DATE >= '2026-12-13 00:00:00'", {{"S", id("payer")}})
+                  .toInt(),
+              0);
     closeModule(w);
 }
 
@@ -758,7 +916,13 @@ TEST(Demo, SampleRegistersShowEveryKindOfMatchOnTheDemoStudents) {
     }
     TfrmPlato d(nullptr);
     ASSERT_TRUE(d.LoadRegister(dir + "ved_10-12-2026.txt"));
-    EXPECT_EQ(d.Notes(), QStringList{"Строка 12 пропущена: в ней меньше восьми полей"});
+    const QStringList notes = d.Notes();
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_TRUE(notes[0].startsWith("Строка 1 пропущена: это не платеж, в начале нет даты и времени — «Реестр платежей ПАО "
+                                    "Сбербанк № 4417"))
+        << notes[0].toStdString();
+    EXPECT_EQ(notes[1], "Строка 12 пропущена: в ней меньше восьми полей");
+    EXPECT_EQ(notes[2], "Строка 13 пропущена: это не платеж, в начале нет даты и времени — «Итого;10;567825,50»");
     // The demo's own cases: namesakes, "ё", an apostrophe; "№" and "Аб." rows are in the group too.
     Admin a;
     EXPECT_EQ(a.value("select count(*) from STUDENT where F = 'Кузнецов' and I = 'Илья' and O = 'Андреевич' and GROUP_CODE = 'ЭК-262'").toInt(), 2);
