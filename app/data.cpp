@@ -92,6 +92,9 @@ TdmCommonData::TdmCommonData(const QStringList &arguments, QObject *parent)
         }
     };
 
+    // A detail that cannot follow its master is shown where the clerk works.
+    fib::setErrorReporter([](const std::exception &e) { ShowException(e, QApplication::activeWindow()); });
+
     pFIBDatabase1->OnLostConnect = [](TpFIBDatabase &, EFIBError &, TOnLostConnectActions &actions) {
         MessageDlg(QStringLiteral("Связь с базой данных прервана!"), TMsgDlgType::mtWarning, QMessageBox::Ok);
         actions = TOnLostConnectActions::laWaitRestore;
@@ -131,6 +134,7 @@ TdmCommonData::~TdmCommonData() {
     // DataModuleDestroy: the settings store goes last.
     SIBfibEventAlerter->unRegisterEvents();
     destroyProgramSettings();
+    fib::setErrorReporter({});
     if (dmCommonData == this)
         dmCommonData = nullptr;
 }

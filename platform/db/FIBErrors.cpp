@@ -123,6 +123,24 @@ void TpFibErrorHandler::handle(EFIBError &error) {
 
 namespace fib {
 
+namespace {
+ErrorReporter &errorReporter() {
+    static ErrorReporter r;
+    return r;
+}
+} // namespace
+
+void setErrorReporter(ErrorReporter reporter) { errorReporter() = std::move(reporter); }
+
+void reportError(const std::exception &error) {
+    if (dynamic_cast<const EFIBAbort *>(&error))
+        return;
+    if (const ErrorReporter &r = errorReporter())
+        r(error);
+    else
+        qWarning("%s", error.what());
+}
+
 void raise(EFIBError error) {
     TFIBSQLMonitor::trace(TFIBTraceFlag::tfMisc, QStringLiteral("[Error] ") + error.message());
     TpFibErrorHandler::handle(error);

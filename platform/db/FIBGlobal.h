@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 class TpFIBDatabase;
 class TpFIBTransaction;
 class TpFIBQuery;
@@ -105,5 +108,12 @@ void checkIdentifier(const QString &name, const char *what);
 
 // Human-readable name of a field type ("VARCHAR", "INTEGER", ...).
 QString fieldTypeName(TFieldType type);
+
+// Where an error goes that has no caller to reach: one raised while a detail dataset follows its
+// master (it could not be read for the new master record, or its edit could not be posted before
+// it). The program shows it; with no reporter set it is written to the log.
+using ErrorReporter = std::function<void(const std::exception &)>;
+void setErrorReporter(ErrorReporter reporter);
+void reportError(const std::exception &error);
 
 } // namespace fib

@@ -105,18 +105,24 @@ void DataSetPrivate::masterMoved(bool force) {
     if (!force && state != State::Inactive && values == masterValues)
         return;
     if (state == State::Edit || state == State::Insert) {
+        // The change is kept and the detail stays on its record; the clerk is told why.
         try {
             q->checkBrowseMode();
-        } catch (...) {
+        } catch (const std::exception &e) {
+            fib::reportError(e);
             return;
         }
     }
     if (state != State::Inactive)
         doClose(true);
+    // The detail stays closed when it cannot be read for the new master record. A refusal for
+    // lack of rights is quiet (readRefusal() says it where the dataset is shown); any other
+    // failure is reported.
     try {
         doOpen();
-    } catch (const std::exception &) {
-        // The error went through the error handlers; the detail stays closed.
+    } catch (const std::exception &e) {
+        if (readRefusal.isEmpty())
+            fib::reportError(e);
     }
 }
 

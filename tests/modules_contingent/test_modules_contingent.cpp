@@ -546,6 +546,54 @@ TEST(Contingent, DetailTabsWriteTheirRowsForTheCurrentStudent) {
     closeModule(w);
 }
 
+// A detail that fails to read when the student changes, long after the window opened, says so
+// at once: the failure is not taken for an empty list.
+TEST(Contingent, DetailThatFailsToReadLaterIsShown) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(toGroup(w, g_n.g1));
+    ASSERT_TRUE(toStudent(w, "Призывников"));
+    TpFIBDataSet *edu = w->pFIBDataSet3;
+    ASSERT_TRUE(edu->active());
+    // The student's diplomas now end in a division by zero when read.
+    const QString sql = edu->selectSQL();
+    edu->setSelectSQL("SELECT * FROM EDUCATION where PERSON_ID=:ID and 1/(PERSON_ID-:ID) = 0 order by exit_year desc");
+    edu->open();
+    {
+        Answers answers;
+        ASSERT_TRUE(toStudent(w, "Двугруппов"));
+        QApplication::processEvents();
+        ASSERT_FALSE(answers.seen.isEmpty()) << "the failed read was swallowed";
+        EXPECT_TRUE(answers.seen.join('\n').contains("divide by zero", Qt::CaseInsensitive) ||
+                    answers.seen.join('\n').contains("деление на ноль", Qt::CaseInsensitive))
+            << answers.seen.join('\n').toStdString();
+    }
+    edu->setSelectSQL(sql);
+    edu->open();
+    Admin a;
+    EXPECT_EQ(edu->recordCount(),
+              a.value("select count(*) from EDUCATION where PERSON_ID = :P", {{"P", g_n.ids["Двугруппов"]}}).toInt());
+    // A family member the server refuses to store when the student changes: the refusal is shown,
+    // and the row stays in its edit for the clerk to mend.
+    a.db.execute("insert into FAMILY (HUMAN_ID, I) values (:P, 'Иван')", {{"P", g_n.ids["Двугруппов"]}});
+    const int taken = a.value("select max(FID) from FAMILY").toInt();
+    TpFIBDataSet *fam = w->pFIBDataSet1;
+    fam->append();
+    fam->fieldByName("I").setValue("Пётр");
+    fam->fieldByName("FID").setValue(taken);
+    {
+        Answers answers;
+        ASSERT_TRUE(toStudent(w, "Призывников"));
+        QApplication::processEvents();
+        EXPECT_FALSE(answers.seen.isEmpty()) << "the refused family member was dropped in silence";
+    }
+    EXPECT_EQ(fam->state(), TpFIBDataSet::State::Insert);
+    EXPECT_EQ(fam->fieldByName("I").asString(), "Пётр");
+    fam->cancel();
+    closeModule(w);
+}
+
 // A new certificate row left before anything was typed into it (today's date only) is not
 // stored, and the status bar says so; one changed in any field is stored on leaving.
 TEST(Contingent, NewCertificateLeftUntouchedIsDroppedInSight) {
