@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -782,6 +783,10 @@ TEST(Contingent, StudentMenuHandoutHasTheStudentsLogin) {
         handouts << path;
         return ok;
     });
+    const auto restore = qScopeGuard([&previous] {
+        SetHandoutPrinter(previous);
+        ResetNetApiSettings();
+    });
     ASSERT_TRUE(toGroup(w, g_n.g2));
     ASSERT_TRUE(toStudent(w, "Безэкзаменов"));
     const QString login = QString("st_m%1").arg(QCoreApplication::applicationPid());
@@ -812,9 +817,7 @@ TEST(Contingent, StudentMenuHandoutHasTheStudentsLogin) {
         << refused.said[0].toStdString();
     EXPECT_EQ(handouts.size(), 1) << "nothing printed";
     EXPECT_TRUE(refused.pdf.isEmpty());
-    SetHandoutPrinter(previous);
     closeModule(w);
-    ResetNetApiSettings();
 }
 
 TEST(Contingent, PhotoCommandsActOnTheCurrentStudent) {
