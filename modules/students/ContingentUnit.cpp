@@ -956,9 +956,12 @@ void TfrmContingent::miListsClick(QAction *item) {
     run.set(QStringLiteral("Дата"), m_debtDate, ReportValue::Date);
     if (HasMarksSheets() && PageControl2->currentWidget() == tsSheet)
         SetSheetReportVariables(run.report());
+    const QString sheets = HasMarksSheets() ? QStringLiteral("выберите ведомость на странице «Ведомости» и печатайте ее оттуда")
+                                            : QStringLiteral("ведомости печатаются в окне «Студенты» со страницы «Ведомости»");
     for (const char *v : kSheetVariables)
-        run.unavailable(QString::fromUtf8(v), QStringLiteral("выберите ведомость на странице «Ведомости» и печатайте ее оттуда"));
-    run.unavailable(QStringLiteral("Студент"), QStringLiteral("откройте оценки ведомости и выберите в них студента"));
+        run.unavailable(QString::fromUtf8(v), sheets);
+    if (HasMarksSheets())
+        run.unavailable(QStringLiteral("Студент"), QStringLiteral("откройте оценки ведомости и выберите в них студента"));
     run.setFromFields({fdsStGroup});
     run.show();
 }
