@@ -1128,12 +1128,15 @@ void TfrmDept::aBillUpdate(TAction *a) {
 void TfrmDept::aBillExecute(TAction *a) {
     if (!hasEntry(dsPays))
         return;
+    // Prepared first: a receipt that cannot be made is not marked handed.
+    TkwReportRun run(a, this);
+    run.setFromRows(kEntryVariables);
+    if (!run.prepare())
+        return;
     if (dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0 &&
         Confirm(QStringLiteral("Квитанция выдается на руки?"), this))
         markHanded(dsPays);
-    TkwReportRun run(a, this);
-    run.setFromRows(kEntryVariables);
-    run.show();
+    run.report()->ShowPreparedReport();
 }
 
 void TfrmDept::aPrintBillExecute(TAction *a) {

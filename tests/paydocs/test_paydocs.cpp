@@ -845,6 +845,23 @@ TEST(ReportMenus, ReceiptsOfThePaymentsMenuPrintTheCurrentEntry) {
         EXPECT_TRUE(ok.seen[0].contains("не построен: выберите запись в списке «Платежи»")) << ok.seen[0].toStdString();
         EXPECT_TRUE(previewText(dir.filePath("none.pdf")).isEmpty()) << "nothing shown";
     }
+    // A charge without a purpose gets no receipt, from the command either, and is not marked handed.
+    const QDateTime bare(QDate(2026, 12, 2), QTime(9, 30));
+    a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, HANDED) values (:S, :P, -1000, 0)", {{"S", none}, {"P", bare}});
+    w->dsPays->close();
+    w->dsPays->open();
+    ASSERT_TRUE(w->dsPays->locate("PAY_DATE", bare));
+    w->aBill->Update();
+    ASSERT_TRUE(w->aBill->isEnabled());
+    {
+        Answers yes(QMessageBox::Yes);
+        w->aBill->Execute();
+        ASSERT_EQ(yes.seen.size(), 1) << yes.seen.join("\n").toStdString();
+        EXPECT_TRUE(yes.seen[0].contains("выберите запись в списке «Платежи» с заполненным полем «Документ»"))
+            << yes.seen[0].toStdString();
+    }
+    EXPECT_EQ(a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", none}, {"P", bare}}).toInt(), 0);
+    EXPECT_TRUE(previewText(dir.filePath("bare.pdf")).isEmpty());
     // The marks sheet of the menu "Группа" is printed in the student window only.
     if (QAction *sheet = reportItem(w->miGroupReports, QStringLiteral("Ведомость"))) {
         Answers ok(QMessageBox::Ok);
