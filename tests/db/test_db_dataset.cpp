@@ -886,12 +886,15 @@ TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
 
 TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
     // Two tables' NAME columns: the second is NAME1; a number already taken by a column is skipped;
-    // a definition made for the numbered name applies; writes go to the first of the names.
+    // a definition made for the numbered name applies; writes go to the first of the names; a
+    // record re-read (after post, or asked for) gives each numbered field its own column again.
     TpFIBDataSet ds;
     ds.setDatabase(c.db.get());
     ds.setAutoCommit(true);
     ds.setSelectSQL(QStringLiteral("select p.*, g.NAME, p.F name, p.ID, 7 ID1, g.CODE from DS_PERSON p\n"
                                    "join DS_GROUP g on g.CODE = p.GROUP_CODE order by p.ID"));
+    ds.setRefreshSQL(QStringLiteral("select p.*, g.NAME, p.F name, p.ID, 7 ID1, g.CODE from DS_PERSON p\n"
+                                    "join DS_GROUP g on g.CODE = p.GROUP_CODE where p.ID = :OLD_ID"));
     ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
     ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
     ds.fieldDef(QStringLiteral("NAME1")).setDisplayLabel(QStringLiteral("Фамилия"));
@@ -913,6 +916,17 @@ TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
     ds.post();
     EXPECT_EQ(dbValue(QStringLiteral("select F from DS_PERSON where ID = :I"), {{QStringLiteral("I"), id}}).toString(),
               QStringLiteral("Повторов"));
+    const auto expectRow = [&ds](const char *surname) {
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Программисты"));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME1")).asString(), QString::fromUtf8(surname));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("ID1")).asInteger(), 7);
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("ID2")).asInteger(), ds.fieldByName(QStringLiteral("ID")).asInteger());
+    };
+    expectRow("Повторов");
+    Connection other;
+    other.exec(QStringLiteral("update DS_PERSON set F = 'Перечитанов' where ID = :I"), {{QStringLiteral("I"), id}});
+    ds.refreshRecord();
+    expectRow("Перечитанов");
 }
 
 TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {
