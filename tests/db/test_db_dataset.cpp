@@ -929,6 +929,34 @@ TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
     expectRow("Перечитанов");
 }
 
+TEST_F(DataSetTest, RefreshConditionReadsTheRecordThroughTheSelectAsItIsThen) {
+    // The refresh is the select of the moment with the key condition (the named conditions left
+    // out): a select changed after the condition was given (read through another source) is
+    // what a re-read record comes from.
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setAutoCommit(true);
+    ds.setSelectSQL(QStringLiteral("select p.ID, p.F, 'таблица' SRC from DS_PERSON p where 1=1 order by p.ID"));
+    ds.setRefreshCondition(QStringLiteral("p.ID = :OLD_ID"));
+    ds.conditions().add(QStringLiteral("Группа"), QStringLiteral("p.GROUP_CODE = 'П-11'"), true);
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    EXPECT_TRUE(ds.effectiveRefreshSQL().contains(QStringLiteral("p.ID = :OLD_ID")));
+    EXPECT_FALSE(ds.effectiveRefreshSQL().contains(QStringLiteral("П-11")));
+    ds.setSelectSQL(QStringLiteral("select p.ID, p.F, 'источник' SRC from DS_PERSON p where 1=1 order by p.ID"));
+    ds.open();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 2));
+    Connection other;
+    other.exec(QStringLiteral("update DS_PERSON set F = 'Перечитанный', GROUP_CODE = 'Э-21' where ID = 2"));
+    ds.refreshRecord();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Перечитанный"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SRC")).asString(), QStringLiteral("источник"));
+    // A given refresh statement comes first.
+    ds.setRefreshSQL(QStringLiteral("select ID, F, 'дано' SRC from DS_PERSON where ID = :OLD_ID"));
+    ds.refreshRecord();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SRC")).asString(), QStringLiteral("дано"));
+}
+
 TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {
     TpFIBDataSet ds;
     setupPerson(ds);
