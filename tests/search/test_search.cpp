@@ -92,6 +92,29 @@ struct Fixture {
     QString user, password;
 } g_f;
 
+// A speciality of its own, of the unit given: the first code of the letter ("ПАА", "ПАБ", …) that
+// no speciality or group has, numbered after the others. The other programs on this database (this
+// one's runs in other roles among them) take codes and numbers so meanwhile: on a clash the next
+// code and the next number are tried.
+QString addSpec(Admin &a, const QString &letter, const QString &name, int unit) {
+    auto used = [&a](const QString &sql, const QString &v) { return a.value(sql, {{"V", v}}).toInt() > 0; };
+    for (int i = 0, clashes = 0;; ++i) {
+        const QString code = letter + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
+        if (used("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) ||
+            used("select count(*) from STUDENT_GROUP where SPEC = :V", code))
+            continue;
+        try {
+            a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
+                         "values ((select coalesce(max(SPEC_ID), 0) + 1 + cast(:A as integer) from DIC$SPEC), :N, :S, :U)",
+                         {{"A", clashes}, {"N", name}, {"S", code}, {"U", unit}});
+            return code;
+        } catch (const std::exception &) {
+            if (++clashes > 20)
+                throw;
+        }
+    }
+}
+
 class Env : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -131,27 +154,18 @@ public:
     void TearDown() override {
         delete g_main;
         if (!g_f.user.isEmpty()) {
-            Admin a;
-            a.db.execute(QString("drop user %1").arg(g_f.user));
+            kalmora::test::AdminConnection admin;
+            kalmora::test::dropUser(admin, g_f.user);
         }
     }
 
     static void fixture() {
         Admin a;
-        auto unused = [&a](const QString &sql, const QVariant &v) { return a.value(sql, {{"V", v}}).toInt() == 0; };
-        for (int i = 0; g_f.spec.isEmpty(); ++i) {
-            const QString code = QString("П") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
-            if (unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) &&
-                unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
-                g_f.spec = code;
-        }
+        g_f.spec = addSpec(a, "П", "Поисковая специальность", 100);
         g_f.groupA = g_f.spec + "-701";
         g_f.groupB = g_f.spec + "-702";
         g_f.applicantGroup = g_f.spec + "-703";
         const int year = a.value("select gen_id(C_Y, 0) from rdb$database").toInt();
-        a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
-                     "values ((select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC), 'Поисковая специальность', :S, 100)",
-                     {{"S", g_f.spec}});
         for (const auto &[code, start] : {std::pair{g_f.groupA, year - 2}, std::pair{g_f.groupB, year - 1},
                                           std::pair{g_f.applicantGroup, year}})
             a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', ' ')",
@@ -177,18 +191,9 @@ public:
         // Not studying: the student window's "Обучающиеся" hides him.
         g_f.hidden = student(g_f.groupB, "Скрытнов" + tag(), "Олег", "Олегович", 0, {});
         g_f.applicant = student(g_f.applicantGroup, "Поступаев" + tag(), "Андрей", "Андреевич", 1, {});
-        QString otherSpec;
-        for (int i = 0; otherSpec.isEmpty(); ++i) {
-            const QString code = QString("Ч") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
-            if (unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) &&
-                unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
-                otherSpec = code;
-        }
         const int otherFaculty = a.value("select first 1 ID from UNIT where ID <> 100 order by ID").toInt();
         ASSERT_GT(otherFaculty, 0);
-        a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
-                     "values ((select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC), 'Чужая специальность', :S, :U)",
-                     {{"S", otherSpec}, {"U", otherFaculty}});
+        const QString otherSpec = addSpec(a, "Ч", "Чужая специальность", otherFaculty);
         g_f.otherGroup = otherSpec + "-704";
         a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', ' ')",
                      {{"C", g_f.otherGroup}, {"S", otherSpec}, {"Y", year - 1}});
