@@ -697,15 +697,7 @@ bool TfrmContingent::SetCondition(TpFIBDataSet *ds, const QString &name, bool on
     return true;
 }
 
-int TfrmContingent::FacultyOfUser(const QString &userName) {
-    const QString digits = userName.mid(4, 3);
-    if (digits.isEmpty())
-        return 0;
-    for (QChar ch : digits)
-        if (!ch.isDigit() || ch.unicode() > '9')
-            return 0;
-    return digits.toInt();
-}
+int TfrmContingent::FacultyOfUser(const QString &userName) { return ::DepartmentOfUser(userName); }
 
 void TfrmContingent::FormCreate() {
     if (layout())

@@ -704,6 +704,17 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(idsShown(w.w).contains(id("Военнов")));
+    // The fluorography is written through PERSON_MEDIC and the row read again through it.
+    TpFIBDataSet *ds = w->dsPerson;
+    ASSERT_TRUE(ds->locate("ID", id("Военнов")));
+    const QDate date(2026, 3, 14);  // the fixture's is 1 March
+    ds->edit();
+    ds->fieldByName("FLUORO").setValue(date);
+    EXPECT_NO_THROW(ds->post());
+    EXPECT_EQ(ds->fieldByName("FLUORO").asDate(), date);
+    EXPECT_EQ(ds->fieldByName("ID").asInteger(), id("Военнов"));
+    Admin a;
+    EXPECT_EQ(a.value("select FLUORO from PERSON where ID = :I", {{"I", id("Военнов")}}).toDate(), date);
     QApplication::processEvents();
     EXPECT_TRUE(g_main->grab().save(shots() + "/personnel-medic.png"));
 }
