@@ -27,6 +27,9 @@ int main(int argc, char **argv) {
     // "--help" and "--version" are answered without a display or a database.
     if (const int status = AnswerInformationSwitch(argc, argv); status >= 0)
         return status;
+    // Without a display the GUI would abort: the program says what to do instead.
+    if (const int status = AnswerMissingDisplay(argc, argv); status >= 0)
+        return status;
     TkwApplication app(argc, argv);
     TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     initProgramResources();
