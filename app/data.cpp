@@ -206,7 +206,17 @@ void TdmCommonData::ensureEmbeddedDemoDatabase() {
             QStringLiteral("Не удалось создать демонстрационную базу данных %1: %2").arg(path, error).toStdString());
 }
 
-QString ConnectFailureText(const EDatabaseError &error) {
+namespace {
+
+QString errorText(const std::exception &error) {
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&error))
+        return db->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString ConnectFailureText(const std::exception &error) {
     const auto *fb = dynamic_cast<const EFIBError *>(&error);
     // The embedded engine of another process holds the database file for itself alone.
     if (fb && fb->hasCode(isc_already_opened))
@@ -215,20 +225,21 @@ QString ConnectFailureText(const EDatabaseError &error) {
     QString text;
     if (fb && fib::UserMessage(*fb, text))
         return text;
-    return error.message();
+    return errorText(error);
 }
 
 namespace {
 
 // The error box that ends the start-up: the program's words, the server's text as the detail.
-void showConnectFailure(const EDatabaseError &error) {
-    if (error.message().isEmpty())
+void showConnectFailure(const std::exception &error) {
+    const QString detail = errorText(error);
+    if (detail.isEmpty())
         return;
-    MessageDlgDetail(ConnectFailureText(error) + QStringLiteral("\nПрограмма будет закрыта."), error.message(),
+    MessageDlgDetail(ConnectFailureText(error) + QStringLiteral("\nПрограмма будет закрыта."), detail,
                      TMsgDlgType::mtError, QMessageBox::Ok);
 }
 
-bool loginRefused(const EDatabaseError &error) {
+bool loginRefused(const std::exception &error) {
     const auto *fb = dynamic_cast<const EFIBError *>(&error);
     return fb && fb->hasCode(isc_login);
 }
@@ -245,7 +256,7 @@ bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
     database->setUseLoginPrompt(false);
     try {
         database->open();
-    } catch (const EDatabaseError &e) {
+    } catch (const std::exception &e) {
         // Only a user name or password the server refused is asked for; any other failure (a
         // database in use, an unknown alias, no server) is said at once.
         if (!loginRefused(e) || !TpFIBDatabase::loginHook()) {
@@ -273,7 +284,7 @@ bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
             try {
                 database->open();
                 break;
-            } catch (const EDatabaseError &e) {
+            } catch (const std::exception &e) {
                 database->setConnectParam(QStringLiteral("password"), QString());
                 if (!loginRefused(e)) {
                     showConnectFailure(e);

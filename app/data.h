@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
-class EDatabaseError;
 class QMenu;
 class QWidget;
 class TAction;
@@ -148,7 +148,7 @@ void CheckItemAction(TAction *moduleAction, TAction *itemAction);
 bool ConnectDatabase(TpFIBDatabase *database, bool *terminate);
 // The program's words for a failed connection: a database that the embedded engine of another
 // process holds for itself is said so; otherwise the program's text for the server's error.
-QString ConnectFailureText(const EDatabaseError &error);
+QString ConnectFailureText(const std::exception &error);
 
 // The user's name as the title shows it: "(Фамилия И. О.)" with the initials of the names known,
 // "(Имя Отчество)" without a last name, empty when no name is known.
