@@ -8,6 +8,7 @@
 #include "TpFIBDatabase.h"
 #include "actions.h"
 #include "data.h"
+#include "kwEditBar.h"
 #include "kwPendingChanges.h"
 #include "kwUtils.h"
 #include "launcher.h"
@@ -206,6 +207,7 @@ void TkwChildForm::Prepare(TkwChildForm *w) {
     try {
         w->PrepareChildForm();
         w->FormCreate();
+        kw::AddEditBars(w);
     } catch (...) {
         auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
         w->m_closed = true;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ void labelFields(TpFIBDataSet *ds) {
         {"STAMP", "Время"}, {"USER_NAME", "Пользователь"}, {"ROLE_NAME", "Роль"}, {"HOST", "Компьютер"},
         {"ADDRESS", "Адрес"}, {"OPERATION_TEXT", "Действие"}, {"TABLE_NAME", "Таблица"}, {"KEY_TEXT", "Ключ"},
         {"FIELD_LABEL", "Поле"}, {"OLD_VALUE", "Было"}, {"NEW_VALUE", "Стало"},
+        {"FIELD_TEXT", "Поле"}, {"OLD_TEXT", "Было"}, {"NEW_TEXT", "Стало"},
     };
     for (const auto &[field, label] : labels)
         if (TFIBField *f = ds->findField(QString::fromLatin1(field)))
@@ -167,6 +169,89 @@ bool RecordOf(TpFIBDataSet *ds, QString &table, QString &key) {
     return true;
 }
 
+namespace {
+
+QString labelText(QString label) {
+    return label.replace(QLatin1Char('|'), QStringLiteral(": ")).simplified();
+}
+
+// The stored values of a lookup's key and the texts the lookup shows for them.
+QHash<QString, QString> lookupTexts(const TFIBField &lookup) {
+    QHash<QString, QString> texts;
+    TpFIBDataSet *list = lookup.lookupDataSet();
+    if (!list || !list->active() || lookup.lookupKeyFields().contains(QLatin1Char(';')))
+        return texts;
+    TFIBField *key = list->findField(lookup.lookupKeyFields());
+    TFIBField *result = list->findField(lookup.lookupResultField());
+    if (!key || !result || key->index() < 0 || result->index() < 0)
+        return texts;
+    for (int row = 0; row < list->recordCount(); ++row)
+        texts.insert(KeyValueText(list->value(row, key->index())), list->value(row, result->index()).toString());
+    return texts;
+}
+
+} // namespace
+
+TRecordNames NamesOf(TDBGridEh *grid) {
+    TRecordNames names;
+    TpFIBDataSet *ds = grid ? grid->DataSet() : nullptr;
+    if (!ds)
+        return names;
+    names.record = grid->CurrentRecordText();
+    const QString table = ds->autoUpdateOptions().UpdateTableName.trimmed().toUpper();
+    // The column of the table a field stands for: its origin where the select names one.
+    auto columnOf = [&](const TFIBField &f) -> QString {
+        if (!f.originName().isEmpty() && (f.relationName().isEmpty() || f.relationName().toUpper() == table))
+            return f.originName().toUpper();
+        return f.fieldName().toUpper();
+    };
+    // The dataset's own labels first; the grid's titles and lists over them.
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const TFIBField *f = ds->field(i);
+        if (f->fieldKind() == TFieldKind::fkLookup && !f->keyFields().contains(QLatin1Char(';'))) {
+            const QString key = f->keyFields().trimmed().toUpper();
+            if (f->hasDisplayLabel())
+                names.labels.insert(key, labelText(f->displayLabel()));
+            if (auto texts = lookupTexts(*f); !texts.isEmpty())
+                names.values.insert(key, texts);
+        } else if (f->fieldKind() == TFieldKind::fkData && f->hasDisplayLabel()) {
+            names.labels.insert(columnOf(*f), labelText(f->displayLabel()));
+        }
+    }
+    // A single-column key no window labels is the record's number.
+    if (const QStringList keys = fib::splitFieldNames(ds->autoUpdateOptions().KeyFields); keys.size() == 1)
+        if (TFIBField *f = ds->findField(keys[0]); f && !f->hasDisplayLabel())
+            names.labels.insert(columnOf(*f), QStringLiteral("Номер записи"));
+    for (TColumnEh *c : grid->Columns().toList()) {
+        TFIBField *f = c->Field();
+        if (!f)
+            continue;
+        const bool lookup = f->fieldKind() == TFieldKind::fkLookup;
+        if (lookup && f->keyFields().contains(QLatin1Char(';')))
+            continue;
+        if (!lookup && f->fieldKind() != TFieldKind::fkData)
+            continue;
+        const QString column = lookup ? f->keyFields().trimmed().toUpper() : columnOf(*f);
+        if (const QString title = labelText(c->TitleCaption()); !title.isEmpty() && title != f->fieldName())
+            names.labels.insert(column, title);
+        const QStringList &keys = c->KeyList();
+        if (keys.isEmpty())
+            continue;
+        QHash<QString, QString> texts;
+        if (c->ShowsCheckbox()) {
+            texts.insert(keys.value(0), QStringLiteral("да"));
+            if (keys.size() > 1)
+                texts.insert(keys.value(1), QStringLiteral("нет"));
+        } else {
+            const QStringList &picks = c->PickList();
+            for (int i = 0; i < keys.size() && i < picks.size(); ++i)
+                texts.insert(keys[i], picks[i]);
+        }
+        names.values.insert(column, texts);
+    }
+    return names;
+}
+
 QString OperationText(const QString &operation) {
     if (operation == QLatin1String("I"))
         return QStringLiteral("Добавление");
@@ -179,13 +264,31 @@ QString OperationText(const QString &operation) {
 
 using namespace kw::history;
 
-TfrmRecordHistory::TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent)
+TfrmRecordHistory::TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent,
+                                     TRecordNames names)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmRecordHistory"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("История записи: %1 %2").arg(table, key));
+    setWindowTitle(names.record.isEmpty() ? QStringLiteral("История записи: %1 %2").arg(table, key)
+                                          : QStringLiteral("История записи «%1»").arg(names.record));
     resize(1100, 420);
     fdsHistory = makeDataSet(db, QStringLiteral("fdsHistory"), this);
+    // The column's label and the values as the record's window names them.
+    fdsHistory->addCalculatedField(QStringLiteral("FIELD_TEXT"), TFieldType::ftString, 200);
+    fdsHistory->addCalculatedField(QStringLiteral("OLD_TEXT"), TFieldType::ftString, 4000);
+    fdsHistory->addCalculatedField(QStringLiteral("NEW_TEXT"), TFieldType::ftString, 4000);
+    fdsHistory->OnCalcFields = [names = std::move(names)](TpFIBDataSet &ds) {
+        const QString column = ds.fieldByName(QStringLiteral("FIELD_NAME")).asString();
+        QString label = ds.fieldByName(QStringLiteral("FIELD_LABEL")).asString();
+        if (label == column)
+            label = names.labels.value(column, column);
+        ds.fieldByName(QStringLiteral("FIELD_TEXT")).setValue(label);
+        const QHash<QString, QString> texts = names.values.value(column);
+        for (const auto &[from, to] : {std::pair{"OLD_VALUE", "OLD_TEXT"}, std::pair{"NEW_VALUE", "NEW_TEXT"}}) {
+            const QString value = ds.fieldByName(QString::fromLatin1(from)).asString();
+            ds.fieldByName(QString::fromLatin1(to)).setValue(texts.value(value, value));
+        }
+    };
     dsHistory = new TDataSource(fdsHistory, this);
     dsHistory->setObjectName(QStringLiteral("dsHistory"));
     DBGridHistory = makeGrid(dsHistory, QStringLiteral("DBGridHistory"), this);
@@ -194,11 +297,16 @@ TfrmRecordHistory::TfrmRecordHistory(TpFIBDatabase *db, const QString &table, co
                                {"ROLE_NAME", "Роль", 90},
                                {"HOST", "Компьютер", 90},
                                {"OPERATION_TEXT", "Действие", 90},
-                               {"FIELD_LABEL", "Поле", 150},
-                               {"OLD_VALUE", "Было", 180},
-                               {"NEW_VALUE", "Стало", 180}});
+                               {"FIELD_TEXT", "Поле", 150},
+                               {"OLD_TEXT", "Было", 180},
+                               {"NEW_TEXT", "Стало", 180}});
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGridHistory);
+    layout->addWidget(close);
 
     fdsHistory->setParamValue(QStringLiteral("A_TABLE"), table);
     fdsHistory->setParamValue(QStringLiteral("A_KEY"), key);
@@ -215,8 +323,12 @@ TfrmRecordHistory *TfrmRecordHistory::ShowFor(TDBGridEh *grid) {
         ShowMessage(QStringLiteral("У этой таблицы нет истории записей."), grid);
         return nullptr;
     }
-    auto *w = new TfrmRecordHistory(ds->database(), table, key, grid->window());
+    auto *w = new TfrmRecordHistory(ds->database(), table, key, grid->window(), NamesOf(grid));
     w->show();
+    // The keyboard goes to the new window: Esc closes it at once.
+    w->raise();
+    w->activateWindow();
+    w->DBGridHistory->setFocus();
     return w;
 }
 
@@ -325,6 +437,8 @@ void InstallChangeHistory(TdmCommonData *data) {
     data->ShowChangeHistory = [data](QWidget *parent) {
         auto *w = new TfrmChangeHistory(data->pFIBDatabase1, parent);
         w->show();
+        w->raise();
+        w->activateWindow();
         w->Refresh();
     };
 }

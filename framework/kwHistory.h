@@ -6,6 +6,7 @@
 // exported through the grid's own exports.
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -38,12 +39,29 @@ QString OperationText(const QString &operation);
 
 } // namespace kw::history
 
+namespace kw::history {
+
+// How the window a record is shown in names its columns and values: a column's label where the
+// field-label repository has none ("FID" → "Номер записи"), and the texts of coded values
+// ("7" → "Брат") of its lookups, key lists and check boxes.
+struct TRecordNames {
+    QHash<QString, QString> labels;                   // column → label
+    QHash<QString, QHash<QString, QString>> values;   // column → stored value → text
+    QString record;                                   // the record as the grid names it
+};
+// The names a grid gives the columns and values of its dataset's update table.
+TRecordNames NamesOf(TDBGridEh *grid);
+
+} // namespace kw::history
+
 // The history of one record, newest change first: time, user, role, computer, operation, the
-// column's label from the field-label repository, the old and the new value.
+// column's label (from the field-label repository, else as the record's window names it), the
+// old and the new value (coded values as their texts).
 class TfrmRecordHistory : public QDialog {
     Q_OBJECT
 public:
-    TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent = nullptr);
+    TfrmRecordHistory(TpFIBDatabase *db, const QString &table, const QString &key, QWidget *parent = nullptr,
+                      kw::history::TRecordNames names = {});
     // Opens the history of the grid's current record (not modal); nullptr with a message when
     // the grid's dataset names no table and key.
     static TfrmRecordHistory *ShowFor(TDBGridEh *grid);

@@ -37,8 +37,8 @@ const DataSetDef kFamily{.name = "fdsFamily",
                          .generator = "GEN_FAMILY_ID",
                          .master = "dsPerson",
                          .masterLinks = "HUMAN_ID=ID",
-                         .fields = {{.name = "FID", .hidden = true},
-                                    {.name = "HUMAN_ID", .hidden = true},
+                         .fields = {{.name = "FID", .label = "Номер записи", .hidden = true},
+                                    {.name = "HUMAN_ID", .label = "Сотрудник", .hidden = true},
                                     {.name = "PAYER", .defaultValue = "0"}}};
 
 const DataSetDef kLanguages{

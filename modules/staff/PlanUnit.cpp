@@ -105,8 +105,8 @@ const DataSetDef kGUP{
                WEEKS("K", "Недель|К"),
                WEEKS("V", "Недель|Всего"),
                {.name = "N", .readOnly = true, .hidden = true},
-               {.name = "GROUPS", .readOnly = true},
-               {.name = "ST_COUNT", .readOnly = true}},
+               {.name = "GROUPS", .label = "Групп", .readOnly = true},
+               {.name = "ST_COUNT", .label = "Студентов", .readOnly = true}},
     .OnNewRecord = &TfrmPlan::fdsGUPNewRecord,
     .BeforeInsert = &TfrmPlan::fdsGUPBeforeInsert};
 

@@ -66,8 +66,8 @@ const std::initializer_list<FieldDef> kAGFields = {
     {.name = "N", .label = "Приоритет", .defaultValue = "1"},
     {.name = "BUGET", .label = "Бюджет", .defaultValue = "1"},
     {.name = "CANCEL", .label = "Забрал", .defaultValue = "0"},
-    {.name = "CONSENT", .label = "CONSENT", .defaultValue = "0"},
-    {.name = "QUOTE", .label = "QUOTE", .defaultValue = "0"}};
+    {.name = "CONSENT", .label = "Согласие", .defaultValue = "0"},
+    {.name = "QUOTE", .label = "Квота", .defaultValue = "0"}};
 
 // The student window's tables with what this window changes; made when the first window is, from
 // the student window's own (so the statements, fields and lookups it keeps are its, once).

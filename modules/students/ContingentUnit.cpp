@@ -130,7 +130,7 @@ const DataSetDef kStudents{
                    // Students on the military register (the role OK_STUDENT works with them).
                    {.name = "Военкомат", .text = "student.OK$IN_16 between 1 and 4"}},
     .fields = {{.name = "ID", .label = "№", .readOnly = true},
-               {.name = "CODE", .readOnly = true},
+               {.name = "CODE", .label = "Группа", .readOnly = true},
                {.name = "F", .label = "Фамилия", .size = 30, .required = true},
                {.name = "I", .label = "Имя", .size = 30},
                {.name = "O", .label = "Отчество", .size = 30},
@@ -169,7 +169,7 @@ const DataSetDef kStudents{
                {.name = "DROP_CANDIDAT", .label = "На отчисление", .defaultValue = "0"},
                {.name = "BALANS", .label = "Баланс", .format = "#,##0.00", .readOnly = true},
                {.name = "BUGET", .label = "Бюджет", .defaultValue = "1"},
-               {.name = "QUOTE", .label = "QUOTE"},
+               {.name = "QUOTE", .label = "Квота"},
                {.name = "SCORE", .label = "ЕГЭ", .format = "0", .readOnly = true},
                {.name = "FLUORO", .label = "Флюорография|дата", .format = "dd.mm.yyyy"},
                {.name = "FLU_N", .label = "Флюорография|номер", .size = 10},
@@ -180,7 +180,7 @@ const DataSetDef kStudents{
                {.name = "PAYINFO", .hidden = true},
                {.name = "ASPEC_ID", .hidden = true},
                {.name = "EMAIL", .hidden = true},
-               {.name = "CONSENT", .hidden = true}},
+               {.name = "CONSENT", .label = "Согласие", .hidden = true}},
     .calculated = {{.name = "isUser", .label = "Пользователь|AD", .type = TFieldType::ftSmallint}},
     .OnNewRecord = &TfrmContingent::fdsStudentNewRecord,
     .OnCalcFields = &TfrmContingent::fdsStudentCalcFields};
@@ -226,8 +226,8 @@ const DataSetDef kFamily{.name = "pFIBDataSet1",
                          .master = "fdsStudent",
                          .masterLinks = "HUMAN_ID=ID",
                          .tag = kDetailTag,
-                         .fields = {{.name = "FID", .hidden = true},
-                                    {.name = "HUMAN_ID", .hidden = true},
+                         .fields = {{.name = "FID", .label = "Номер записи", .hidden = true},
+                                    {.name = "HUMAN_ID", .label = "Студент", .hidden = true},
                                     {.name = "OK$IN_11", .label = "Родство"},
                                     {.name = "F", .label = "Фамилия"},
                                     {.name = "I", .label = "Имя"},
@@ -492,8 +492,6 @@ void TfrmContingent::build(const TContingentTables &tables) {
     DBGridStudents->GetCellParams = [this](TDBGridEh &g, TColumnEh *c, TCellParamsEh &p) { DBGridStudentsGetCellParams(g, c, p); };
     if (TColumnEh *c = DBGridStudents->Columns().FindColumnByName(QStringLiteral("isUser")))
         c->SetImageList(ImageList());
-    if (TColumnEh *c = DBGridStudents->Columns().FindColumnByName(QStringLiteral("QUOTE")))
-        c->Title().Caption = QStringLiteral("QUOTE");
     // Column hints.
     const struct {
         const char *field, *hint;
@@ -542,7 +540,7 @@ void TfrmContingent::buildActions() {
         {&aNumbers, "aNumbers", "Номера", "Номера документов", 8},
         {&aFoto, "aFoto", "Фотография", "Фотография", 9},
         {&aPays, "aPays", "Оплата", "Долг по оплате", 10},
-        {&aAccounts, "aAccounts", "aAccounts", nullptr, 12},
+        {&aAccounts, "aAccounts", "aAccounts", "Учетные записи|Учетные записи: показать столбцы учетной записи студента", 12},
     };
     for (const ColumnAction &c : columns) {
         TAction *a = makeAction(this, c.name, c.caption, c.hint, c.tag);

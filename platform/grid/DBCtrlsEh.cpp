@@ -997,6 +997,14 @@ void TDBNavigator::BtnClick(TNavigateBtn b) {
         focusEditingGrid();
 }
 
+QString TDBNavigator::deleteQuestion() const {
+    // The record as the grid that shows it names it.
+    for (TDBGridEh *g : window()->findChildren<TDBGridEh *>())
+        if (g->DataSource() == m_source && g->isVisible())
+            return g->DeleteQuestion();
+    return QStringLiteral("Удалить запись?");
+}
+
 void TDBNavigator::focusEditingGrid() {
     // The keyboard goes to the record just opened for editing, in the grid that shows it, at
     // its first cell that takes a value: never left where it was (another grid's record).
@@ -1042,7 +1050,7 @@ void TDBNavigator::doClick(TNavigateBtn b) {
     case nbLast: ds->last(); break;
     case nbInsert: ds->insert(); break;
     case nbDelete:
-        if (!ConfirmDelete || Confirm(QStringLiteral("Удалить запись?"), this))
+        if (!ConfirmDelete || Confirm(deleteQuestion(), this))
             DeleteCurrentRecord(ds, this);
         break;
     case nbEdit: ds->edit(); break;

@@ -287,6 +287,7 @@ public:
 
 private:
     void focusEditingGrid();
+    QString deleteQuestion() const;
     void bind();
     void doClick(TNavigateBtn b);
     QPointer<TDataSource> m_source;

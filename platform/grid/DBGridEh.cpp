@@ -942,10 +942,35 @@ void TDBGridEh::DeleteRecord() {
     if (ds->state() != TpFIBDataSet::State::Insert && !ds->canDelete())
         return;
     // A record that was never posted is only dropped; a stored one is deleted after a question.
-    if (ConfirmDelete && ds->state() != TpFIBDataSet::State::Insert &&
-        !Confirm(QStringLiteral("Удалить запись?"), this))
+    if (ConfirmDelete && ds->state() != TpFIBDataSet::State::Insert && !Confirm(DeleteQuestion(), this))
         return;
     DeleteCurrentRecord(ds, this);
+}
+
+QString TDBGridEh::CurrentRecordText() const {
+    TpFIBDataSet *ds = DataSet();
+    const int row = ds && ds->active() ? ds->currentRow() : -1;
+    QStringList parts;
+    if (row >= 0) {
+        for (TColumnEh *c : VisibleColumns()) {
+            if (c->ShowsCheckbox() || c->IsImage())
+                continue;
+            QString text = c->DisplayText(row).simplified();
+            if (text.isEmpty())
+                continue;
+            if (text.size() > 40)
+                text = text.left(39) + QChar(0x2026);
+            parts << text;
+            if (parts.size() == 4)
+                break;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TDBGridEh::DeleteQuestion() const {
+    const QString record = CurrentRecordText();
+    return record.isEmpty() ? QStringLiteral("Удалить запись?") : QStringLiteral("Удалить запись «%1»?").arg(record);
 }
 
 void TDBGridEh::CancelRecord() {

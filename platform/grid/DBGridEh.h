@@ -512,8 +512,14 @@ public:
     void RestoreColumnsLayoutIni(TRegIniFile &ini, const QString &section, TRestoreColumnsParamsEh params);
 
     // Record operations of the grid's dataset (allowed operations respected). DeleteRecord asks
-    // "Удалить запись?" first while ConfirmDelete is on (as the navigator's delete button does).
+    // DeleteQuestion() first while ConfirmDelete is on (as the navigator's delete button does).
     bool ConfirmDelete = true;
+    // "1510, ИВТ-262, Смирнова, Анна": the current record named by the texts of its first visible
+    // columns that show one (up to four, long ones cut); empty when none do.
+    QString CurrentRecordText() const;
+    // "Удалить запись «1510, ИВТ-262, Смирнова, Анна»?"; "Удалить запись?" when the record shows
+    // no text.
+    QString DeleteQuestion() const;
     void InsertRecord();
     void PostRecord();
     void DeleteRecord();

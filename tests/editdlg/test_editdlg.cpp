@@ -637,7 +637,7 @@ TEST(EditDialog, LabelsAreNeverCut) {
     closeModule(w);
 }
 
-// Every command that deletes asks "Удалить запись?" first; a record never posted is dropped
+// Every command that deletes asks "Удалить запись «…»?" first; a record never posted is dropped
 // without a question.
 TEST(DeleteCommand, AsksBeforeDeletingAndDropsAnUnpostedRecordWithoutAsking) {
     TfrmKwTest *w = openModule();
@@ -655,7 +655,7 @@ TEST(DeleteCommand, AsksBeforeDeletingAndDropsAnUnpostedRecordWithoutAsking) {
     ASSERT_TRUE(w->DatasetDelete1->isEnabled());
     w->DatasetDelete1->trigger();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, "Удалить запись?");
+    EXPECT_TRUE(asked[0].text.startsWith("Удалить запись «" + QString::number(id) + ", ")) << asked[0].text.toStdString();
     EXPECT_EQ(asked[0].type, TMsgDlgType::mtConfirmation);
     EXPECT_EQ(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(ds->recordCount(), count);

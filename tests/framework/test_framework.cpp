@@ -9,6 +9,7 @@
 #include "actions.h"
 #include "Main.h"
 #include "kwColumnGroups.h"
+#include "kwEditBar.h"
 #include "kwEhGridOptions.h"
 #include "kwPendingChanges.h"
 #include "launcher.h"
@@ -180,11 +181,11 @@ TEST(BaseWindow, RoleConditionIsSwitchedOnForAUserOfThatRole) {
     const QString user = "KWGRID" + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     const QString password = QUuid::createUuid().toString(QUuid::Id128).left(12);
     auto *db = dmCommonData->pFIBDatabase1;
-    db->execute("create user " + user + " password '" + password + "'");
-    db->execute("grant PREP to " + user);
+    kalmora::test::executeShared(*db, "create user " + user + " password '" + password + "'");
+    kalmora::test::executeShared(*db, "grant PREP to " + user);
     // The window's tables, granted to the user (the role's own rights are the database's).
-    db->execute("grant select on STUDENT to " + user);
-    db->execute("grant select on FAMILY to " + user);
+    kalmora::test::executeShared(*db, "grant select on STUDENT to " + user);
+    kalmora::test::executeShared(*db, "grant select on FAMILY to " + user);
     connectAs(user, password, "PREP");
     TfrmGridTest *w = openModule();
     ASSERT_TRUE(w);
@@ -195,8 +196,8 @@ TEST(BaseWindow, RoleConditionIsSwitchedOnForAUserOfThatRole) {
     EXPECT_FALSE(w->fdsGroups->conditions().find("PREP$")->enabled);
     closeModule(w);
     connectSysdba();
-    db->execute("revoke all on all from user " + user);
-    db->execute("drop user " + user);
+    kalmora::test::executeShared(*db, "revoke all on all from user " + user);
+    kalmora::test::executeShared(*db, "drop user " + user);
 }
 
 TEST(BaseWindow, GridColoursByParityFilterRowAndColumnKind) {
@@ -1031,4 +1032,79 @@ TEST(ColumnGroups, TaggedColumnsFollowTheActionAndTheCategoryIsWritten) {
     EXPECT_TRUE(visible("F"));
     EXPECT_TRUE(visible("ID"));
     EXPECT_FALSE(visible("BIRTHDAY"));
+}
+
+// A grid the user may add records to or delete them from shows "+" and "−" in its
+// scroll bar, unless a navigator of its records does; a role that may do neither sees no buttons.
+// The question before a delete names the record.
+TEST(ModuleTables, EditableGridsShowTheirRecordCommands) {
+    connectSysdba();
+    kalmora::test::AdminConnection admin;
+    const QString surname = QStringLiteral("Полосков") + QUuid::createUuid().toString(QUuid::Id128).left(6);
+    {
+        std::unique_ptr<TfrmTablesTest> w(TkwChildForm::Create<TfrmTablesTest>());
+        w->show();
+        QApplication::processEvents();
+        // The groups' navigator has an insert button: no buttons there.
+        EXPECT_EQ(w->GroupBox1->findChild<kw::TEditBar *>(), nullptr);
+        auto *bar = w->TabSheet1->findChild<kw::TEditBar *>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->Grid(), w->DBGridStudents);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(bar->InsertButton()->isVisible());
+        EXPECT_TRUE(bar->DeleteButton()->isVisible());
+        EXPECT_EQ(bar->InsertButton()->toolTip(), "Вставить запись (Ins)");
+        EXPECT_EQ(bar->DeleteButton()->toolTip(), "Удалить запись (Ctrl+Shift+Del)");
+        EXPECT_TRUE(w->DBGridStudents->isAncestorOf(bar));
+
+        // "+" starts a student of the group shown, the current cell the first one that takes a value.
+        const QString code = w->fdsGroups->fieldByName("CODE").asString();
+        const int before = admin.count("select count(*) from STUDENT where GROUP_CODE = :G", {{"G", code}});
+        QTest::mouseClick(bar->InsertButton(), Qt::LeftButton);
+        ASSERT_EQ(w->fdsStudents->state(), TpFIBDataSet::State::Insert);
+        EXPECT_EQ(w->DBGridStudents->SelectedColumn()->FieldName(), "F");
+        w->fdsStudents->fieldByName("F").setValue(surname);
+        w->fdsStudents->fieldByName("I").setValue("Иван");
+        // "+" again saves the record being typed first, then starts the next one.
+        QTest::mouseClick(bar->InsertButton(), Qt::LeftButton);
+        EXPECT_EQ(w->fdsStudents->state(), TpFIBDataSet::State::Insert);
+        EXPECT_EQ(admin.count("select count(*) from STUDENT where GROUP_CODE = :G", {{"G", code}}), before + 1);
+        {
+            // A record never saved is dropped without a question.
+            Answers yes(QMessageBox::Yes);
+            QTest::mouseClick(bar->DeleteButton(), Qt::LeftButton);
+            EXPECT_TRUE(yes.seen.isEmpty()) << yes.seen.join("\n").toStdString();
+            EXPECT_NE(w->fdsStudents->state(), TpFIBDataSet::State::Insert);
+        }
+        ASSERT_TRUE(w->fdsStudents->locate("F", surname));
+        {
+            Answers no(QMessageBox::No);
+            QTest::mouseClick(bar->DeleteButton(), Qt::LeftButton);
+            EXPECT_EQ(no.seen, QStringList("Удалить запись «" + surname + ", " + surname + " Иван»?"));
+        }
+        EXPECT_EQ(admin.count("select count(*) from STUDENT where F = :F", {{"F", surname}}), 1);
+        {
+            Answers yes(QMessageBox::Yes);
+            QTest::mouseClick(bar->DeleteButton(), Qt::LeftButton);
+            EXPECT_EQ(yes.seen.size(), 1);
+        }
+        EXPECT_EQ(admin.count("select count(*) from STUDENT where F = :F", {{"F", surname}}), 0);
+    }
+
+    // The cashier reads students but neither adds nor deletes them: no buttons.
+    const QString name = QStringLiteral("KWBAR_") + QString::number(QCoreApplication::applicationPid());
+    const auto cashier = kalmora::test::createUser(admin, name, "KASSA");
+    connectAs(cashier.name, cashier.password, "KASSA");
+    {
+        std::unique_ptr<TfrmTablesTest> w(TkwChildForm::Create<TfrmTablesTest>());
+        w->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(w->fdsStudents->active());
+        EXPECT_FALSE(w->fdsStudents->isEmpty());
+        auto *bar = w->TabSheet1->findChild<kw::TEditBar *>();
+        ASSERT_TRUE(bar);
+        EXPECT_FALSE(bar->isVisible());
+    }
+    connectSysdba();
+    kalmora::test::dropUser(admin, name);
 }

@@ -13,14 +13,14 @@ using dbtest::Connection;
 
 namespace {
 
-// Answers "Удалить запись?" with Yes and the question about a changed record with `changed`,
+// Answers the delete question ("Удалить запись «…»?") with Yes and the question about a changed record with `changed`,
 // keeping the texts of both.
 class DeleteAnswers {
 public:
     explicit DeleteAnswers(QMessageBox::StandardButton changed) {
         m_previous = setMessageHook([this, changed](const TMessageInfo &box) {
             seen << box.text;
-            return box.text == QStringLiteral("Удалить запись?") ? QMessageBox::Yes : changed;
+            return box.text.startsWith(QStringLiteral("Удалить запись")) ? QMessageBox::Yes : changed;
         });
     }
     ~DeleteAnswers() { setMessageHook(m_previous); }
@@ -87,11 +87,11 @@ TEST(GridDelete, ChangedRecordIsDeletedOnlyAfterTheUserSawItAndAgreed) {
         }
         ++id;
     }
-    // An unchanged record asks only "Удалить запись?".
+    // An unchanged record asks only the delete question, which names the record by its cells.
     ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 3));
     DeleteAnswers yes(QMessageBox::Yes);
     grid->DeleteRecord();
-    EXPECT_EQ(yes.seen, QStringList{QStringLiteral("Удалить запись?")});
+    EXPECT_EQ(yes.seen, QStringList{QStringLiteral("Удалить запись «3, Иванова, 3»?")});
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(ds.recordCount(), 0);
 }

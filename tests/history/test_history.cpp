@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -87,12 +88,12 @@ struct RoleUser {
         name = QStringLiteral("HIST_") + r.left(6) + QStringLiteral("_") + tag();
         password = QString::number(QRandomGenerator::global()->generate64(), 36);
         auto admin = sysdba();
-        admin->execute(QStringLiteral("create user %1 password '%2'").arg(name, password));
-        admin->execute(QStringLiteral("grant %1 to %2").arg(role, name));
+        kalmora::test::executeShared(*admin, QStringLiteral("create user %1 password '%2'").arg(name, password));
+        kalmora::test::executeShared(*admin, QStringLiteral("grant %1 to %2").arg(role, name));
     }
     ~RoleUser() {
         try {
-            sysdba()->execute(QStringLiteral("drop user %1").arg(name));
+            kalmora::test::executeShared(*sysdba(), QStringLiteral("drop user %1").arg(name));
         } catch (const std::exception &) {
         }
     }
@@ -336,7 +337,12 @@ TEST(History, RecordHistoryFromAGridAndTheChangeHistoryWindow) {
     EXPECT_EQ(h->value(1, oldValue).toString(), before);
     EXPECT_EQ(h->value(1, newValue).toString(), changed);
     EXPECT_EQ(h->value(0, user).toString(), secretary.name);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("История записи: STUDENT ") + id.toString());
+    // The window names the record as its grid shows it.
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("История записи «"))) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().contains(before)) << w->windowTitle().toStdString();
+    EXPECT_EQ(w->fdsHistory->fieldByName(QStringLiteral("FIELD_TEXT")).asString(), QStringLiteral("Фамилия"));
+    // Esc or «Закрыть» closes it: it has the keyboard as it opens.
+    EXPECT_TRUE(w->findChild<QDialogButtonBox *>(QStringLiteral("btnClose")));
     // Pictures of the windows for a person to look at, when a folder is given.
     const QString shots = qEnvironmentVariable("KALMORA_SCREENSHOTS");
     if (!shots.isEmpty())

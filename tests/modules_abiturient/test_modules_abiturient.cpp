@@ -391,7 +391,8 @@ TEST(Abiturient, OpenedByItsActionAsTheStudentWindowOfTheAdmissionYear) {
         EXPECT_FALSE(col(f)->ReadOnly()) << f;
     EXPECT_TRUE(col("GIRL_F")->ReadOnly());
     EXPECT_TRUE(col("CONSENT")->Visible());
-    EXPECT_EQ(col("CONSENT")->TitleCaption(), "CONSENT");
+    EXPECT_EQ(col("CONSENT")->TitleCaption(), "Согласие");
+    EXPECT_EQ(col("QUOTE")->TitleCaption(), "Квота");
     EXPECT_FALSE(col("FLUORO")->Visible());
     EXPECT_FALSE(col("FLDAYS")->Visible());
     EXPECT_EQ(col("FLDAYS")->TitleCaption(), "Дней до флюорограммы");

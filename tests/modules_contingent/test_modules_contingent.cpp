@@ -311,7 +311,7 @@ TEST(Contingent, OpenedByItsActionWithItsLayoutGridsAndConditions) {
     EXPECT_FALSE(col("BALANS")->Visible());
     EXPECT_FALSE(col("DROP_CANDIDAT")->Visible());
     EXPECT_EQ(col("PHONE_CELL")->EditMask(), "0-000-000-00-00;1;_");
-    EXPECT_EQ(col("QUOTE")->TitleCaption(), "QUOTE");
+    EXPECT_EQ(col("QUOTE")->TitleCaption(), "Квота");
     EXPECT_EQ(w->DBGridStudents->IndicatorTitleMenu, w->PopupMenu2);
     // Datasets: every one commits each post (the exam scores too).
     for (TpFIBDataSet *ds : {w->fdsStudent, w->fdsEGE, w->fdsAG, w->pFIBDataSet1, w->pFIBDataSet2, w->pFIBDataSet3,

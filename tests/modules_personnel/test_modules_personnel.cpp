@@ -15,6 +15,7 @@
 #include "frxclass.h"
 #include "kwAccounts.h"
 #include "kwApplication.h"
+#include "kwHistory.h"
 #include "kwPhoto.h"
 #include "kwReportCatalogue.h"
 #include "kwUtils.h"
@@ -484,6 +485,34 @@ TEST(Personnel, RecordsInOrderWithLengthsOfServiceAndTotals) {
     Admin a;
     EXPECT_EQ(a.value("select count(*) from FAMILY where HUMAN_ID = :P and F = 'Стажев' and I = 'Мария'",
                       {{"P", id("Стажев")}}).toInt(), 1);
+
+    // The new member's history names the columns and the coded values as the window does:
+    // "Брат", not 7; the record's number and the person, not FID and HUMAN_ID.
+    w->fdsFamily->edit();
+    w->fdsFamily->fieldByName("OK$IN_11").setValue(7);
+    w->fdsFamily->post();
+    TfrmRecordHistory *h = TfrmRecordHistory::ShowFor(w->DBGridEhFamily);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->windowTitle().startsWith("История записи «Брат, ")) << h->windowTitle().toStdString();
+    TpFIBDataSet *hd = h->fdsHistory;
+    hd->fetchAll();
+    QMap<QString, QStringList> seen;  // column → its label, then each new value shown
+    for (hd->first(); !hd->eof(); hd->next()) {
+        const QString column = hd->fieldByName("FIELD_NAME").asString();
+        if (!seen.contains(column))
+            seen[column] << hd->fieldByName("FIELD_TEXT").asString();
+        seen[column] << hd->fieldByName("NEW_TEXT").asString();
+    }
+    EXPECT_EQ(seen.value("FID").value(0), "Номер записи");
+    EXPECT_EQ(seen.value("HUMAN_ID").value(0), "Сотрудник");
+    EXPECT_EQ(seen.value("HUMAN_ID").value(1), QString::number(id("Стажев")));
+    ASSERT_TRUE(seen.contains("OK$IN_11"));
+    EXPECT_NE(seen.value("OK$IN_11").value(0), "OK$IN_11");
+    EXPECT_TRUE(seen.value("OK$IN_11").contains("Брат")) << seen.value("OK$IN_11").join(" | ").toStdString();
+    EXPECT_FALSE(seen.value("OK$IN_11").contains("7"));
+    for (const QString &column : seen.keys())
+        EXPECT_NE(seen.value(column).value(0), column) << "no label for " << column.toStdString();
+    h->close();
 }
 
 TEST(Personnel, ExperienceTotalInYearsMonthsAndDays) {

@@ -2,10 +2,12 @@
 
 #include "TFIBField.h"
 #include "TpFIBDataSet.h"
+#include "TpFIBTransaction.h"
 #include "clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,40 @@ Credentials sysdba() {
 const Credentials &administrator() {
     static const Credentials c = sysdba();
     return c;
+}
+
+bool changesShared(const QString &sql) {
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(grant|revoke|create|alter|recreate|drop)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+void executeShared(TpFIBDatabase &db, const QString &sql, const QVariantMap &params) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            db.execute(sql, params);
+            return;
+        } catch (const std::exception &e) {
+            const QString text = QString::fromUtf8(e.what());
+            const bool concurrent = text.contains(QStringLiteral("update conflicts with concurrent update")) ||
+                                    text.contains(QStringLiteral("deadlock")) ||
+                                    text.contains(QStringLiteral("lock conflict on no wait transaction"));
+            if (!concurrent || waited.elapsed() > 10000)
+                throw;
+            if (db.defaultUpdateTransaction() && db.defaultUpdateTransaction()->inTransaction())
+                db.defaultUpdateTransaction()->rollback();
+            QThread::msleep(20 + QRandomGenerator::global()->bounded(80));
+        }
+    }
+}
+
+void AdminConnection::exec(const QString &sql, const QVariantMap &params) {
+    if (changesShared(sql))
+        executeShared(db, sql, params);
+    else
+        db.execute(sql, params);
 }
 
 AdminConnection::AdminConnection() : AdminConnection(database()) {}

@@ -31,6 +31,16 @@ Credentials sysdba();
 // ISC_USER and ISC_PASSWORD still reaches the administrator's through this.
 const Credentials &administrator();
 
+// Runs a statement that changes what every test program shares on the server: a user, a grant
+// or a revoke, other definitions. Test programs run side by side, and the server refuses one of
+// two such changes to one object at the same moment ("update conflicts with concurrent update":
+// a grant rewrites the object's access list); the refused statement is run again once the other
+// one is through, for up to ten seconds. Any other error passes on at once.
+void executeShared(TpFIBDatabase &db, const QString &sql, const QVariantMap &params = {});
+// Whether the statement is one of those (it starts with grant, revoke, create, alter, recreate
+// or drop).
+bool changesShared(const QString &sql);
+
 // A connection of the server's administrator to the run's database (or another one) of its
 // own, as another user of the database would have. Each statement is committed at once.
 class AdminConnection {
@@ -40,7 +50,8 @@ public:
     AdminConnection(const AdminConnection &) = delete;
     AdminConnection &operator=(const AdminConnection &) = delete;
 
-    void exec(const QString &sql, const QVariantMap &params = {}) { db.execute(sql, params); }
+    // Statements on users, roles and rights go through executeShared().
+    void exec(const QString &sql, const QVariantMap &params = {});
     QVariant value(const QString &sql, const QVariantMap &params = {}) { return db.queryValue(sql, params); }
     int count(const QString &sql, const QVariantMap &params = {}) { return value(sql, params).toInt(); }
 

@@ -423,7 +423,8 @@ TEST_F(ClerkSession, DeleteIsAskedAndCancelled) {
             no->click();
         });
         EXPECT_TRUE(seen);
-        EXPECT_EQ(asked, QStringLiteral("Удалить запись?"));
+        EXPECT_EQ(asked, QStringLiteral("Удалить запись «%1»?").arg(grid->CurrentRecordText()));
+        EXPECT_TRUE(asked.contains(ds->fieldByName(QStringLiteral("TITLE")).asString().left(20))) << asked.toStdString();
         EXPECT_TRUE(english.isEmpty()) << english.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(ds->recordCount(), before);
         EXPECT_EQ(ds->fieldValue(QStringLiteral("ID")), key);
