@@ -16,9 +16,11 @@
 # failure and, under the timer, the next run.
 #
 # The figures are taken in a snapshot of the database that starts before the copy's own (gbak's
-# transaction, nbackup's freeze of the file), and checked by a second snapshot that starts after
-# it: a table whose rows changed between the two (its record versions differ) was written while
-# the copy began, and the manifest says so instead of giving figures the copy may not hold.
+# transaction, nbackup's freeze of the file), while the copy is made. The engine's own counters
+# of the rows written to each table, read before that snapshot and again once the copy's own has
+# begun, tell whether a table could differ between the two moments: one written in between, or
+# written then by a transaction that had not ended, is marked "changed" in the manifest instead of
+# given figures the copy may not hold.
 
 GBAK=${GBAK:-gbak}
 NBACKUP=${NBACKUP:-nbackup}
@@ -106,9 +108,11 @@ progress_at() {
 progress_phase() { progress_base=$1; progress_span=$2; }
 
 # What the engine's tools wrote, said plainly first when it is a known cause; their own words follow.
+# $2 "writing": the tool was writing a copy (where a volume that ends means a full disk).
 explain_failure() {
   local file=$1
-  if grep -q -i -e "No space left on device" -e "Disk full" -e "ENOSPC" -e "Error while trying to write" "$file"; then
+  if grep -q -i -e "No space left on device" -e "Disk full" -e "ENOSPC" -e "Error while trying to write" "$file" \
+     || { [ "${2:-}" = writing ] && grep -q -i -e "Done with volume" -e "IO error writing" "$file"; }; then
     echo "на диске не хватило места"
   elif grep -q -i -e "Done with volume" -e "unexpected end of file" -e "expected backup" -e "not a valid backup" \
       -e "backup file .* might be corrupt" -e "Invalid incremental backup" -e "Wrong file" -e "bad attribute" \
@@ -116,7 +120,7 @@ explain_failure() {
     echo "файл копии обрезан или испорчен"
   elif grep -q -i -e "user name and password are not defined" "$file"; then
     echo "сервер не принял имя пользователя или пароль (ISC_USER / ISC_PASSWORD)"
-  elif grep -q -i -e "no permission" -e "not authorized" -e "only SYSDBA" -e "must be owner" "$file"; then
+  elif grep -q -i -e "no permission" -e "not authorized" -e "only SYSDBA" -e "must be owner" -e "must be either SYSDBA" "$file"; then
     echo "у пользователя нет прав на это"
   elif grep -q -i -e "Unable to complete network request" -e "Connection refused" "$file"; then
     echo "сервер базы недоступен"
@@ -140,9 +144,9 @@ tool_words() {
   fi
 }
 
-tool_failed() {  # MESSAGE LOGFILE
+tool_failed() {  # MESSAGE LOGFILE [writing]
   local why
-  why=$(explain_failure "$2")
+  why=$(explain_failure "$2" "${3:-}")
   {
     echo "kalmora-db: $1: $why"
     tool_words "$2"
@@ -211,12 +215,13 @@ check_copy_files() {
 # is followed by nbackup's GUIDs ("based_on" names the GUID of the copy below), in the folder of
 # the copy. Prints the files, one a line.
 physical_chain() {
-  local copy=$1 folder manifest level guid base found m chain=()
+  local copy=$1 folder manifest level below base found m chain=()
   folder=$(dirname -- "$copy")
   manifest=$(manifest_of "$copy")
   chain=("$copy")
   level=$(manifest_get "$manifest" level)
-  while [ "${level:-0}" -gt 0 ]; do
+  [[ $level =~ ^[0-9]$ ]] || bk_fail "в описи $manifest нет уровня копии"
+  while [ "$level" -gt 0 ]; do
     base=$(manifest_get "$manifest" based_on)
     [ -n "$base" ] || bk_fail "в описи $manifest не сказано, на какой копии она построена"
     found=""
@@ -229,15 +234,18 @@ physical_chain() {
     fi
     manifest=$found
     chain=("$(copy_of_manifest "$manifest")" "${chain[@]}")
-    guid=$(manifest_get "$manifest" level)
-    level=${guid:-0}
+    below=$(manifest_get "$manifest" level)
+    [[ $below =~ ^[0-9]$ ]] && [ "$below" -lt "$level" ] \
+      || bk_fail "опись $manifest не годится как копия уровня ниже $level"
+    level=$below
   done
   printf '%s\n' "${chain[@]}"
 }
 
 # ---- figures of the tables ----------------------------------------------------------------------
 
-# The stored columns of the user tables, "C<TAB>table<TAB>column<TAB>type" lines in name order, and
+# The stored columns of the user tables, "C<TAB>table<TAB>column<TAB>type" lines in name order (the
+# type: field type, sub-type, length, scale, not null, array dimensions), and
 # the engine: "E<TAB>version<TAB>ods<TAB>page size".
 columns_sql() {
   cat <<'SQL'
@@ -245,7 +253,7 @@ set heading off;
 select 'C' || ascii_char(9) || trim(r.rdb$relation_name) || ascii_char(9) || trim(f.rdb$field_name)
        || ascii_char(9) || d.rdb$field_type || '.' || coalesce(d.rdb$field_sub_type, 0) || '.'
        || coalesce(d.rdb$field_length, 0) || '.' || coalesce(d.rdb$field_scale, 0) || '.'
-       || coalesce(f.rdb$null_flag, d.rdb$null_flag, 0)
+       || coalesce(f.rdb$null_flag, d.rdb$null_flag, 0) || '.' || coalesce(d.rdb$dimensions, 0)
 from rdb$relations r
 join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name
 join rdb$fields d on d.rdb$field_name = f.rdb$field_source
@@ -268,33 +276,66 @@ read_columns() {
 }
 
 # The statements that give each table's figures, from the columns file $1: "F<TAB>table<TAB>rows
-# <TAB>checksum<TAB>versions" lines. The checksum adds up, over the rows, a hash of every value
-# weighed by the column's place; the versions (record versions and places of the rows) only tell
-# whether the rows changed between two snapshots. $2: "full" or "versions" (only the versions).
+# <TAB>checksum" lines. The checksum adds up, over the rows, a number for every value weighed by
+# the column's place: the value itself for whole numbers, days and seconds for dates and times, a
+# hash for texts and blobs (no value is turned into text, which would cost the most). An array's
+# elements cannot be read in SQL: an array column counts only as there or not.
 figures_sql() {
-  awk -F'\t' -v mode="$2" -v exclude="$figures_exclude" '
+  awk -F'\t' -v exclude="$figures_exclude" '
     function dq(s) { gsub(/"/, "\"\"", s); return "\"" s "\"" }
     function sq(s) { gsub(/\x27/, "\x27\x27", s); return "\x27" s "\x27" }
+    # A number below a million for the value of column c of type t and scale sc.
+    function term(c, t, sc, dims,   f, k) {
+      if (dims > 0) return "iif(" c " is null, 1000003, 1)"
+      if (t == 7 || t == 8 || t == 16) {
+        if (sc >= 0) return "mod(" c ", 1000003)"
+        f = "1"; for (k = 0; k < -sc; k++) f = f "0"
+        return "mod(cast(" c " * " f " as bigint), 1000003)"
+      }
+      if (t == 12) return "mod(" c " - date \x272000-01-01\x27, 1000003)"
+      if (t == 13) return "mod(datediff(second from time \x2700:00:00\x27 to " c ") * 10007 + cast(extract(millisecond from " c ") * 10 as integer), 1000003)"
+      if (t == 35) return "mod(mod(datediff(second from timestamp \x272000-01-01 00:00:00\x27 to " c "), 1000003) * 10007 + cast(extract(millisecond from " c ") * 10 as integer), 1000003)"
+      if (t == 10 || t == 27) return "mod(cast((" c " - floor(" c " / 1e9) * 1e9) * 1000 as bigint), 1000003)"
+      if (t == 23) return "iif(" c ", 1, 2)"
+      return "mod(hash(" c "), 1000003)"
+    }
     $1 == "C" {
       if (index(exclude, " " $2 " ")) next
       if (!($2 in n)) { order[++tables] = $2; n[$2] = 0 }
-      col[$2, ++n[$2]] = $3
+      split($4, ty, ".")
+      k = ++n[$2]
+      col[$2, k] = $3; typ[$2, k] = ty[1]; scl[$2, k] = ty[4]; dim[$2, k] = ty[6]
     }
     END {
       print "set heading off;"
       for (i = 1; i <= tables; i++) {
         t = order[i]
-        versions = "coalesce(sum(rdb$record_version), 0) || \x27:\x27 || coalesce(sum(mod(hash(rdb$db_key), 2147483647)), 0)"
-        if (mode == "full") {
-          expr = ""
-          for (k = 1; k <= n[t]; k++)
-            expr = expr (k > 1 ? " + " : "") (999983 - 7 * k) " * coalesce(mod(hash(" dq(col[t, k]) "), 1000003), 1000003)"
-          print "select \x27F\x27 || ascii_char(9) || " sq(t) " || ascii_char(9) || count(*) || ascii_char(9) || coalesce(sum(mod(" expr ", 2147483647)), 0) || ascii_char(9) || " versions " from " dq(t) ";"
-        } else {
-          print "select \x27F\x27 || ascii_char(9) || " sq(t) " || ascii_char(9) || count(*) || ascii_char(9) || \x27-\x27 || ascii_char(9) || " versions " from " dq(t) ";"
-        }
+        expr = ""
+        for (k = 1; k <= n[t]; k++)
+          expr = expr (k > 1 ? " + " : "") (999983 - 7 * k) " * coalesce(" term(dq(col[t, k]), typ[t, k], scl[t, k] + 0, dim[t, k] + 0) ", 1000003)"
+        print "select \x27F\x27 || ascii_char(9) || " sq(t) " || ascii_char(9) || count(*) || ascii_char(9) || coalesce(sum(mod(" expr ", 2147483647)), 0) from " dq(t) ";"
       }
     }' "$1"
+}
+
+# The engine's counters of the rows inserted, updated and deleted in each table since the database
+# was opened ("W<TAB>table<TAB>count"), and the tables that transactions now active have written
+# ("A<TAB>table"): cheap, from the monitoring tables.
+writes_sql() {
+  cat <<'SQL'
+set heading off;
+select 'W' || ascii_char(9) || trim(t.mon$table_name) || ascii_char(9)
+       || (r.mon$record_inserts + r.mon$record_updates + r.mon$record_deletes)
+from mon$table_stats t join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id
+where t.mon$stat_group = 0;
+select distinct 'A' || ascii_char(9) || trim(t.mon$table_name)
+from mon$table_stats t
+join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id
+join mon$transactions x on x.mon$stat_id = t.mon$stat_id
+where t.mon$stat_group = 2 and x.mon$transaction_id <> current_transaction
+  and r.mon$record_inserts + r.mon$record_updates + r.mon$record_deletes > 0;
+commit;
+SQL
 }
 
 # The schema's fingerprint: the tables, their columns and types, as SHA-256 (16 digits).
@@ -425,51 +466,136 @@ auto_level() {
   echo 2
 }
 
-# Starts the first snapshot: a read-only snapshot transaction that computes the figures ($1: the
-# statements) into $2 while the copy is made; returns once its transaction has begun.
-start_first_snapshot() {
-  local statements=$1 out=$2 line
-  exec {bk_snap_fd}< <( { echo "set heading off;"; echo "set transaction read only isolation level snapshot;";
-                          echo "select 'SNAPSHOT' || ascii_char(9) || current_transaction from rdb\$database;";
-                          cat "$statements"; echo "commit;"; } \
-                        | stdbuf -oL "$ISQL" -q -b -ch UTF8 "$db" 2>&1; echo "exit=$?")
+# The snapshot of the table figures (when the copy is verified at once, as the timer and the
+# program do): one attachment reads the write counters (into $1.before), then begins a read-only
+# snapshot transaction before the copy's own; it waits there, and is given the statements of the
+# figures once the copy is made (feed_snapshot), so that it counts while the copy is restored
+# and checked. The figures go to $1.
+start_snapshot() {
+  local out=$1 line
+  mkfifo "$out.in" || return 1
+  exec {bk_snap_fd}< <(stdbuf -oL "$ISQL" -q -b -ch UTF8 "$db" <"$out.in" 2>&1; echo "exit=$?")
   bk_children+=($!)
+  exec {bk_snap_in}>"$out.in"
+  : >"$out.before"
+  if ! ( trap '' PIPE
+         { writes_sql; echo "set transaction read only isolation level snapshot;";
+           echo "select 'SNAPSHOT' || ascii_char(9) || current_transaction from rdb\$database;"; } >&"$bk_snap_in" ) 2>/dev/null; then
+    return 1
+  fi
   while IFS= read -r -u "$bk_snap_fd" line; do
+    line=${line%"${line##*[![:space:]]}"}
     case $line in
       SNAPSHOT*) break ;;
       exit=*) printf '%s\n' "$line" >>"$out.log"; return 1 ;;
+      W$'\t'*|A$'\t'*) printf '%s\n' "$line" >>"$out.before" ;;
       *) printf '%s\n' "$line" >>"$out.log" ;;
     esac
   done
-  # The rest is read on by a process of its own, so that the snapshot never waits for a reader.
-  cat <&"$bk_snap_fd" >"$out" &
+  # The rest is read on by a process of its own, so that the snapshot never waits for a reader;
+  # it must not hold the snapshot's input open, or the snapshot would wait for it forever.
+  cat <&"$bk_snap_fd" >"$out" {bk_snap_in}>&- &
   bk_snap_reader=$!
   bk_children+=($bk_snap_reader)
   exec {bk_snap_fd}<&-
+  bk_snap_out=$out
 }
 
-# Waits for the first snapshot's figures; false when its statements failed.
-finish_first_snapshot() {
-  local out=$1
+# Gives the waiting snapshot the statements of the figures ($1) and the end of its work.
+feed_snapshot() {
+  ( trap '' PIPE; { cat "$1"; echo "commit;"; } >&"$bk_snap_in" ) 2>/dev/null || true
+  exec {bk_snap_in}>&-
+}
+
+# Waits for the snapshot's figures ("F" lines into $bk_snap_out.figures); false when they failed.
+finish_snapshot() {
+  local out=$bk_snap_out
   wait "$bk_snap_reader" 2>/dev/null || true
   grep -q '^exit=0$' "$out" || { cat "$out" >>"$out.log" 2>/dev/null; return 1; }
   sed -e 's/[[:space:]]*$//' "$out" | grep -E $'^F\t' >"$out.figures" || true
 }
 
-# The table lines of the manifest from the two snapshots' figures: "table.NAME=rows checksum", or
-# "table.NAME=changed" when the table's rows changed between them.
-table_lines() {
-  awk -F'\t' '
-    FNR == NR { v[$2] = $3 "\t" $5; next }
-    { if (($2 in v) && v[$2] == $3 "\t" $5) print "table." $2 "=" $3 " " $4
-      else print "table." $2 "=changed" }' "$2" "$1"
+# Reads the write counters again into $1, once the copy's own snapshot has begun.
+read_writes_after() {
+  local out
+  out=$(writes_sql | "$ISQL" -q -b -ch UTF8 "$db" 2>"$1.log") || return 1
+  printf '%s\n' "$out" | sed -e 's/[[:space:]]*$//' | grep -E $'^W\t' >"$1" || true
 }
 
-# Makes one copy of $db in $1: logical when $2 is empty, else physical of level $2 (or "auto").
-# Sets bk_made to the copy's file.
+# The tables that may differ between the snapshot and the copy: those whose write counter moved
+# between $1 (before the snapshot) and $2 (after the copy's own began), and those that a
+# transaction active before the snapshot had written. One name a line. (A table nobody wrote
+# since the database was opened has no counter at all.)
+changed_tables() {
+  awk -F'\t' '
+    FILENAME == ARGV[1] { if ($1 == "W") before[$2] = $3; else if ($1 == "A") changed[$2] = 1; next }
+    { after[$2] = $3 }
+    END { for (t in before) if ((before[t] + 0) != (after[t] + 0)) changed[t] = 1
+          for (t in after) if ((before[t] + 0) != (after[t] + 0)) changed[t] = 1
+          for (t in changed) print t }' "$1" "$2"
+}
+
+# The table lines of the manifest with the snapshot's figures ($1: "F" lines; $2: the changed
+# tables; $3: the rows gbak wrote, "table<TAB>rows", or nothing for a physical copy):
+# "table.NAME=rows checksum" for a table that did not change, else "table.NAME=rows" (the rows
+# gbak wrote) or "table.NAME=changed".
+figure_lines() {
+  awk -F'\t' -v counted="${3:-}" '
+    FILENAME == ARGV[1] { changed[$1] = 1; next }
+    counted != "" && FILENAME == counted { rows[$1] = $2; next }
+    { if (!($2 in changed) && (counted == "" || rows[$2] == $3)) print "table." $2 "=" $3 " " $4
+      else if (counted != "" && ($2 in rows)) print "table." $2 "=" rows[$2]
+      else print "table." $2 "=changed" }' "$2" ${3:+"$3"} "$1"
+}
+
+# Writes a copy by the engine's tool into $2, its SHA-256 into $2.sha256, with the tool's words
+# in the run's log: a logical copy ($1 = logical) by gbak through a pipe (its own words, line by
+# line, are read here), a physical one ($1 = level) by nbackup to its standard output. The pipe
+# is read by tee, which keeps the file and gives it to sha256sum as it is written.
+# Calls on_copy_line for each line of gbak's words.
+copy_through_pipe() {
+  local kind=$1 work=$2 pipe rc=""
+  pipe=$(mktemp -u "$work.pipe-XXXXXX")
+  bk_remove+=("$pipe" "$work.sha256")
+  : >"$log"
+  if [ "$kind" = logical ]; then
+    mkfifo "$pipe" || return 1
+    { tee -- "$work" <"$pipe" 2>>"$log" | sha256sum | cut -d' ' -f1 >"$work.sha256"; } &
+    local sum_pid=$! line gfd
+    bk_children+=($sum_pid)
+    exec {gfd}< <(stdbuf -oL "$GBAK" -b -v "$db" "$pipe" </dev/null 2>&1; echo "exit=$?")
+    bk_children+=($!)
+    while IFS= read -r -u "$gfd" line; do
+      case $line in exit=*) rc=${line#exit=}; continue ;; esac
+      printf '%s\n' "$line" >>"$log"
+      on_copy_line "$line"
+    done
+    exec {gfd}<&-
+    if [ "$rc" != 0 ]; then
+      # gbak may have stopped before opening the pipe: its reader is given its end (an open for
+      # reading and writing never waits).
+      ( exec 3<>"$pipe" ) 2>/dev/null || true
+      wait "$sum_pid" 2>/dev/null || true
+      return 1
+    fi
+    wait "$sum_pid" || return 1
+    [ -s "$work.sha256" ] || return 1
+  else
+    ( set -o pipefail
+      "$NBACKUP" -B "$kind" "$db" stdout </dev/null 2>>"$log" | tee -- "$work" | sha256sum | cut -d' ' -f1 >"$work.sha256" ) 2>>"$log" &
+    bk_copy_pid=$!
+    bk_children+=($bk_copy_pid)
+    on_copy_started
+    wait "$bk_copy_pid" || return 1
+  fi
+}
+
+# Makes one copy of $db in $1: logical when $2 is empty, else physical of level $2 (or "auto");
+# $3 = 1: with the snapshot of the table figures (the copy is verified at once). Sets bk_made to
+# the copy's file.
 make_backup() {
-  local folder=$1 level=$2 kind name file work manifest cols figs vers first second stamp created
-  local engine ods page_size schema tables line size sum started=0 total_tables done_tables=0
+  local folder=$1 level=$2 figures=${3:-0} kind name file work manifest cols figs snap after stamp created
+  local engine ods page_size schema size sum total_tables done_tables=0 current="" counted=""
   local hist base_guid="" guid=""
   folder=$(cd -- "$folder" && pwd)
   bk_state_folder=$folder
@@ -492,12 +618,10 @@ make_backup() {
   work=$file.partial-$$
   bk_remove+=("$work" "$manifest.partial-$$")
 
-  # The tables and the statements of their figures.
-  cols=$(mktemp); figs=$(mktemp); vers=$(mktemp); first=$(mktemp); second=$(mktemp)
-  bk_remove+=("$cols" "$figs" "$vers" "$first" "$first.log" "$first.figures" "$second" "$second.log")
+  # The tables, the engine and the schema.
+  cols=$(mktemp); figs=$(mktemp); snap=$(mktemp); after=$(mktemp); counted=$(mktemp)
+  bk_remove+=("$cols" "$figs" "$snap" "$snap.in" "$snap.log" "$snap.before" "$snap.figures" "$after" "$after.log" "$counted")
   read_columns "$db" "$cols" || tool_failed "не удалось прочитать схему базы $db" "$log"
-  figures_sql "$cols" full >"$figs"
-  figures_sql "$cols" versions >"$vers"
   total_tables=$(grep -E $'^C\t' "$cols" | cut -f2 | sort -u | wc -l)
   IFS=$'\t' read -r _ engine ods page_size < <(grep -E $'^E\t' "$cols")
   schema=$(schema_fingerprint "$cols")
@@ -508,7 +632,7 @@ make_backup() {
     base_guid=$(history_newest "$hist" $((level - 1)))
     base_guid=${base_guid%%$'\t'*}
     [ -n "$base_guid" ] || bk_fail "у базы $db нет физической копии уровня $((level - 1)): копия уровня $level строится на ней (сделайте копию уровня $((level - 1)) или --level auto)"
-    local base_manifest=""
+    local base_manifest="" m
     for m in "$folder"/*.manifest; do
       [ -e "$m" ] || continue
       [ "$(manifest_get "$m" guid)" = "$base_guid" ] && { base_manifest=$m; break; }
@@ -519,57 +643,57 @@ make_backup() {
   echo "Копия базы $db: $name ($([ $kind = logical ] && echo "логическая, gbak" || echo "физическая уровня $level, nbackup"))"
   progress_at 0 1
 
-  # The first snapshot begins before the copy's own.
-  : >"$first.log"
-  start_first_snapshot "$figs" "$first" || { cat "$first.log" >"$log"; tool_failed "не удалось прочитать базу $db" "$log"; }
-
-  : >"$log"
-  if [ $kind = logical ]; then
-    local gbak_fd rc=""
-    exec {gbak_fd}< <(stdbuf -oL "$GBAK" -b -v "$db" "$work" </dev/null 2>&1; echo "exit=$?")
-    bk_children+=($!)
-    while IFS= read -r -u "$gbak_fd" line; do
-      case $line in
-        exit=*) rc=${line#exit=}; continue ;;
-      esac
-      printf '%s\n' "$line" >>"$log"
-      if [ $started -eq 0 ]; then
-        # The line after "starting transaction" comes once gbak's snapshot has begun.
-        if [ "${seen_start:-0}" = 1 ]; then
-          started=1
-          figures_of "$db" "$vers" "$second" "$second.log" &
-          bk_second=$!
-          bk_children+=($bk_second)
-        fi
-        case $line in *"starting transaction"*) seen_start=1 ;; esac
-      fi
-      case $line in
-        *"writing data for table"*) done_tables=$((done_tables + 1)); progress_at "$done_tables" "$((total_tables + 1))" ;;
-      esac
-    done
-    exec {gbak_fd}<&-
-    seen_start=0
-    [ "$rc" = 0 ] || tool_failed "gbak не сделал копию базы $db" "$log"
-  else
-    "$NBACKUP" -B "$level" "$db" "$work" </dev/null >"$log" 2>&1 &
-    local nb=$!
-    bk_children+=($nb)
+  # The snapshot of the figures begins before the copy's own.
+  if [ "$figures" = 1 ]; then
+    figures_sql "$cols" >"$figs"
+    : >"$snap.log"
+    start_snapshot "$snap" || { cat "$snap.log" >"$log"; tool_failed "не удалось прочитать базу $db" "$log"; }
+  fi
+  bk_counters_read=0
+  on_copy_line() {
+    local line=$1
+    # The line after "starting transaction" comes once gbak's snapshot has begun.
+    if [ "$figures" = 1 ] && [ "$bk_counters_read" = 0 ] && [ "${bk_gbak_started:-0}" = 1 ]; then
+      bk_counters_read=1
+      read_writes_after "$after" &
+      bk_after_pid=$!
+      bk_children+=($bk_after_pid)
+    fi
+    case $line in
+      *"starting transaction"*) bk_gbak_started=1 ;;
+      *"writing data for table "*)
+        current=${line##*writing data for table }; current=${current%%[[:space:]]*}
+        done_tables=$((done_tables + 1)); progress_at "$done_tables" "$((total_tables + 1))" ;;
+      *" records written"*)
+        [[ $line =~ ([0-9]+)\ records\ written ]] && [ -n "$current" ] && printf '%s\t%s\n' "$current" "${BASH_REMATCH[1]}" >>"$counted" ;;
+    esac
+  }
+  on_copy_started() {
+    [ "$figures" = 1 ] || return 0
     # nbackup freezes the database's file and sends new pages to the delta file beside it: the
-    # second snapshot begins once that file is there (or when nbackup has ended).
-    while kill -0 "$nb" 2>/dev/null && [ ! -e "$path.delta" ]; do sleep 0.02; done
-    figures_of "$db" "$vers" "$second" "$second.log" &
-    bk_second=$!
-    bk_children+=($bk_second)
-    started=1
-    wait "$nb" || tool_failed "nbackup не сделал копию уровня $level базы $db" "$log"
+    # counters are read again once that file is there (or when nbackup has ended).
+    while kill -0 "$bk_copy_pid" 2>/dev/null && [ ! -e "$path.delta" ]; do sleep 0.02; done
+    bk_counters_read=1
+    read_writes_after "$after" &
+    bk_after_pid=$!
+    bk_children+=($bk_after_pid)
+  }
+  bk_gbak_started=0
+  if ! copy_through_pipe "$( [ $kind = logical ] && echo logical || echo "$level")" "$work"; then
+    tool_failed "$([ $kind = logical ] && echo gbak || echo nbackup) не сделал копию базы $db" "$log" writing
   fi
-  if [ $started -eq 0 ]; then
-    figures_of "$db" "$vers" "$second" "$second.log" &
-    bk_second=$!
+  if [ "$figures" = 1 ]; then
+    if [ "$bk_counters_read" = 0 ]; then
+      read_writes_after "$after" || { cat "$after.log" >"$log"; tool_failed "не удалось прочитать счётчики записей базы $db" "$log"; }
+    else
+      wait "$bk_after_pid" || { cat "$after.log" >"$log"; tool_failed "не удалось прочитать счётчики записей базы $db" "$log"; }
+    fi
+    # The snapshot counts now, while the copy is checked.
+    feed_snapshot "$figs"
+    bk_snap_copy=$file
+    bk_snap_counted=$counted
+    bk_snap_after=$after
   fi
-  finish_first_snapshot "$first" || { cat "$first.log" >"$log"; tool_failed "не удалось подсчитать строки таблиц базы $db" "$log"; }
-  wait "$bk_second" || { cat "$second.log" >"$log"; tool_failed "не удалось подсчитать строки таблиц базы $db" "$log"; }
-  bk_children=()
 
   if [ $kind = physical ]; then
     # This copy's GUID in the database's history (the newest of its level).
@@ -582,7 +706,8 @@ make_backup() {
 
   chmod 0640 "$work" 2>/dev/null || true
   size=$(stat -c %s -- "$work")
-  sum=$(sha256_of "$work")
+  sum=$(cat "$work.sha256")
+  rm -f -- "$work.sha256" "$work".pipe-*
   {
     echo "# Опись резервной копии базы Velmont Kalmora (kalmora-db)"
     echo "format=kalmora-backup 1"
@@ -599,24 +724,44 @@ make_backup() {
     echo "ods=$ods"
     echo "page_size=$page_size"
     echo "schema=$schema"
-    echo "tables=$(wc -l <"$first.figures")"
-    table_lines "$first.figures" "$second"
+    # The rows gbak wrote of each stored table (USER_SESSION, the connections of the moment, aside).
+    awk -F'\t' -v exclude="$figures_exclude" 'FILENAME == ARGV[1] { if ($1 == "C") stored[$2] = 1; next }
+      ($1 in stored) && !index(exclude, " " $1 " ") { print "table." $1 "=" $2 }' "$cols" "$counted"
   } >"$manifest.partial-$$" || bk_fail "не удалось записать опись копии в папку $folder (нет места?)"
   chmod 0640 "$manifest.partial-$$" 2>/dev/null || true
   # The copy first, its manifest last: a copy without a manifest is one that did not end.
   mv -- "$work" "$file" && mv -- "$manifest.partial-$$" "$manifest" \
     || { rm -f -- "$file"; bk_fail "не удалось дать копии её имя в папке $folder"; }
-  bk_remove=()
   state_set "$folder" "last_backup=$name" "last_backup_time=$created" \
     || echo "kalmora-db: состояние папки $folder не записано" >&2
-  local changed
-  changed=$(grep -c '=changed$' "$manifest" || true)
   echo "Копия сделана: $file ($(numfmt --to=iec "$size" 2>/dev/null || echo "$size байт")), опись $manifest."
-  if [ "$changed" -gt 0 ]; then
-    echo "Таблиц, которые менялись, пока копия начиналась (их строки не сверяются): $changed — $(grep '=changed$' "$manifest" | sed 's/^table\.//; s/=changed$//' | paste -sd, -)."
-  fi
   progress_at 1 1
   bk_made=$file
+}
+
+# Puts the snapshot's figures of the copy made by this run into its manifest: the table lines
+# with rows and checksums (checksums=snapshot). False when the snapshot failed.
+merge_snapshot_figures() {
+  local manifest=$1 changed lines tmp
+  finish_snapshot || return 1
+  changed=$(mktemp); lines=$(mktemp); tmp="$manifest.tmp-$$"
+  bk_remove+=("$changed" "$lines" "$tmp")
+  # A file to start with: awk takes an empty first file for none.
+  { echo "-"; changed_tables "$bk_snap_out.before" "$bk_snap_after"; } >"$changed"
+  if [ "$(manifest_get "$manifest" kind)" = logical ]; then
+    figure_lines "$bk_snap_out.figures" "$changed" "$bk_snap_counted" >"$lines"
+  else
+    figure_lines "$bk_snap_out.figures" "$changed" >"$lines"
+  fi
+  { grep -v -e '^table\.' -e '^checksums=' -e '^tables=' "$manifest"; echo "checksums=snapshot"
+    echo "tables=$(wc -l <"$lines")"; cat "$lines"; } >"$tmp" || return 1
+  chmod --reference="$manifest" "$tmp" 2>/dev/null || true
+  mv -f -- "$tmp" "$manifest" || return 1
+  local written
+  written=$(grep -v -E '^table\.[^=]+=[0-9]+ -?[0-9]+$' "$lines" | sed 's/^table\.//; s/=.*$//' | paste -sd, - || true)
+  if [ -n "$written" ]; then
+    echo "Таблицы, в которые писали, пока копия начиналась (их контрольные суммы не сверяются): $written."
+  fi
 }
 
 # ---- restore ------------------------------------------------------------------------------------
@@ -686,7 +831,7 @@ cmd_restore() {
     absent) ;;
     incomplete) incomplete_message "$db"; exit 1 ;;
     complete|foreign) exists_message "$db"; exit 1 ;;
-    *) echo "kalmora-db: не удалось проверить, есть ли база $db:" >&2; cat "$log" >&2; exit 1 ;;
+    *) tool_failed "не удалось проверить, есть ли база $db" "$log" ;;
   esac
   remove_abandoned_work "$path"
 
@@ -767,7 +912,7 @@ cmd_verify() {
     progress_phase "$local_progress_base" "$local_progress_span"
     progress_at 7 10
     read_columns "$scratch_db" "$scratch/columns" || { cat "$log" >&2; exit 4; }
-    figures_sql "$scratch/columns" full >"$scratch/figures.sql"
+    figures_sql "$scratch/columns" >"$scratch/figures.sql"
     figures_of "$scratch_db" "$scratch/figures.sql" "$scratch/figures" || { cat "$log" >&2; exit 4; }
     progress_at 9 10
     "$GFIX" -v -full -n "$scratch_db" </dev/null >"$scratch/validation" 2>&1 || echo "exit=$?" >>"$scratch/validation"
@@ -780,23 +925,37 @@ cmd_verify() {
     esac
   }
 
-  # The figures of every table against the manifest.
+  # The figures taken in this run's snapshot go into the manifest first.
+  if [ -n "${bk_snap_copy:-}" ] && [ "$bk_snap_copy" = "$copy" ]; then
+    bk_snap_copy=""
+    merge_snapshot_figures "$manifest" \
+      || { cat "$bk_snap_out.log" "$bk_snap_out" >"$log" 2>/dev/null; tool_failed "не удалось подсчитать строки таблиц базы $db" "$log"; }
+  fi
+  # Every table of the manifest: its rows, and its checksum where the manifest has one.
+  local want_rows want_sum have_rows have_sum checksummed=0
   while IFS= read -r line; do
     name=${line%%=*}; name=${name#table.}
     want=${line#*=}
     if [ "$want" = changed ]; then
       skipped=$((skipped + 1)); continue
     fi
+    want_rows=${want%% *}; want_sum=""
+    [ "$want" = "$want_rows" ] || want_sum=${want#* }
     have=$(awk -F'\t' -v t="$name" '$2 == t { print $3 " " $4; exit }' "$scratch/figures")
+    have_rows=${have%% *}; have_sum=${have#* }
     compared=$((compared + 1))
     if [ -z "$have" ]; then
       echo "  таблицы $name в восстановленной базе нет" >&2
       mismatches=$((mismatches + 1))
-    elif [ "$have" != "$want" ]; then
-      echo "  таблица $name: строк и контрольная сумма по описи $want, в копии $have" >&2
+    elif [ "$have_rows" != "$want_rows" ]; then
+      echo "  таблица $name: строк по описи $want_rows, в копии $have_rows" >&2
+      mismatches=$((mismatches + 1))
+    elif [ -n "$want_sum" ] && [ "$have_sum" != "$want_sum" ]; then
+      echo "  таблица $name: контрольная сумма строк по описи $want_sum, в копии $have_sum" >&2
       mismatches=$((mismatches + 1))
     else
-      rows=$((rows + ${want%% *}))
+      rows=$((rows + want_rows))
+      [ -z "$want_sum" ] || checksummed=$((checksummed + 1))
     fi
   done < <(grep '^table\.' "$manifest")
   if [ "$(schema_fingerprint "$scratch/columns")" != "$(manifest_get "$manifest" schema)" ]; then
@@ -834,9 +993,16 @@ cmd_verify() {
     echo "Отметку о проверке в опись $manifest записать нельзя (папка только для чтения)."
   fi
   progress_at 1 1
-  echo "Копия $(basename -- "$copy") проверена: восстановлена, строки и контрольные суммы $compared таблиц совпадают с описью (строк $rows), проверка ядра ошибок не нашла."
+  if [ "$compared" -gt 0 ]; then
+    echo "Копия $(basename -- "$copy") проверена: восстановлена, число строк $compared таблиц совпадает с описью (строк $rows), контрольные суммы строк — у $checksummed из них; проверка ядра ошибок не нашла."
+  else
+    echo "Копия $(basename -- "$copy") проверена: восстановлена, схема та, что в описи, проверка ядра ошибок не нашла."
+  fi
   if [ "$skipped" -gt 0 ]; then
-    echo "Таблиц, менявшихся при начале копии и не сверенных: $skipped."
+    echo "Таблиц, в которые писали, пока копия начиналась (их строки не сверены): $skipped."
+  fi
+  if [ -z "$(manifest_get "$manifest" checksums)" ]; then
+    echo "Контрольных сумм строк в описи нет: копия сделана без --verify$([ "$kind" = physical ] && echo ", число строк при ней не считалось")."
   fi
 }
 
@@ -944,7 +1110,7 @@ cmd_scheduled() {
   # The copy and its check in a process of their own: a failure of either is recorded (by it) and
   # the next run is still written down.
   ( trap bk_on_signal INT TERM HUP
-    make_backup "$folder" "$level"
+    make_backup "$folder" "$level" 1
     cmd_verify "$bk_made" ) || status=$?
   if [ $status -eq 0 ]; then
     prune_folder "$folder" "$keep_hours" "$keep_days" "$keep_months"
