@@ -9,18 +9,20 @@
 #
 # A copy FOLDER/BASE-YYYY-MM-DD-HHMMSS-logical.fbk or ...-L<N>.nbk has the manifest
 # COPY.manifest (lines KEY=value): its kind and level, the copy it builds on (nbackup's GUIDs),
-# when it was made, its size and SHA-256, the engine and ODS versions, the schema's fingerprint
-# and, for every table, the number of rows and a checksum of their values as the copy holds them;
-# verify adds "verified=" when a restore of the copy gave those figures back. The folder's state
-# (FOLDER/kalmora-backup.state) names the last copy made, the last one verified, the last
-# failure and, under the timer, the next run.
+# when it was made, its size and SHA-256 (taken from the stream as it is written), the engine and
+# ODS versions, the schema's fingerprint and, for a logical copy, the rows gbak wrote of each
+# table. A copy checked at once (backup --verify, scheduled-backup) also has every table's rows
+# and a checksum of their values; verify adds "verified=" when a restore of the copy gave the
+# manifest's figures back. The folder's state (FOLDER/kalmora-backup.state) names the last copy
+# made, the last one verified, the last failure and, under the timer, the next run.
 #
-# The figures are taken in a snapshot of the database that starts before the copy's own (gbak's
-# transaction, nbackup's freeze of the file), while the copy is made. The engine's own counters
-# of the rows written to each table, read before that snapshot and again once the copy's own has
-# begun, tell whether a table could differ between the two moments: one written in between, or
-# written then by a transaction that had not ended, is marked "changed" in the manifest instead of
-# given figures the copy may not hold.
+# Those figures are counted in a read-only snapshot of the database that begins before the copy's
+# own (gbak's transaction, nbackup's freeze of the file) and counts while the copy is restored for
+# its check: the copy itself costs no more than the engine's tool. The engine's own counters of
+# the rows written to each table, read before that snapshot and again once the copy's own has
+# begun, tell a table that could differ between the two moments (written in between, or by a
+# transaction not ended): it keeps only gbak's row count, or is marked "changed", instead of a
+# checksum the copy may not match.
 
 GBAK=${GBAK:-gbak}
 NBACKUP=${NBACKUP:-nbackup}

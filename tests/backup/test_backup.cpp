@@ -25,6 +25,8 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace kalmora::test;
 
 namespace {
@@ -130,6 +132,12 @@ QString manifestValue(const QString &copy, const QString &key) {
         if (line.startsWith((key + "=").toUtf8()))
             return QString::fromUtf8(line.mid(key.toUtf8().size() + 1));
     return {};
+}
+
+// The file's inode: the same file, not another one put under its name.
+quint64 inodeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 QByteArray fileDigest(const QString &path) {
@@ -480,17 +488,17 @@ TEST(BackupTool, RestoreNeverOverwritesADatabase) {
     const QString path = serverFolder() + "/taken.fdb";
     ASSERT_EQ(isql({}, "create database " + sqlString("localhost:" + path) + ";\n"
                        "create table MARKER (V integer);\ncommit;\ninsert into MARKER values (42);\ncommit;\n").exitCode, 0);
-    const QDateTime modified = QFileInfo(path).lastModified();
-    const qint64 size = QFileInfo(path).size();
+    // The file itself stays (reading a database writes its header, so its bytes are no measure).
+    const quint64 inode = inodeOf(path);
     for (const QString &name : {"localhost:" + path, "127.0.0.1:" + path, "localhost/3050:" + path}) {
         SCOPED_TRACE(name.toStdString());
         const Result r = tool({"restore", copy, name});
         EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
         EXPECT_TRUE(r.output.contains("не перезаписывается")) << r.output.toStdString();
         EXPECT_EQ(scalar("localhost:" + path, "select V from MARKER"), "42");
+        EXPECT_EQ(scalar("localhost:" + path, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'PEOPLE'"), "0");
     }
-    EXPECT_EQ(QFileInfo(path).size(), size);
-    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    EXPECT_EQ(inodeOf(path), inode);
     EXPECT_TRUE(QDir(serverFolder()).entryList({"taken.fdb.partial-*"}).isEmpty());
 
     // An embedded database file likewise.
@@ -499,11 +507,14 @@ TEST(BackupTool, RestoreNeverOverwritesADatabase) {
     embedded.remove("ISC_PASSWORD");
     embedded.insert("ISC_USER", "SYSDBA");
     ASSERT_EQ(tool({"restore", copy, file}, embedded).exitCode, 0);
-    const QByteArray digest = fileDigest(file);
+    const quint64 embeddedInode = inodeOf(file);
+    ASSERT_EQ(isql(file, "update PEOPLE set NAME = 'после восстановления' where ID = 1;\ncommit;\n").exitCode, 0);
     const Result again = tool({"restore", copy, file}, embedded);
     EXPECT_EQ(again.exitCode, 1) << again.output.toStdString();
     EXPECT_TRUE(again.output.contains("не перезаписывается")) << again.output.toStdString();
-    EXPECT_EQ(fileDigest(file), digest);
+    EXPECT_EQ(inodeOf(file), embeddedInode);
+    EXPECT_EQ(scalar(file, "select NAME from PEOPLE where ID = 1"), "после восстановления");
+    EXPECT_TRUE(QDir(privateDir()).entryList({"embedded.fdb.partial-*"}).isEmpty());
     dropDatabase("localhost:" + path);
     dropDatabase(db);
 }
