@@ -391,7 +391,12 @@ void TfrmBackups::showState() {
     else
         lblAge->setText(QStringLiteral("—"));
     lblAge->setStyleSheet(warning.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
-    lblNext->setText(s.next.isValid() ? timeText(s.next) : QStringLiteral("не запланирована (таймер kalmora-backup.timer не включён)"));
+    if (!s.next.isValid())
+        lblNext->setText(QStringLiteral("не запланирована (таймер kalmora-backup.timer не включён)"));
+    else if (s.next.secsTo(now) > 15 * 60)
+        lblNext->setText(QStringLiteral("ожидалась %1, но не сделана (таймер остановлен?)").arg(timeText(s.next)));
+    else
+        lblNext->setText(timeText(s.next));
     lblRule->setText(QStringLiteral("%1 ч").arg(AllowedAgeHours(s)));
     lblFailure->setText(s.lastFailure.isEmpty() ? QStringLiteral("нет")
                                                 : QStringLiteral("%1: %2").arg(timeText(s.lastFailureTime), s.lastFailure));

@@ -9,7 +9,7 @@
 #
 # A copy FOLDER/BASE-YYYY-MM-DD-HHMMSS-logical.fbk or ...-L<N>.nbk has the manifest
 # COPY.manifest (lines KEY=value): its kind and level, the copy it builds on (nbackup's GUIDs),
-# when it was made, its size and SHA-256 (taken from the stream as it is written), the engine and
+# when it was made, its size and BLAKE2b checksum (taken from the stream as it is written), the engine and
 # ODS versions, the schema's fingerprint and, for a logical copy, the rows gbak wrote of each
 # table. A copy checked at once (backup --verify, scheduled-backup) also has every table's rows
 # and a checksum of their values; verify adds "verified=" when a restore of the copy gave the
@@ -182,22 +182,23 @@ manifest_set() {
   mv -f -- "$tmp" "$file" || { rm -f -- "$tmp"; return 1; }
 }
 
-sha256_of() { sha256sum -- "$1" | cut -d' ' -f1; }
+# The checksum of a copy: BLAKE2b (b2sum), as strong as SHA-256 and twice as fast here.
+checksum_of() { b2sum -- "$1" | cut -d' ' -f1; }
 
-# Checks the copy against its manifest: the file is there, of its size and SHA-256.
+# Checks the copy against its manifest: the file is there, of its size and checksum.
 check_copy_file() {
   local copy=$1 manifest size want_size want_sum
   manifest=$(manifest_of "$copy")
   [ -e "$copy" ] || bk_fail "файла копии $copy нет"
   [ -r "$copy" ] || bk_fail "файл копии $copy нельзя прочитать"
   want_size=$(manifest_get "$manifest" size)
-  want_sum=$(manifest_get "$manifest" sha256)
+  want_sum=$(manifest_get "$manifest" blake2b)
   [ -n "$want_size" ] && [ -n "$want_sum" ] || bk_fail "опись $manifest неполна: в ней нет размера или контрольной суммы копии"
   size=$(stat -c %s -- "$copy")
   if [ "$size" != "$want_size" ]; then
     bk_fail "файл копии $copy обрезан или испорчен: $size байт, по описи $want_size; копия не годится"
   fi
-  if [ "$(sha256_of "$copy")" != "$want_sum" ]; then
+  if [ "$(checksum_of "$copy")" != "$want_sum" ]; then
     bk_fail "файл копии $copy испорчен: его контрольная сумма не совпадает с описью; копия не годится"
   fi
 }
@@ -550,29 +551,32 @@ figure_lines() {
       else print "table." $2 "=changed" }' "$2" ${3:+"$3"} "$1"
 }
 
-# Writes a copy by the engine's tool into $2, its SHA-256 into $2.sha256, with the tool's words
+# Writes a copy by the engine's tool into $2, its checksum into $2.sum, with the tool's words
 # in the run's log: a logical copy ($1 = logical) by gbak through a pipe (its own words, line by
 # line, are read here), a physical one ($1 = level) by nbackup to its standard output. The pipe
-# is read by tee, which keeps the file and gives it to sha256sum as it is written.
+# is read by tee, which keeps the file and gives it to b2sum as it is written.
 # Calls on_copy_line for each line of gbak's words.
 copy_through_pipe() {
   local kind=$1 work=$2 pipe rc=""
-  pipe=$(mktemp -u "$work.pipe-XXXXXX")
-  bk_remove+=("$pipe" "$work.sha256")
+  # The pipe in a folder of this machine (the folder of the copies may be a share without pipes).
+  pipe=$(mktemp -d)/copy
+  bk_remove_dirs+=("$(dirname -- "$pipe")")
+  bk_remove+=("$work.sum")
   : >"$log"
   if [ "$kind" = logical ]; then
     mkfifo "$pipe" || return 1
-    { tee -- "$work" <"$pipe" 2>>"$log" | sha256sum | cut -d' ' -f1 >"$work.sha256"; } &
-    local sum_pid=$! line gfd
+    { tee -- "$work" <"$pipe" 2>>"$log" | b2sum | cut -d' ' -f1 >"$work.sum"; } &
+    local sum_pid=$! line gfd logfd
     bk_children+=($sum_pid)
     exec {gfd}< <(stdbuf -oL "$GBAK" -b -v "$db" "$pipe" </dev/null 2>&1; echo "exit=$?")
     bk_children+=($!)
+    exec {logfd}>>"$log"
     while IFS= read -r -u "$gfd" line; do
       case $line in exit=*) rc=${line#exit=}; continue ;; esac
-      printf '%s\n' "$line" >>"$log"
+      printf '%s\n' "$line" >&"$logfd"
       on_copy_line "$line"
     done
-    exec {gfd}<&-
+    exec {gfd}<&- {logfd}>&-
     if [ "$rc" != 0 ]; then
       # gbak may have stopped before opening the pipe: its reader is given its end (an open for
       # reading and writing never waits).
@@ -581,10 +585,11 @@ copy_through_pipe() {
       return 1
     fi
     wait "$sum_pid" || return 1
-    [ -s "$work.sha256" ] || return 1
+    [ -s "$work.sum" ] || return 1
+    rm -rf -- "$(dirname -- "$pipe")"
   else
     ( set -o pipefail
-      "$NBACKUP" -B "$kind" "$db" stdout </dev/null 2>>"$log" | tee -- "$work" | sha256sum | cut -d' ' -f1 >"$work.sha256" ) 2>>"$log" &
+      "$NBACKUP" -B "$kind" "$db" stdout </dev/null 2>>"$log" | tee -- "$work" | b2sum | cut -d' ' -f1 >"$work.sum" ) 2>>"$log" &
     bk_copy_pid=$!
     bk_children+=($bk_copy_pid)
     on_copy_started
@@ -667,7 +672,7 @@ make_backup() {
         current=${line##*writing data for table }; current=${current%%[[:space:]]*}
         done_tables=$((done_tables + 1)); progress_at "$done_tables" "$((total_tables + 1))" ;;
       *" records written"*)
-        [[ $line =~ ([0-9]+)\ records\ written ]] && [ -n "$current" ] && printf '%s\t%s\n' "$current" "${BASH_REMATCH[1]}" >>"$counted" ;;
+        [[ $line =~ ([0-9]+)\ records\ written ]] && [ -n "$current" ] && printf '%s\t%s\n' "$current" "${BASH_REMATCH[1]}" >>"$counted" || true ;;
     esac
   }
   on_copy_started() {
@@ -708,8 +713,8 @@ make_backup() {
 
   chmod 0640 "$work" 2>/dev/null || true
   size=$(stat -c %s -- "$work")
-  sum=$(cat "$work.sha256")
-  rm -f -- "$work.sha256" "$work".pipe-*
+  sum=$(cat "$work.sum")
+  rm -f -- "$work.sum"
   {
     echo "# Опись резервной копии базы Velmont Kalmora (kalmora-db)"
     echo "format=kalmora-backup 1"
@@ -721,7 +726,7 @@ make_backup() {
     echo "database=$db"
     echo "created=$created"
     echo "size=$size"
-    echo "sha256=$sum"
+    echo "blake2b=$sum"
     echo "engine=$engine"
     echo "ods=$ods"
     echo "page_size=$page_size"
@@ -782,14 +787,16 @@ restore_copy_into() {
   if [ "$kind" = logical ]; then
     exec {gfd}< <(stdbuf -oL "$GBAK" -c -v "$copy" "$target" </dev/null 2>&1; echo "exit=$?")
     bk_children+=($!)
+    local logfd
+    exec {logfd}>>"$log"
     while IFS= read -r -u "$gfd" line; do
       case $line in exit=*) rc=${line#exit=}; continue ;; esac
-      printf '%s\n' "$line" >>"$log"
+      printf '%s\n' "$line" >&"$logfd"
       case $line in
         *"restoring data for table"*) done_tables=$((done_tables + 1)); progress_at "$done_tables" "$(( ${tables:-50} + 1 ))" ;;
       esac
     done
-    exec {gfd}<&-
+    exec {gfd}<&- {logfd}>&-
     bk_children=()
     [ "$rc" = 0 ]
   else
@@ -978,7 +985,6 @@ cmd_verify() {
     bk_fail "проверка ядра (gfix -v -full) нашла ошибки в восстановленной копии $(basename -- "$copy")"
   fi
   rm -rf -- "$scratch"
-  bk_remove_dirs=()
 
   local verified_at
   verified_at=$(now_iso)

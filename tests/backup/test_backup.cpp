@@ -144,7 +144,7 @@ QByteArray fileDigest(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QCryptographicHash h(QCryptographicHash::Blake2b_512);
     h.addData(&f);
     return h.result().toHex();
 }
@@ -240,7 +240,7 @@ TEST(BackupTool, RunDatabaseRestoresTableByTable) {
         EXPECT_FALSE(manifestValue(copy, "verified").isEmpty());
         // The manifest: size, checksum, versions, and each table's rows and checksum.
         EXPECT_EQ(manifestValue(copy, "size").toLongLong(), QFileInfo(copy).size());
-        EXPECT_EQ(manifestValue(copy, "sha256").toUtf8(), fileDigest(copy));
+        EXPECT_EQ(manifestValue(copy, "blake2b").toUtf8(), fileDigest(copy));
         EXPECT_TRUE(manifestValue(copy, "engine").startsWith("3.0")) << manifestValue(copy, "engine").toStdString();
         EXPECT_EQ(manifestValue(copy, "ods"), "12.0");
         EXPECT_EQ(manifestValue(copy, "schema").size(), 16);
@@ -441,7 +441,7 @@ TEST(BackupTool, DamagedCopiesAreRefused) {
              f.resize(f.size() / 2);
              f.close();
              setManifest(c, "size", QString::number(QFileInfo(c).size()));
-             setManifest(c, "sha256", QString::fromLatin1(fileDigest(c)));
+             setManifest(c, "blake2b", QString::fromLatin1(fileDigest(c)));
              return c;
          }, "обрезан или испорчен", false},
         {"no manifest", [&] {
@@ -571,7 +571,7 @@ first=$(ls "$1"/*.fbk)
 "$2" backup "$4" --to "$1"; echo "second=$?"
 echo "files:"; ls -a "$1"
 "$2" verify "$first"; echo "verify=$?"
-sha256sum "$first" | cut -d' ' -f1 | sed 's/^/sum=/'; grep '^sha256=' "$first.manifest"
+b2sum "$first" | cut -d' ' -f1 | sed 's/^/sum=/'; grep '^blake2b=' "$first.manifest"
 )");
     const Result r = run("unshare", {"-m", "bash", "-c", script, "check", folder, dbDir() + "/kalmora-db", small, database()},
                          serverEnvironment());
@@ -585,7 +585,7 @@ sha256sum "$first" | cut -d' ' -f1 | sed 's/^/sum=/'; grep '^sha256=' "$first.ma
     EXPECT_EQ(files.count(".fbk"), 2) << files.toStdString();  // the first copy and its manifest
     EXPECT_FALSE(files.contains("partial")) << files.toStdString();
     const QString sum = r.output.section("sum=", 1).section('\n', 0, 0);
-    EXPECT_TRUE(r.output.contains("sha256=" + sum)) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("blake2b=" + sum)) << r.output.toStdString();
     dropDatabase(small);
 }
 
