@@ -2,6 +2,7 @@
 
 #include "kwAccountsPage.h"
 
+#include "actions.h"
 #include "data.h"
 #include "frxclass.h"
 #include "kwReportCatalogue.h"
@@ -376,6 +377,33 @@ bool PrintAccountHandout(int reportId, const QString &login, const QString &pass
     if (!prepared)
         return false;
     return handoutPrinter()(report);
+}
+
+bool HandoutFromMenu(const QString &report, TAction *command, const TAccountPerson *person, const QString &choose,
+                     const QString &noLogin, QWidget *parent) {
+    auto refuse = [&](const QString &why) {
+        MessageDlg(QStringLiteral("Отчет «%1» не построен: %2.").arg(report, why), TMsgDlgType::mtWarning, QMessageBox::Ok,
+                   QMessageBox::Ok, parent);
+        return false;
+    };
+    // The role table decides whether the window shows the command; the menu does not bypass it.
+    if (!command || !command->isVisible())
+        return refuse(QStringLiteral("учетные записи этой роли не доступны"));
+    if (!person)
+        return refuse(QStringLiteral("выберите %1").arg(choose));
+    const QString name = QStringLiteral("%1 %2 %3").arg(person->f, person->i, person->o).simplified();
+    if (person->login.trimmed().isEmpty())
+        return refuse(QStringLiteral("%1 — логин не задан, учетной записи нет (%2)").arg(name, noLogin));
+    if (!Confirm(QStringLiteral("Памятка печатается с новым паролем: учетная запись %1 (%2) получит новый пароль, "
+                                "прежний перестанет действовать. Продолжить?")
+                     .arg(person->login.trimmed(), name),
+                 parent))
+        return false;
+    if (command->Execute())
+        return true;
+    return refuse(command->RefusalText().isEmpty()
+                      ? QStringLiteral("команда «%1» сейчас недоступна").arg(command->text())
+                      : command->RefusalText());
 }
 
 THandoutPrinter SetHandoutPrinter(THandoutPrinter printer) {

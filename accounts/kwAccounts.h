@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class TAction;
 class TfrxReport;
 class TpFIBDatabase;
 class TpFIBTransaction;
@@ -129,6 +130,15 @@ bool NewStaffAccount(const TAccountPerson &person, const std::function<void()> &
 // Throws EfrxError when the catalogue has no such report. Returns whether it was printed.
 bool PrintAccountHandout(int reportId, const QString &login, const QString &password, TfrxReport *report,
                          TpFIBDatabase *database);
+
+// A handout chosen in a report menu (the catalogue report 42 or 425 filed in the window's menu).
+// Its password exists only while it is given, so the handout is printed by the account command
+// (`command`: the window's aNewAccount), which gives the account a new password, after the
+// user's yes. Refused with a warning that says why, and nothing done, when the role has not the
+// command, when no person is chosen (`person` null; `choose` says where to choose one) or when
+// the person has no login (`noLogin` says how one is given). Returns whether the command ran.
+bool HandoutFromMenu(const QString &report, TAction *command, const TAccountPerson *person, const QString &choose,
+                     const QString &noLogin, QWidget *parent = nullptr);
 
 // What prints a prepared handout: by default the report's own print (with its print dialog).
 // Tests and automation put their own; returns the previous one.

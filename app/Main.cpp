@@ -85,7 +85,7 @@ TfrmMain::TfrmMain(TdmCommonData *data, const QStringList &arguments, QWidget *p
     : QMainWindow(parent), m_data(data), m_arguments(arguments), m_mdi(new QMdiArea(this)) {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(m_data ? m_data->Title() : QStringLiteral("Velmont Kalmora"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/kalmora.png")));
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -109,11 +109,9 @@ TfrmMain::TfrmMain(TdmCommonData *data, const QStringList &arguments, QWidget *p
     setWindowState(windowState() | Qt::WindowMaximized);
     if (!m_data || !m_data->Connected())
         return;
-    // The program's title and the user's name; the window system shows the title once (it adds
-    // the application's display name to a title that does not end with it).
-    const QString caption = MainWindowCaption(QApplication::applicationDisplayName(), m_data->CurrentUserDisplay());
-    QApplication::setApplicationDisplayName(caption);
-    setWindowTitle(caption);
+    // The program's title and the user's name (the window system shows the title as it is: the
+    // application sets no display name to add to it).
+    setWindowTitle(MainWindowCaption(m_data->Title(), m_data->CurrentUserDisplay()));
     if (m_data->BuildReportMenu)
         m_data->BuildReportMenu(miCommonReport, Tag(miCommonReport->menuAction()));
 }

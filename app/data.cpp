@@ -14,6 +14,7 @@
 #include "TpFibErrorHandler.h"
 #include "actions.h"
 #include "demodatabase.h"
+#include "embeddedengine.h"
 #include "keyboardlayout.h"
 #include "messages.h"
 #include "programdirs.h"
@@ -25,12 +26,16 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+#include <ibase.h>
+#include <iberror.h>
+
 #include <stdexcept>
 
 TdmCommonData *dmCommonData = nullptr;
 
 namespace {
 
+const QString kProgramTitle = QStringLiteral("Velmont Kalmora");
 const QString kUsLayout = QStringLiteral("00000409");
 const QString kRuLayout = QStringLiteral("00000419");
 
@@ -148,8 +153,7 @@ void TdmCommonData::DataModuleCreate() {
     if (!first.isEmpty() && !IsProgramSwitch(first))
         pFIBDatabase1->setAliasName(first.toUpper());
     m_alias = pFIBDatabase1->aliasName();
-    qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(" (") + m_alias
-                                    + QStringLiteral(")"));
+    m_title = kProgramTitle + QStringLiteral(" (") + m_alias + QStringLiteral(")");
     if (!connectDatabase())
         return;
     try {
@@ -159,7 +163,19 @@ void TdmCommonData::DataModuleCreate() {
     }
 }
 
+bool TdmCommonData::OpensDemoDatabase() const {
+    // The default alias without an entry of its own names the embedded demo database.
+    return m_alias.compare(FIBAliasStore::defaultAliasName(), Qt::CaseSensitive) == 0
+           && !FIBAliasStore::stored(m_alias).has_value();
+}
+
 bool TdmCommonData::connectDatabase() {
+    if (OpensDemoDatabase()) {
+        // Before the database client's first use: it reads the engine's settings then.
+        const kalmora::EmbeddedEngine engine = kalmora::PrepareEmbeddedEngine();
+        if (!engine.problem.isEmpty())
+            qWarning("embedded engine: the system's settings are kept: %s", qPrintable(engine.problem));
+    }
     try {
         ensureEmbeddedDemoDatabase();
     } catch (const std::exception &e) {
@@ -172,16 +188,14 @@ bool TdmCommonData::connectDatabase() {
 }
 
 void TdmCommonData::ensureEmbeddedDemoDatabase() {
-    // The default alias without an entry of its own names the embedded demo database,
-    // which is created from the database files on first start.
-    if (m_alias.compare(FIBAliasStore::defaultAliasName(), Qt::CaseSensitive) != 0
-        || FIBAliasStore::stored(m_alias).has_value())
+    // The demo database is created from the database files on first start.
+    if (!OpensDemoDatabase())
         return;
     const QString path = FIBAliasStore::defaultDatabasePath();
     if (QFileInfo::exists(path))
         return;
     QProgressDialog progress(QStringLiteral("Создание демонстрационной базы данных…"), QString(), 0, 0);
-    progress.setWindowTitle(QApplication::applicationName());
+    progress.setWindowTitle(kProgramTitle);
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
@@ -192,35 +206,98 @@ void TdmCommonData::ensureEmbeddedDemoDatabase() {
             QStringLiteral("Не удалось создать демонстрационную базу данных %1: %2").arg(path, error).toStdString());
 }
 
+namespace {
+
+QString errorText(const std::exception &error) {
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&error))
+        return db->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString ConnectFailureText(const std::exception &error) {
+    const auto *fb = dynamic_cast<const EFIBError *>(&error);
+    // The embedded engine of another process holds the database file for itself alone.
+    if (fb && fb->hasCode(isc_already_opened))
+        return QStringLiteral("База данных уже открыта в другой копии программы или в другой программе, которая "
+                              "работает с ней одна. Закройте её там и запустите программу снова.");
+    QString text;
+    if (fb && fib::UserMessage(*fb, text))
+        return text;
+    return errorText(error);
+}
+
+namespace {
+
+// The error box that ends the start-up: the program's words, the server's text as the detail.
+void showConnectFailure(const std::exception &error) {
+    const QString detail = errorText(error);
+    if (detail.isEmpty())
+        return;
+    MessageDlgDetail(ConnectFailureText(error) + QStringLiteral("\nПрограмма будет закрыта."), detail,
+                     TMsgDlgType::mtError, QMessageBox::Ok);
+}
+
+bool loginRefused(const std::exception &error) {
+    const auto *fb = dynamic_cast<const EFIBError *>(&error);
+    return fb && fb->hasCode(isc_login);
+}
+
+} // namespace
+
 bool ConnectDatabase(TpFIBDatabase *database, bool *terminate) {
-    database->setUseLoginPrompt(false);
-    try {
-        database->open();
-    } catch (const std::exception &) {
-        database->setUseLoginPrompt(true);
-        ActivateKeyboardLayout(kUsLayout);
-    }
-    try {
-        if (!database->connected())
-            database->open();
-    } catch (const EDatabaseError &e) {
-        if (!e.message().isEmpty()) {
-            // The program's own words for the errors it knows (wrong password, server gone),
-            // with the server's text as the detail.
-            QString text;
-            QString detail;
-            DescribeException(e, text, detail);
-            MessageDlgDetail(text + QStringLiteral("\nПрограмма будет закрыта."), detail, TMsgDlgType::mtError,
-                             QMessageBox::Ok);
-        }
-        if (terminate)
-            *terminate = true;
-    }
-    if (!database->connected()) {
+    auto fail = [terminate] {
         if (terminate)
             *terminate = true;
         return false;
+    };
+    // The silent attempt, with the user and password of the alias or the environment.
+    database->setUseLoginPrompt(false);
+    try {
+        database->open();
+    } catch (const std::exception &e) {
+        // Only a user name or password the server refused is asked for; any other failure (a
+        // database in use, an unknown alias, no server) is said at once.
+        if (!loginRefused(e) || !TpFIBDatabase::loginHook()) {
+            showConnectFailure(e);
+            return fail();
+        }
     }
+    if (!database->connected()) {
+        // The login dialog until the server lets the user in or the user cancels. Every attempt
+        // goes to the server, which keeps its own limits on failed logins; the password stays
+        // in the connection's parameters only while it is open.
+        ActivateKeyboardLayout(kUsLayout);
+        const TpFIBDatabase::TLoginHook &prompt = TpFIBDatabase::loginHook();
+        TFIBLoginParams login{database->databaseName(), database->userName(), {}, database->roleName(), {}};
+        for (;;) {
+            if (!prompt(login)) {
+                database->setConnectParam(QStringLiteral("password"), QString());
+                return fail();
+            }
+            database->setDatabaseName(login.databaseName);
+            database->setConnectParam(QStringLiteral("user_name"), login.userName);
+            database->setConnectParam(QStringLiteral("password"), login.password);
+            database->setConnectParam(QStringLiteral("sql_role_name"), login.roleName);
+            login.password.clear();
+            try {
+                database->open();
+                break;
+            } catch (const std::exception &e) {
+                database->setConnectParam(QStringLiteral("password"), QString());
+                if (!loginRefused(e)) {
+                    showConnectFailure(e);
+                    return fail();
+                }
+                login.message = ConnectFailureText(e);
+            }
+        }
+        // The dialog was needed: the security service then takes its user and password.
+        database->setUseLoginPrompt(true);
+    }
+    if (!database->connected())
+        return fail();
     if (TpFIBTransaction *tr = database->defaultTransaction(); tr && !tr->inTransaction())
         tr->startTransaction();
     ActivateKeyboardLayout(kRuLayout);
@@ -236,9 +313,9 @@ void TdmCommonData::afterConnect() {
         role = pFIBDatabase1->queryValue(QStringLiteral("select current_role from rdb$database")).toString().trimmed();
     } catch (const std::exception &) {
     }
-    qApp->setApplicationDisplayName(qApp->applicationDisplayName() + QStringLiteral(": ") + pFIBDatabase1->userName()
-                                    + (role.isEmpty() || role == QLatin1String("NONE") ? QStringLiteral(" без роли")
-                                                                                         : QStringLiteral(" в роли ") + role));
+    m_title += QStringLiteral(": ") + pFIBDatabase1->userName()
+               + (role.isEmpty() || role == QLatin1String("NONE") ? QStringLiteral(" без роли")
+                                                                    : QStringLiteral(" в роли ") + role);
 
     // The security service of the server: an embedded database has no server to ask (and
     // the local security database belongs to a running server, if there is one), so the
@@ -260,8 +337,7 @@ void TdmCommonData::afterConnect() {
         if (pFIBSecurityService2->userInfoCount() == 0)
             throw std::runtime_error(QStringLiteral("Пользователь %1 не найден на сервере").arg(user).toStdString());
         const TUserInfo info = pFIBSecurityService2->userInfo(0);
-        m_userDisplay =
-            QStringLiteral("(%1 %2. %3.)").arg(info.lastName, info.firstName.left(1), info.middleName.left(1));
+        m_userDisplay = UserDisplayString(info.lastName, info.firstName, info.middleName);
         pFIBSecurityService2->setActive(false);
     }
 
@@ -380,6 +456,27 @@ void TdmCommonData::SIBfibEventAlerterEventAlert(const QString &eventName, int e
             ShowMessage(QStringLiteral("Обновление программы на этом компьютере не настроено: программа не знает, откуда "
                                        "его взять. Обратитесь к администратору."));
     }
+}
+
+QString UserDisplayString(const QString &lastName, const QString &firstName, const QString &middleName) {
+    const QString last = lastName.trimmed();
+    const QString first = firstName.trimmed();
+    const QString middle = middleName.trimmed();
+    QStringList words;
+    if (!last.isEmpty()) {
+        words << last;
+        for (const QString &name : {first, middle})
+            if (!name.isEmpty())
+                words << name.left(1) + QLatin1Char('.');
+    } else {
+        // Without a last name initials would say nothing: the names as they are.
+        for (const QString &name : {first, middle})
+            if (!name.isEmpty())
+                words << name;
+    }
+    if (words.isEmpty())
+        return {};
+    return QLatin1Char('(') + words.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 bool IsProgramSwitch(const QString &argument) {

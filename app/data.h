@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 class QMenu;
@@ -71,7 +72,15 @@ public:
     bool Connected() const;
     bool TerminationRequested() const { return m_terminate; }
     QString Alias() const { return m_alias; }
-    // "(Фамилия И. О.)"; empty when the connection or the security service failed.
+    // Whether the connection is the embedded demo database: the default alias without an entry
+    // of its own in the alias store.
+    bool OpensDemoDatabase() const;
+    // The program's title: "Velmont Kalmora", the alias in parentheses, and once connected ": ",
+    // the user and " в роли " with the role the server granted (" без роли" when it granted
+    // none). The main window's caption begins with it.
+    QString Title() const { return m_title; }
+    // "(Фамилия И. О.)" as far as the server knows the names (UserDisplayString); empty when the
+    // connection or the security service failed.
     QString CurrentUserDisplay() const { return m_userDisplay; }
     // The current academic year: gen_id(c_y, 0).
     int CurrentYear();
@@ -115,6 +124,7 @@ private:
 
     QStringList m_arguments;
     QString m_alias;
+    QString m_title;
     QString m_userDisplay;
     QString m_dbUser;
     bool m_dbUserRead = false;
@@ -131,9 +141,19 @@ QString CurrentRoleName();
 void CheckModuleAction(TAction *action);
 void CheckItemAction(TAction *moduleAction, TAction *itemAction);
 
-// The connect routine: silent attempt, then the login dialog; on failure the error box
-// with "\nПрограмма будет закрыта." and termination. Returns whether it is connected.
+// The connect routine: a silent attempt; when the server refused the user name or password, the
+// login dialog, again with the server's refusal («Неверное имя пользователя или пароль.») after
+// each refused attempt, until the server accepts or the user cancels. Any other failure ends in
+// the error box with "\nПрограмма будет закрыта." and termination, as does a cancelled dialog
+// (without a box). Returns whether it is connected.
 bool ConnectDatabase(TpFIBDatabase *database, bool *terminate);
+// The program's words for a failed connection: a database that the embedded engine of another
+// process holds for itself is said so; otherwise the program's text for the server's error.
+QString ConnectFailureText(const std::exception &error);
+
+// The user's name as the title shows it: "(Фамилия И. О.)" with the initials of the names known,
+// "(Имя Отчество)" without a last name, empty when no name is known.
+QString UserDisplayString(const QString &lastName, const QString &firstName, const QString &middleName);
 
 // A command-line switch rather than a database alias: "/silent", "/a" (any argument that begins
 // with "/") and "H" in either case.

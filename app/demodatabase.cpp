@@ -1,5 +1,6 @@
 #include "demodatabase.h"
 
+#include "embeddedengine.h"
 #include "programdirs.h"
 #include "termsignals.h"
 
@@ -85,6 +86,14 @@ bool ensureDemoDatabase(const QString &path, QString *error, const std::function
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     PrepareChildProcess(tool);
+    // The tool's isql-fb opens the new database alone, with the system's configuration: the
+    // program's own works only in a process that loaded the character sets first, as this one.
+    if (const QString own = PreparedEmbeddedEngine().configFolder; !own.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (environment.value(QStringLiteral("FIREBIRD")) == own)
+            environment.remove(QStringLiteral("FIREBIRD"));
+        tool.setProcessEnvironment(environment);
+    }
     tool.start(databaseFilesDir() + QStringLiteral("/kalmora-db"), {QStringLiteral("create"), work, QStringLiteral("--demo")});
     if (!tool.waitForStarted()) {
         if (error)

@@ -28,6 +28,9 @@ int main(int argc, char **argv) {
     // "--help" and "--version" are answered without a display or a database.
     if (const int status = AnswerInformationSwitch(argc, argv); status >= 0)
         return status;
+    // Without a display the GUI would abort: the program says what to do instead.
+    if (const int status = AnswerMissingDisplay(argc, argv); status >= 0)
+        return status;
     TkwApplication app(argc, argv);
     TFIBClientShutdown dbClient;  // the database client ends in order before statics and libraries go
     initProgramResources();
@@ -39,7 +42,10 @@ int main(int argc, char **argv) {
 
     QApplication::setApplicationName(QStringLiteral("kalmora"));
     QApplication::setOrganizationName(QStringLiteral("Ferrand"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmont Kalmora"));
+    // No display name: Qt would add it to every window title that does not end with it (the
+    // main window's title begins with the program's name, and a maximised module window adds its
+    // own caption after it). Each window's title is whole as it is.
+    QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kalmora.png")));
 
     QStringList arguments = QApplication::arguments();

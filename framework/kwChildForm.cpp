@@ -7,6 +7,7 @@
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
 #include "actions.h"
+#include "data.h"
 #include "kwPendingChanges.h"
 #include "kwUtils.h"
 #include "launcher.h"
@@ -250,15 +251,35 @@ void TkwChildForm::prepareDataSet(TpFIBDataSet *ds) {
     }
 }
 
+namespace {
+
+// The name of the role's condition: the connection's role in capitals and "$".
+QString roleConditionName(const TpFIBDatabase *db) { return db->roleName().toUpper() + QLatin1Char('$'); }
+
+} // namespace
+
 bool TkwChildForm::roleConditionSet(TpFIBDataSet *ds) {
     TpFIBDatabase *db = ds->database();
     if (!db || !db->connected())
         return false;
-    const QString roleCond = db->roleName().toUpper() + QLatin1Char('$');
-    if (TFIBCondition *c = ds->conditions().find(roleCond))
-        if (db->userName().toUpper() != QLatin1String("SYSDBA"))
+    if (TFIBCondition *c = ds->conditions().find(roleConditionName(db)))
+        if (UserConditionOn(db, c->name))
             c->enabled = true;
     return true;
+}
+
+bool UserConditionOn(TpFIBDatabase *db, const QString &name, QVariantMap *params) {
+    if (!db || !db->connected())
+        return false;
+    if (name == QString::fromUtf8(kFacultyCondition)) {
+        const int faculty = DepartmentOfUser(CurrentDbUser());
+        if (faculty <= 0)
+            return false;
+        if (params)
+            params->insert(QStringLiteral("FAK"), faculty);
+        return true;
+    }
+    return name == roleConditionName(db) && db->userName().toUpper() != QLatin1String("SYSDBA");
 }
 
 QString HiddenNewRecordText(const TpFIBDataSet &ds) {

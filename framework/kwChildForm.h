@@ -8,6 +8,7 @@
 #include "DBGridEh.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@ class TDBGridEh;
 class TColumnEh;
 struct TCellParamsEh;
 class TpFIBDataSet;
+class TpFIBDatabase;
 
 class TkwChildForm : public QWidget {
     Q_OBJECT
@@ -116,6 +118,19 @@ private:
     QPointer<TDBGridEh> m_popupGrid;
     bool m_closed = false;
 };
+
+// The conditions that hold a user to his own rows, by the names datasets give them. The module
+// windows switch them on in their lists and the main window's search in its kinds, so that both
+// show the same rows:
+//  - the role's condition, named after the connection's role and "$" ("KAFEDRA$"): for every user
+//    of the role but SYSDBA (the base window switches it on in every dataset that has it);
+//  - kFacultyCondition, the rows of the user's faculty: for a user whose name carries the
+//    faculty's number in characters 5 to 7 (DEAN100: faculty 100), with the parameter FAK (the
+//    student window switches it on in its lists of groups, students and sheets).
+// Whether the condition `name` is switched on for the user connected to `db`; `params` receives
+// the condition's parameters.
+inline constexpr const char *kFacultyCondition = "$Факультет";
+bool UserConditionOn(TpFIBDatabase *db, const QString &name, QVariantMap *params = nullptr);
 
 // The status-bar text for a new record that the dataset's enabled conditions hide.
 QString HiddenNewRecordText(const TpFIBDataSet &ds);

@@ -63,14 +63,6 @@ QString RangeMessage(const QVariant &value, const QString &label, const Range &r
         .arg(value.toString(), label, QString::number(range.min), QString::number(range.max));
 }
 
-QString SelectWithCondition(const QString &select, const QString &condition) {
-    // The data layer's own way of ANDing a condition into a select.
-    TpFIBDataSet scratch;
-    scratch.setSelectSQL(select);
-    scratch.conditions().add(QStringLiteral("refresh"), condition, true);
-    return scratch.effectiveSelectSQL();
-}
-
 TDataSource *SourceOf(const TpFIBDataSet *ds) {
     return ds ? qobject_cast<TDataSource *>(ds->property("kwSource").value<QObject *>()) : nullptr;
 }
@@ -81,7 +73,7 @@ TpFIBDataSet *AddDataSet(QObject *form, const DataSetDef &def) {
     ds->setDatabase(dmCommonData->pFIBDatabase1);
     ds->setSelectSQL(text(def.select));
     if (def.refreshWhere)
-        ds->setRefreshSQL(SelectWithCondition(text(def.select), text(def.refreshWhere)));
+        ds->setRefreshCondition(text(def.refreshWhere));
     TAutoUpdateOptions &au = ds->autoUpdateOptions();
     au.UpdateTableName = text(def.table);
     au.KeyFields = text(def.keys);

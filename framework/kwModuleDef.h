@@ -150,8 +150,9 @@ struct DataSetDef {
     const char *name;                      // component name: "dsGroup"
     const char *source = nullptr;          // its data source's name: "DataSource3"
     const char *select;
-    // The refresh of one row: the select with this condition ANDed in ("SG.CODE = :OLD_CODE").
-    // Without it the data layer refreshes from the written table by the keys.
+    // The refresh of one row: the select with this condition ANDed in ("SG.CODE = :OLD_CODE"),
+    // also after the window changes the select (ReadThroughView). Without it the data layer
+    // refreshes from the written table by the keys.
     const char *refreshWhere = nullptr;
     // Writes: the table and its key columns (";"-separated); statements are generated with
     // reserved column names quoted.
@@ -221,10 +222,6 @@ TpFIBDataSet *AddDataSet(QObject *form, const DataSetDef &def);
 TDBGridEh *AddGrid(QWidget *parent, const GridDef &def);
 // The data source created for a dataset by AddDataSet.
 TDataSource *SourceOf(const TpFIBDataSet *ds);
-
-// The text that a dataset's refresh runs: the select with the condition ANDed in, as the data
-// layer adds conditions.
-QString SelectWithCondition(const QString &select, const QString &condition);
 
 // The standard message of a value outside a field's range.
 QString RangeMessage(const QVariant &value, const QString &label, const Range &range);

@@ -60,8 +60,31 @@ QString wordCondition(const SearchKindDef &kind, int word, bool variant) {
     return QLatin1Char('(') + ors.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString kindWhere(const SearchKindDef &kind) {
-    return kind.where ? QStringLiteral("(%1)").arg(QString::fromUtf8(kind.where)) : QStringLiteral("1=1");
+// The kind's own condition and those of the user's restriction.
+QString kindWhere(const SearchKindDef &kind, const SearchRestriction &restriction) {
+    QStringList conds;
+    if (kind.where)
+        conds << QStringLiteral("(%1)").arg(QString::fromUtf8(kind.where));
+    for (int i : restriction.conditions)
+        conds << QStringLiteral("(%1)").arg(QString::fromUtf8(kind.conditions[size_t(i)].text));
+    return conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" and "));
+}
+
+// Statements of different restrictions are prepared apart.
+QString restrictionKey(const SearchRestriction &restriction) {
+    QStringList out;
+    for (int i : restriction.conditions)
+        out << QString::number(i);
+    return out.isEmpty() ? QString() : QLatin1Char(':') + out.join(QLatin1Char(','));
+}
+
+// The module window a kind's rows open in for the user: the first of its windows that is
+// registered and that the role may open; 0 when none.
+int openingModule(const SearchKindDef &kind) {
+    for (int module : kind.modules)
+        if (ModuleWindowRegistered(module) && dmCommonData && dmCommonData->ModuleAllowed(module))
+            return module;
+    return 0;
 }
 
 bool isLetterOrDigit(QChar c) { return c.isLetterOrNumber(); }
@@ -185,12 +208,23 @@ TkwSearchEngine::~TkwSearchEngine() = default;
 QList<int> TkwSearchEngine::VisibleKinds() const {
     QList<int> out;
     for (size_t i = 0; i < kinds().size(); ++i)
-        for (int module : kinds()[i].modules)
-            if (ModuleWindowRegistered(module) && dmCommonData && dmCommonData->ModuleAllowed(module)) {
-                out << int(i);
-                break;
-            }
+        if (openingModule(kinds()[i]) != 0)
+            out << int(i);
     return out;
+}
+
+SearchRestriction TkwSearchEngine::Restriction(int kind) const {
+    SearchRestriction r;
+    if (kind < 0 || size_t(kind) >= kinds().size())
+        return r;
+    const SearchKindDef &k = kinds()[size_t(kind)];
+    const int module = openingModule(k);
+    for (size_t i = 0; i < k.conditions.size(); ++i) {
+        const SearchCondition &c = k.conditions[i];
+        if ((c.module == 0 || c.module == module) && UserConditionOn(m_db, QString::fromUtf8(c.name), &r.params))
+            r.conditions << int(i);
+    }
+    return r;
 }
 
 bool TkwSearchEngine::Searchable(const QString &text) {
@@ -241,7 +275,7 @@ QList<SearchHit> TkwSearchEngine::fetch(int kind, TpFIBQuery *q, bool exact) {
     return out;
 }
 
-SearchStatement ExactStatement(int kind, const QString &text) {
+SearchStatement ExactStatement(int kind, const QString &text, const SearchRestriction &restriction) {
     if (kind < 0 || size_t(kind) >= kinds().size())
         return {};
     const SearchKindDef &k = kinds()[size_t(kind)];
@@ -252,6 +286,7 @@ SearchStatement ExactStatement(int kind, const QString &text) {
     const bool numeric = wholeNumber(words.first(), &number);
     // Each condition has parameters of its own (a statement binds a name once).
     SearchStatement st;
+    st.params = restriction.params;
     QStringList ors;
     for (size_t i = 0; i < k.exact.size(); ++i) {
         QString cond = QString::fromUtf8(k.exact[i].condition);
@@ -268,13 +303,13 @@ SearchStatement ExactStatement(int kind, const QString &text) {
     if (ors.isEmpty())
         return {};
     st.sql = QStringLiteral("%1\nwhere %2 and (%3)%4")
-                 .arg(QString::fromUtf8(k.select), kindWhere(k), ors.join(QStringLiteral(" or ")),
+                 .arg(QString::fromUtf8(k.select), kindWhere(k, restriction), ors.join(QStringLiteral(" or ")),
                       k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
-    st.key = QStringLiteral("exact:%1:%2").arg(kind).arg(numeric);
+    st.key = QStringLiteral("exact:%1:%2").arg(kind).arg(numeric) + restrictionKey(restriction);
     return st;
 }
 
-SearchStatement WordsStatement(int kind, const QString &text, int skip, int count) {
+SearchStatement WordsStatement(int kind, const QString &text, int skip, int count, const SearchRestriction &restriction) {
     if (kind < 0 || size_t(kind) >= kinds().size() || count <= 0)
         return {};
     const SearchKindDef &k = kinds()[size_t(kind)];
@@ -282,8 +317,9 @@ SearchStatement WordsStatement(int kind, const QString &text, int skip, int coun
     if (words.isEmpty() || k.words.empty())
         return {};
     SearchStatement st;
+    st.params = restriction.params;
     QString mask;
-    QStringList conds{kindWhere(k)};
+    QStringList conds{kindWhere(k, restriction)};
     for (int i = 0; i < words.size(); ++i) {
         const bool latin = HasLatinLetters(words[i]);
         mask += latin ? u'v' : u'w';
@@ -297,7 +333,7 @@ SearchStatement WordsStatement(int kind, const QString &text, int skip, int coun
     st.sql = QStringLiteral("%1\nwhere %2%3\nrows :ROWS_FROM to :ROWS_TO")
                  .arg(QString::fromUtf8(k.select), conds.join(QStringLiteral("\nand ")),
                       k.order ? QStringLiteral("\norder by ") + QString::fromUtf8(k.order) : QString());
-    st.key = QStringLiteral("words:%1:%2").arg(kind).arg(mask);
+    st.key = QStringLiteral("words:%1:%2").arg(kind).arg(mask) + restrictionKey(restriction);
     return st;
 }
 
@@ -354,12 +390,26 @@ QString TkwSearchEngine::TakeFailure(int kind) {
     return why;
 }
 
+bool TkwSearchEngine::restriction(int kind, SearchRestriction &out) {
+    // The user's conditions are read from the connection: a failure there fails the search,
+    // rather than searching without them.
+    try {
+        out = Restriction(kind);
+        return true;
+    } catch (const std::exception &e) {
+        fail(kind, QString(), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 QList<SearchHit> TkwSearchEngine::FindExact(int kind, const QString &text) {
-    return run(kind, ExactStatement(kind, text), true);
+    SearchRestriction r;
+    return restriction(kind, r) ? run(kind, ExactStatement(kind, text, r), true) : QList<SearchHit>();
 }
 
 QList<SearchHit> TkwSearchEngine::FindWords(int kind, const QString &text, int skip, int count) {
-    return run(kind, WordsStatement(kind, text, skip, count), false);
+    SearchRestriction r;
+    return restriction(kind, r) ? run(kind, WordsStatement(kind, text, skip, count, r), false) : QList<SearchHit>();
 }
 
 // ---- opening a found row ----------------------------------------------------------------------------

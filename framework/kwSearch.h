@@ -16,7 +16,9 @@
 // the Latin layout on Russian keys is looked for as the Russian letters too. A single word that is
 // a number or a code is also compared exactly (record book, ID, order number): those rows come
 // first. Only kinds that some module window of the user's role shows are searched, and a found
-// row opens in the first such window (TkwChildForm::LocateRecord).
+// row opens in the first such window (TkwChildForm::LocateRecord). A kind finds the rows that
+// window shows the user: the conditions that hold the user to his own rows there (his faculty's
+// students, his role's rows: UserConditionOn) are the kind's conditions too.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,6 +52,15 @@ struct SearchExactCondition {
     const char *condition;
 };
 
+// A condition of the rows that a module window shows only to some users, under the name its
+// dataset gives it ("$Факультет", "KAFEDRA$"; see UserConditionOn). The search adds it for a user
+// for whom that window switches it on; its parameters are those the window gives it (:FAK).
+struct SearchCondition {
+    const char *name;
+    const char *text;
+    int module = 0;  // the window whose list has it; 0: every window of the kind
+};
+
 struct SearchKindDef {
     const char *name;                  // "students"
     const char *caption;               // "Студенты": the heading of its results
@@ -58,8 +69,9 @@ struct SearchKindDef {
     int keyCount = 1;                  // the first columns of the select are the key
     const char *select;                // "select <key>, <title>, <details> from ..."
     const char *where = nullptr;       // a condition of the kind's own (applicants: this year's groups)
-    std::vector<SearchWordColumn> words;
-    std::vector<SearchExactCondition> exact;
+    std::vector<SearchCondition> conditions{};  // conditions of the user's own rows
+    std::vector<SearchWordColumn> words{};
+    std::vector<SearchExactCondition> exact{};
     const char *order = nullptr;       // "s.F, s.I, s.O"
 };
 
@@ -96,10 +108,17 @@ struct SearchStatement {
     // The text with the values written in, for isql-fb.
     QString script() const;
 };
+// The conditions of a kind that hold for a user (SearchCondition), with their parameters.
+struct SearchRestriction {
+    QList<int> conditions;  // indexes in the kind's `conditions`
+    QVariantMap params;
+};
 // The exact comparison of a kind for a text (empty when the text is not a single word or the kind
-// compares nothing with it), and its match by words: `count` rows from row `skip`.
-SearchStatement ExactStatement(int kind, const QString &text);
-SearchStatement WordsStatement(int kind, const QString &text, int skip, int count);
+// compares nothing with it), and its match by words: `count` rows from row `skip`; both within the
+// user's restriction.
+SearchStatement ExactStatement(int kind, const QString &text, const SearchRestriction &restriction = {});
+SearchStatement WordsStatement(int kind, const QString &text, int skip, int count,
+                               const SearchRestriction &restriction = {});
 
 // One found row.
 struct SearchHit {
@@ -122,6 +141,8 @@ public:
     // Kinds the current user may see, in section order: some module window that shows the kind is
     // registered and the role may open it.
     QList<int> VisibleKinds() const;
+    // The conditions of a kind that the window it opens in switches on for the user.
+    SearchRestriction Restriction(int kind) const;
     // Whether a text is worth looking for: two letters or more, or a digit.
     static bool Searchable(const QString &text);
     // Rows of a kind whose exact comparisons hold for the text (a single word); empty otherwise.
@@ -139,6 +160,7 @@ public:
 
 private:
     TpFIBQuery *query(const QString &key, const QString &sql);
+    bool restriction(int kind, SearchRestriction &out);
     QList<SearchHit> run(int kind, const SearchStatement &st, bool exact);
     QList<SearchHit> fetch(int kind, TpFIBQuery *q, bool exact);
     void fail(int kind, const QString &key, const QString &why);

@@ -168,12 +168,29 @@ void TUpdaterKW::Loaded() {
         LoadSetting();
     if (!m_options.testFlag(uoAutoUpdate))
         return;
-    // The program starts whatever the update site says.
+    // The program starts whatever the update site says, and does not wait for it.
     try {
-        CheckUpdate(true);
+        CheckUpdateInBackground();
     } catch (const std::exception &e) {
         ShowException(e);
     }
+}
+
+void TUpdaterKW::CheckUpdateInBackground() {
+    if (m_background || !beginCheck())
+        return;
+    QNetworkReply *reply = m_network->get(descriptorRequest(descriptorUrl()));
+    m_background = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        const QByteArray text = replyBody(reply);
+        m_background = nullptr;
+        try {
+            finishCheck(text, true, true);
+        } catch (const std::exception &e) {
+            ShowException(e);
+        }
+        emit backgroundCheckFinished();
+    });
 }
 
 QString TUpdaterKW::chosenAddress() {
@@ -210,19 +227,15 @@ void TUpdaterKW::refuse(const QString &message, TMsgDlgType type, const char *re
     MessageDlg(message, type, QMessageBox::Ok);
 }
 
-QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
+QNetworkRequest TUpdaterKW::descriptorRequest(const QUrl &url) const {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timeout * 1000);
-    QNetworkReply *reply = m_network->get(request);
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    return request;
+}
+
+QByteArray TUpdaterKW::replyBody(QNetworkReply *reply) {
     QByteArray body;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)))
@@ -231,7 +244,29 @@ QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
     return body;
 }
 
+QByteArray TUpdaterKW::HttpGet(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    QNetworkReply *reply = m_network->get(descriptorRequest(url));
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return replyBody(reply);
+}
+
+QUrl TUpdaterKW::descriptorUrl() {
+    return FileUrl(fURLUpdateInfo, m_xmlFileName, antiCacheSuffix());
+}
+
 bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
+    if (!beginCheck())
+        return false;
+    return finishCheck(HttpGet(descriptorUrl()), SupressEqualMessage, false);
+}
+
+bool TUpdaterKW::beginCheck() {
     if (m_mirrors.isEmpty())
         return false;
     m_setupName.clear();
@@ -242,13 +277,13 @@ bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
 
     // Nothing the site says is believed unless one of the installed keys signed it, or the
     // administrator named this very address as one whose descriptors need no signature.
-    const bool signatureWaived = unsignedAllowed(fURLUpdateInfo);
-    TUpdateKeyRing keys;
-    if (!signatureWaived) {
-        keys = TUpdateKeyRing::Load(m_keyFolders);
-        for (const QString &file : keys.Skipped())
+    m_signatureWaived = unsignedAllowed(fURLUpdateInfo);
+    m_keys = TUpdateKeyRing();
+    if (!m_signatureWaived) {
+        m_keys = TUpdateKeyRing::Load(m_keyFolders);
+        for (const QString &file : m_keys.Skipped())
             qCWarning(lcUpdates).noquote() << "update key" << file << "skipped: not an Ed25519 public key in PEM form";
-        if (keys.IsEmpty()) {
+        if (m_keys.IsEmpty()) {
             refuse(QStringLiteral("Обновления не принимаются: на этом компьютере не установлен ни один ключ проверки "
                                   "подписи обновлений. Администратору нужно положить открытый ключ (файл .pub) в "
                                   "папку %1.")
@@ -257,16 +292,32 @@ bool TUpdaterKW::CheckUpdate(bool SupressEqualMessage) {
             return false;
         }
     }
+    return true;
+}
 
+bool TUpdaterKW::finishCheck(const QByteArray &text, bool SupressEqualMessage, bool atStart) {
+    const bool signatureWaived = m_signatureWaived;
+    const TUpdateKeyRing keys = m_keys;
     const QUrl folder = FolderUrl(fURLUpdateInfo);
     const QString host = folder.host();
     const QString path = folder.path();
-    const QByteArray text = HttpGet(FileUrl(fURLUpdateInfo, m_xmlFileName, antiCacheSuffix()));
+    // At start-up a site that stays down is told once; the next starts only log it, until the
+    // site has answered again.
+    TRegIniFile &settings = programSettings();
+    const QString told = QStringLiteral("UnreachableReported");
     if (text.trimmed().isEmpty()) {
+        if (atStart && settings.ReadString(QStringLiteral("Update"), told, QString()) == fURLUpdateInfo) {
+            qCWarning(lcUpdates).noquote() << "update site" << fURLUpdateInfo << "still unreachable";
+            return false;
+        }
+        if (atStart)
+            settings.WriteString(QStringLiteral("Update"), told, fURLUpdateInfo);
         MessageDlg(QStringLiteral("Сервер обновлений \"%1\" недоступен!").arg(host), TMsgDlgType::mtWarning,
                    QMessageBox::Ok);
         return false;
     }
+    if (settings.ValueExists(QStringLiteral("Update"), told))
+        settings.DeleteKey(QStringLiteral("Update"), told);
     TUpdateDescriptor descriptor;
     if (!ParseUpdateDescriptor(text, &descriptor)) {
         MessageDlg(QStringLiteral("Неверная структура XML-файла версии http://%1%2%3").arg(host, path, m_xmlFileName),

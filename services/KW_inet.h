@@ -24,6 +24,8 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 class TdmCommonData;
 
 // A four-part version: major, minor, release, build.
@@ -128,10 +130,15 @@ public:
     // The settings of the component are its properties; nothing is stored or loaded.
     void LoadSetting() {}
     void SaveSetting() {}
-    // The component's loading step: loads the settings, and with uoAutoUpdate checks for a
-    // newer version without the "up to date" message. A failure of that check (no server, a
-    // broken descriptor) is reported and the program goes on.
+    // The component's loading step: loads the settings, and with uoAutoUpdate starts a check for
+    // a newer version without the "up to date" message, in the background: the program does not
+    // wait for the site. A failure of that check (a broken descriptor) is reported and the
+    // program goes on; a site that does not answer is told once, and at the next starts only
+    // logged until it has answered again.
     void Loaded();
+    // The check of Loaded(): returns at once; backgroundCheckFinished() follows when it is done.
+    void CheckUpdateInBackground();
+    bool CheckInProgress() const { return m_background != nullptr; }
 
     // Fetches a text by HTTP(S) GET; empty on any failure. The user's input waits meanwhile.
     QByteArray HttpGet(const QUrl &url);
@@ -140,7 +147,17 @@ public:
     // quits. Replaceable.
     std::function<void()> OnCloseProgram;
 
+signals:
+    void backgroundCheckFinished();
+
 private:
+    // The steps of a check: the address and the keys (false: nothing to ask, or refused and
+    // said so), and what the site answered (empty: it did not).
+    bool beginCheck();
+    bool finishCheck(const QByteArray &text, bool SupressEqualMessage, bool atStart);
+    QUrl descriptorUrl();
+    QNetworkRequest descriptorRequest(const QUrl &url) const;
+    static QByteArray replyBody(QNetworkReply *reply);
     QString chosenAddress();
     QString antiCacheSuffix();
     bool unsignedAllowed(const QString &address) const;
@@ -160,6 +177,9 @@ private:
     QString m_setupSha256;
     unsigned m_lastCashId = 0;
     QNetworkAccessManager *m_network = nullptr;
+    QNetworkReply *m_background = nullptr;
+    bool m_signatureWaived = false;
+    TUpdateKeyRing m_keys;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TUpdaterKW::TUpdateOptions)

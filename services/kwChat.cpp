@@ -10,8 +10,10 @@
 #include "TpFIBTransaction.h"
 #include "kwFIBChat.h"
 #include "messages.h"
+#include "regini.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,6 +28,9 @@
 namespace {
 
 const QString kAllUsers = QStringLiteral("*");
+const QString kSection = QStringLiteral("Оповещения");
+const QSize kDefaultSize(560, 300);
+const QSize kMinimumSize(320, 140);
 
 // Height of a menu bar of this desktop: what a menu bar with one menu asks for.
 int menuBarHeight() {
@@ -52,7 +57,11 @@ TfrmChat::TfrmChat(TkwFIBChat *chat)
     // The program ends with its main window, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Оповещения"));
-    resize(429, 90);
+    // Several whole messages in sight; the reader's own size is kept for the next time.
+    const TRegIniFile &ini = programSettings();
+    resize(qMax(kMinimumSize.width(), ini.ReadInteger(kSection, QStringLiteral("Ширина"), kDefaultSize.width())),
+           qMax(kMinimumSize.height(), ini.ReadInteger(kSection, QStringLiteral("Высота"), kDefaultSize.height())));
+    setMinimumSize(kMinimumSize);
 
     fdsChat = new TpFIBDataSet(this);
     fdsChat->setObjectName(QStringLiteral("fdsChat"));
@@ -117,17 +126,32 @@ TfrmChat::TfrmChat(TkwFIBChat *chat)
     for (const ColumnDef &c : columns) {
         TColumnEh *column = DBGridEh1->Columns().Add(QString::fromLatin1(c.field));
         column->Title().Caption = QString::fromUtf8(c.title);
-        if (QLatin1String(c.field) == QLatin1String("STAMP"))
+        if (QLatin1String(c.field) == QLatin1String("STAMP")) {
             column->SetDisplayFormat(QStringLiteral("dd.mm.yyyy hh:mm"));
+            column->AutoFitColWidth = false;
+            column->SetWidth(DBGridEh1->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12);
+        }
+        // A message is read whole: its lines wrap and its row grows.
+        if (QLatin1String(c.field) == QLatin1String("MSG"))
+            column->WordWrap = true;
     }
     DBGridEh1->SetAutoFitColWidths(true);
-    DBGridEh1->setMinimumHeight(20);  // the window is only 90 pixels high
+    DBGridEh1->SetRowHeightsFitText(true);
     connect(DBGridEh1, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { DBGridEh1CellClick(index.row()); });
     layout->addWidget(DBGridEh1, 1);
 }
 
 TfrmChat::~TfrmChat() = default;
+
+void TfrmChat::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    TRegIniFile &ini = programSettings();
+    ini.WriteInteger(kSection, QStringLiteral("Ширина"), width());
+    ini.WriteInteger(kSection, QStringLiteral("Высота"), height());
+}
 
 void TfrmChat::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -186,6 +210,11 @@ void TfrmChat::sendMessage() {
     // The texts travel as parameters, so the message is stored exactly as typed; a character
     // the database's code page has no place for would be stored as "?", so it is refused.
     const QString text = Edit1->text();
+    // An empty box sends nothing: Enter there is a slip, not a message to everyone.
+    if (text.trimmed().isEmpty()) {
+        Edit1->clear();
+        return;
+    }
     if (!fib::fitsWin1251(text)) {
         QString foreign;
         for (const char32_t code : text.toUcs4()) {

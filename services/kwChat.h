@@ -1,6 +1,6 @@
 #pragma once
-// The chat window "Оповещения": a small stay-on-top window with the message box, the
-// addressee box and the grid of messages. Made and owned by TkwFIBChat; frees itself when
+// The chat window "Оповещения": a stay-on-top window with the message box, the addressee box
+// and the grid of messages, whose rows show each message whole; the reader's size is kept. Made and owned by TkwFIBChat; frees itself when
 // closed.
 #include <QPoint>
 #include <QVariantList>
@@ -41,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

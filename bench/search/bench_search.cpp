@@ -147,7 +147,8 @@ int main(int argc, char **argv) {
                 if (exact && !code)
                     continue;  // the box compares exactly a word with a digit only
                 const kw::SearchStatement st =
-                    exact ? kw::ExactStatement(k, text) : kw::WordsStatement(k, text, 0, box->PageSize() + 1);
+                    exact ? kw::ExactStatement(k, text, box->Engine()->Restriction(k))
+                          : kw::WordsStatement(k, text, 0, box->PageSize() + 1, box->Engine()->Restriction(k));
                 if (st.sql.isEmpty())
                     continue;
                 script += st.script().toUtf8() + ";\n";

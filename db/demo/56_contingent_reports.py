@@ -10,10 +10,11 @@
   * report 41 (in folder 26): "Справка в военкомат" - the certificate for the military
     commissariat, printed from the tab "Справки в военкомат".
 
-The window sets "Группа" (the group's code, a text) for folder 1, "Студент" (the student's ID) for
-folder 26, and for report 41 also "Номер справки" (a number) and "Дата справки" (a text). Every
-template declares the variables it reads with sample values; those of folder 1 also declare "Дата",
-which the payments window sets for the same folder. The scale does not change anything here.
+The window sets "Группа" (the group's code, a text) and "Дата" (its debt date) for folder 1,
+"Студент" (the student's ID) for folder 26, and for report 41, by its command or from the menu,
+also "Номер справки" (a number) and "Дата справки" (a text) of the certificate chosen on its tab.
+Every template declares the variables it reads with sample values, which only the designer's
+preview shows. The scale does not change anything here.
 """
 import argparse
 import os

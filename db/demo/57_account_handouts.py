@@ -5,9 +5,10 @@
 
 Two catalogue reports with fixed ids, printed when an account is created or gets a new
 password: 42 for a student (folder 26, "Студент"), 425 for a member of staff (folder 14,
-"Персональные"). The window sets the report variables "user_name" and "password" (texts in
-single quotes); the templates declare both with sample values of their own, so that the
-designer's preview shows the layout. The scale does not change anything here.
+"Персональные"); chosen in those menus they are made by the account command, with a new
+password. The window sets the report variables "user_name" and "password" (texts in single
+quotes); the templates declare both with sample values of their own, which only the designer's
+preview shows. The scale does not change anything here.
 """
 import argparse
 import sys

@@ -9,9 +9,9 @@ the student's combined barcode (sheet × 100000000 + student, Code 128), which t
 into the barcode field to mark the student.
 
 The window sets, besides "Группа" and "Дата" of the folder, "Ведомость" (the sheet's ID),
-"Группа_по_ведомости" (its audience, a text), "Семестр" and "Студент" (numbers). The defaults
-name no sheet, so the template printed from the students page gives an empty form rather than
-some other group's sheet. The scale does not change anything here.
+"Группа_по_ведомости" (its audience, a text), "Семестр" and "Студент" (numbers), from the page
+"Ведомости" only. The samples name no sheet; chosen from another page, or in the payments window,
+the template is refused with a word on where to print it. The scale does not change anything here.
 """
 import argparse
 import os

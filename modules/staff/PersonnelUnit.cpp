@@ -15,6 +15,7 @@
 #include "kwModuleDef.h"
 #include "kwPhoto.h"
 #include "kwReportCatalogue.h"
+#include "kwReportRun.h"
 #include "kwUtils.h"
 #include "launcher.h"
 #include "tag.h"
@@ -29,6 +30,8 @@
 #include <QPalette>
 #include <QTabWidget>
 #include <QToolBar>
+
+#include <optional>
 
 QPointer<TfrmPersonnel> frmPersonnel;
 
@@ -178,6 +181,11 @@ TAction *makeAction(QObject *owner, const char *name, const char *caption, const
 }
 
 QString text(const char *s) { return QString::fromUtf8(s); }
+
+// The reports of the menu "Персональные" get the current person.
+const char *const kPersonRow = "работника в списке";
+const ReportVariableDef kPersonReportVariables[] = {
+    {.name = "PID", .dataSet = "dsPerson", .field = "ID", .kind = ReportValue::Number, .row = kPersonRow}};
 
 } // namespace
 
@@ -501,11 +509,26 @@ void TfrmPersonnel::aAssociateUpdate() {
 // ---- reports -----------------------------------------------------------------------------------
 
 void TfrmPersonnel::N13Click(QAction *item) {
-    TfrxReport *report = dmCommonData->frxReport1;
-    LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
-    const bool any = dsPerson->active() && !dsPerson->isEmpty();
-    report->setVariable(QStringLiteral("PID"), QVariant(any ? dsPerson->fieldByName(QStringLiteral("ID")).asInteger() : 0));
-    report->ShowReport();
+    // The account handout shows a password, which exists only while it is given: from the menu
+    // the handout is the account command, which gives the account a new password.
+    if (Tag(item) == kwAccounts::handoutStaff) {
+        std::optional<TAccountPerson> person;
+        if (dsPerson->active() && !dsPerson->isEmpty())
+            person = TAccountPerson{dsPerson->fieldByName(QStringLiteral("LOGIN")).asString(),
+                                    dsPerson->fieldByName(QStringLiteral("F")).asString(),
+                                    dsPerson->fieldByName(QStringLiteral("I")).asString(),
+                                    dsPerson->fieldByName(QStringLiteral("O")).asString(),
+                                    {},
+                                    dsPerson->fieldByName(QStringLiteral("ID")).asInt64()};
+        HandoutFromMenu(item->text(), aNewAccount, person ? &*person : nullptr, QString::fromUtf8(kPersonRow),
+                        QStringLiteral("впишите его в колонку «Учетная запись|Логин» или возьмите из списка учетных записей"),
+                        this);
+        return;
+    }
+    TkwReportRun run(item, this);
+    run.setFromRows(kPersonReportVariables);
+    run.setFromFields({dsPerson});
+    run.show();
 }
 
 bool TfrmPersonnel::LocateRecord(const QString &table, const QVariantList &key) {

@@ -421,9 +421,19 @@ void TfrmBiblio::Edit2KeyDown() {
     bool ok = false;
     const qlonglong inv = text.trimmed().toLongLong(&ok);
     if (ok && inv >= std::numeric_limits<qint32>::min() && inv <= std::numeric_limits<qint32>::max()) {
+        const QVariant key = int(inv);
         if (!fdsBIall->active())
             fdsBIall->open();
-        if (fdsBIall->locate(QStringLiteral("INV"), QVariant(int(inv)))) {
+        bool found = fdsBIall->locate(QStringLiteral("INV"), key);
+        // A copy made since the list was read (under an edition, several at once, or by another
+        // user) is only in the database: the list is read again to show it.
+        if (!found && fdsBIall->database()
+                          ->queryValue(QStringLiteral("select count(*) from BI where INV = :INV"), {{QStringLiteral("INV"), key}})
+                          .toInt() > 0) {
+            fdsBIall->reopen();
+            found = fdsBIall->locate(QStringLiteral("INV"), key);
+        }
+        if (found) {
             Edit2->clear();
             return;
         }

@@ -16,6 +16,7 @@
 #include "kwModuleDef.h"
 #include "kwPhoto.h"
 #include "kwReportCatalogue.h"
+#include "kwReportRun.h"
 #include "kwUtils.h"
 #include "launcher.h"
 #include "messages.h"
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 QPointer<TfrmContingent> frmContingent;
 
@@ -363,6 +365,21 @@ const GridDef kMilBillGrid{.name = "DBGridMilBill",
 
 const TContingentTables kTables{&kGroups, &kStudents, &kGroupGrid, &kStudentGrid, &kEGE, &kEGEGrid, &kAG};
 
+// Report variables of the window. The reports of the menu "Студент" get the current student and,
+// when they declare them, the current certificate's number and date (the certificate of the tab
+// "Справки в военкомат", printed by its command aBill or from the menu).
+const char *const kStudentRow = "студента в списке «Студенты»";
+const char *const kCertificateRow = "справку в военкомат на вкладке «Справки в военкомат»";
+const ReportVariableDef kCertificateNumberAndDate[] = {
+    {.name = "Номер справки", .dataSet = "fdsMilBill", .field = "ID", .kind = ReportValue::Number, .row = kCertificateRow},
+    {.name = "Дата справки", .dataSet = "fdsMilBill", .field = "DATE_", .kind = ReportValue::Date, .row = kCertificateRow}};
+const ReportVariableDef kStudentReportVariables[] = {
+    {.name = "Студент", .dataSet = "fdsStudent", .field = "ID", .kind = ReportValue::Number, .row = kStudentRow}};
+const ReportVariableDef kCertificateStudent[] = {
+    {.name = "Студент", .dataSet = "fdsMilBill", .field = "STUDENT_ID", .kind = ReportValue::Number, .row = kCertificateRow}};
+// The variables of the marks sheets, given from the page "Ведомости" only.
+const char *const kSheetVariables[] = {"Ведомость", "Группа_по_ведомости", "Семестр"};
+
 TAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint = nullptr, int tag = 0) {
     auto *a = new TAction(QString::fromLatin1(name), str(caption), owner);
     if (hint)
@@ -680,15 +697,7 @@ bool TfrmContingent::SetCondition(TpFIBDataSet *ds, const QString &name, bool on
     return true;
 }
 
-int TfrmContingent::FacultyOfUser(const QString &userName) {
-    const QString digits = userName.mid(4, 3);
-    if (digits.isEmpty())
-        return 0;
-    for (QChar ch : digits)
-        if (!ch.isDigit() || ch.unicode() > '9')
-            return 0;
-    return digits.toInt();
-}
+int TfrmContingent::FacultyOfUser(const QString &userName) { return ::DepartmentOfUser(userName); }
 
 void TfrmContingent::FormCreate() {
     if (layout())
@@ -909,15 +918,12 @@ void TfrmContingent::aBillUpdate() {
 }
 
 void TfrmContingent::aBillExecute() {
-    TfrxReport *report = dmCommonData->frxReport1;
     QObject item;
     SetTag(&item, aBill->Tag());
-    LoadCatalogueReport(&item, dmCommonData->pFIBDatabase1, report, false);
-    report->setVariable(QStringLiteral("Студент"), QVariant(fdsMilBill->fieldByName(QStringLiteral("STUDENT_ID")).asInt64()));
-    report->setVariable(QStringLiteral("Номер справки"), fdsMilBill->fieldByName(QStringLiteral("ID")).asString());
-    report->setVariable(QStringLiteral("Дата справки"),
-                        QVariant(fdsMilBill->fieldByName(QStringLiteral("DATE_")).asDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    report->ShowReport();
+    TkwReportRun run(&item, this);
+    run.setFromRows(kCertificateStudent);
+    run.setFromRows(kCertificateNumberAndDate);
+    run.show();
 }
 
 // ---- reports -----------------------------------------------------------------------------------
@@ -932,20 +938,48 @@ QString TfrmContingent::ReportGroup() const {
 }
 
 void TfrmContingent::miListsClick(QAction *item) {
-    TfrxReport *report = dmCommonData->frxReport1;
-    LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
-    report->setVariable(QStringLiteral("Группа"), QVariant(ReportGroup()));
+    TkwReportRun run(item, this);
+    const QString group = ReportGroup();
+    if (group.isEmpty())
+        run.unavailable(QStringLiteral("Группа"), QStringLiteral("выберите группу в списке «Группы» или студента в списке «Студенты»"));
+    else
+        run.set(QStringLiteral("Группа"), group, ReportValue::Text);
+    // The balance date of the group's reports is the debt date of the window.
+    run.set(QStringLiteral("Дата"), m_debtDate, ReportValue::Date);
     if (HasMarksSheets() && PageControl2->currentWidget() == tsSheet)
-        SetSheetReportVariables(report);
-    report->ShowReport();
+        SetSheetReportVariables(run.report());
+    const QString sheets = HasMarksSheets() ? QStringLiteral("выберите ведомость на странице «Ведомости» и печатайте ее оттуда")
+                                            : QStringLiteral("ведомости печатаются в окне «Студенты» со страницы «Ведомости»");
+    for (const char *v : kSheetVariables)
+        run.unavailable(QString::fromUtf8(v), sheets);
+    if (HasMarksSheets())
+        run.unavailable(QStringLiteral("Студент"), QStringLiteral("откройте оценки ведомости и выберите в них студента"));
+    run.setFromFields({fdsStGroup});
+    run.show();
 }
 
 void TfrmContingent::miStudentReportClick(QAction *item) {
-    TfrxReport *report = dmCommonData->frxReport1;
-    LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
-    report->setVariable(QStringLiteral("Студент"),
-                        QVariant(hasStudent() ? fdsStudent->fieldByName(QStringLiteral("ID")).asInt64() : qint64(0)));
-    report->ShowReport();
+    // The account handout shows a password, which exists only while it is given: from the menu
+    // the handout is the account command, which gives the account a new password.
+    if (Tag(item) == kwAccounts::handoutStudent) {
+        HandoutFromMenu(item->text());
+        return;
+    }
+    TkwReportRun run(item, this);
+    run.setFromRows(kStudentReportVariables);
+    run.setFromRows(kCertificateNumberAndDate);
+    run.setFromFields({fdsStudent});
+    run.show();
+}
+
+void TfrmContingent::HandoutFromMenu(const QString &report) {
+    std::optional<TAccountPerson> student;
+    if (hasStudent())
+        student = TAccountPerson{fieldText(fdsStudent, "USER_NAME"), fieldText(fdsStudent, "F"), fieldText(fdsStudent, "I"),
+                                 fieldText(fdsStudent, "O"), fieldText(fdsStudent, "GROUP_CODE"),
+                                 fdsStudent->fieldByName(QStringLiteral("ID")).asInt64()};
+    ::HandoutFromMenu(report, aNewAccount, student ? &*student : nullptr, QString::fromUtf8(kStudentRow),
+                      QStringLiteral("его дает команда «Генерировать» по номеру зачетной книжки"), this);
 }
 
 // ---- network accounts ----------------------------------------------------------------------------

@@ -170,6 +170,9 @@ public:
     void DBGridAGEditButtonDown(TDBGridEh &grid, TColumnEh *column, QWidget *editor, bool &handled);
     void miListsClick(QAction *item);
     void miStudentReportClick(QAction *item);
+    // The account handout chosen in the menu "Студент": the account command for the current
+    // student (new password, handout printed), or a warning when the student has no login.
+    void HandoutFromMenu(const QString &report);
 
     // Marks sheets.
     void BarEdit1KeyDown();                  // Enter in the barcode field

@@ -17,6 +17,7 @@
 #include "kwLayout.h"
 #include "kwLookupLists.h"
 #include "kwReportCatalogue.h"
+#include "kwReportRun.h"
 #include "kwUtils.h"
 #include "payentry.h"
 #include "launcher.h"
@@ -196,6 +197,24 @@ const GridDef kMovementGrid{.name = "DBGridEh4",
                                         {.field = "MovStr", .width = 120},
                                         {.field = "INFO", .width = 140, .button = TColumnButtonStyleEh::cbsDropDown,
                                          .OnEditButtonDown = &Autolist}}};
+
+// Report variables of the window's documents. A document of an account entry (the receipts and
+// the cash order, run by their commands or from the menu "Оплата") gets the student, the entry's
+// date and time and its purpose; a group report gets the current group (and the balance date,
+// which is not a row's).
+const char *const kStudentRow = "студента в списке «Студенты»";
+const char *const kEntryRow = "запись в списке «Платежи»";
+const ReportVariableDef kEntryVariables[] = {
+    {.name = "Студент", .dataSet = "fdsDepts", .field = "ID", .kind = ReportValue::Number, .row = kStudentRow},
+    {.name = "Дата", .dataSet = "dsPays", .field = "PAY_DATE", .kind = ReportValue::DateTime, .row = kEntryRow},
+    {.name = "Назначение платежа", .dataSet = "dsPays", .field = "DOC", .kind = ReportValue::Text, .row = kEntryRow}};
+const ReportVariableDef kGroupVariables[] = {
+    {.name = "Группа", .dataSet = "dsGroup", .field = "CODE", .kind = ReportValue::Text, .row = "группу в списке «Группы»"},
+    {.name = "Студент", .dataSet = "fdsDepts", .field = "ID", .kind = ReportValue::Number, .row = kStudentRow}};
+// The variable by which a template shows that it is a document of one entry.
+const char *const kEntryPurpose = "Назначение платежа";
+// The variables of the marks sheets, which the student window gives from its page "Ведомости".
+const char *const kSheetVariables[] = {"Ведомость", "Группа_по_ведомости", "Семестр"};
 
 const char *const kStateTexts[] = {"в норме",
                                    "долг",
@@ -575,9 +594,8 @@ void TfrmDept::FormCreate() {
     DBGridEh1->Columns().ColumnByName(QStringLiteral("GROUP_CODE"))
         ->SetPickListText(GetPicklistFromTable(QStringLiteral("code"), QStringLiteral("student_group"), QStringLiteral("ASC")));
     DBGridEh1->viewport()->update();
-    auto click = [this](QAction *item) { ReportClick(item); };
-    BuildReportMenu(miGroupReports, 1, dmCommonData->pFIBDatabase1, click, this);
-    BuildReportMenu(miPayReports, 7, dmCommonData->pFIBDatabase1, click, this);
+    BuildReportMenu(miGroupReports, 1, dmCommonData->pFIBDatabase1, [this](QAction *item) { GroupReportClick(item); }, this);
+    BuildReportMenu(miPayReports, 7, dmCommonData->pFIBDatabase1, [this](QAction *item) { PayReportClick(item); }, this);
     TRegIniFile &ini = programSettings();
     if (ini.ReadBool(kView, kGeneralList, false))
         aGroupFilter->Execute();
@@ -813,13 +831,29 @@ void TfrmDept::aColumnsExecute(TAction *a) {
 
 // ---- reports ---------------------------------------------------------------------------------
 
-void TfrmDept::ReportClick(QAction *item) {
-    TfrxReport *report = dmCommonData->frxReport1;
-    LoadCatalogueReport(item, dmCommonData->pFIBDatabase1, report, false);
-    const QVariant group = dsGroup->active() && !dsGroup->isEmpty() ? dsGroup->fieldValue(QStringLiteral("CODE")) : QVariant();
-    report->setVariable(QStringLiteral("Группа"), QVariant(group.toString()));
-    report->setVariable(QStringLiteral("Дата"), QVariant(DateTimePicker1->date().toString(QStringLiteral("dd.MM.yyyy"))));
-    report->ShowReport();
+void TfrmDept::GroupReportValues(TkwReportRun &run) {
+    run.setFromRows(kGroupVariables);
+    run.set(QStringLiteral("Дата"), DateTimePicker1->date(), ReportValue::Date);
+    for (const char *v : kSheetVariables)
+        run.unavailable(QString::fromUtf8(v), QStringLiteral("ведомости печатаются в окне «Студенты» со страницы «Ведомости»"));
+}
+
+void TfrmDept::GroupReportClick(QAction *item) {
+    TkwReportRun run(item, this);
+    GroupReportValues(run);
+    run.setFromFields({dsGroup});
+    run.show();
+}
+
+void TfrmDept::PayReportClick(QAction *item) {
+    TkwReportRun run(item, this);
+    // A document of one entry: its "Дата" is the entry's, not the balance date.
+    if (run.declares(QString::fromUtf8(kEntryPurpose)))
+        run.setFromRows(kEntryVariables);
+    else
+        GroupReportValues(run);
+    run.setFromFields({dsPays, fdsDepts, dsGroup});
+    run.show();
 }
 
 // ---- colours ---------------------------------------------------------------------------------
@@ -1076,15 +1110,6 @@ namespace {
 
 bool hasEntry(TpFIBDataSet *ds) { return ds->active() && !ds->isEmpty() && !ds->fieldByName(QStringLiteral("PAY_DATE")).isNull(); }
 
-// The student, the entry's moment to the second and its purpose.
-void receiptVariables(TfrxReport *r, TpFIBDataSet *students, TpFIBDataSet *pays) {
-    r->setVariable(QStringLiteral("Студент"), QVariant(students->fieldValue(QStringLiteral("ID")).toLongLong()));
-    r->setVariable(QStringLiteral("Дата"), QVariant(pays->fieldByName(QStringLiteral("PAY_DATE"))
-                                                         .asDateTime()
-                                                         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
-    r->setVariable(QStringLiteral("Назначение платежа"), QVariant(pays->fieldValue(QStringLiteral("DOC")).toString()));
-}
-
 void markHanded(TpFIBDataSet *pays) {
     if (pays->isEditing())
         pays->post();
@@ -1103,14 +1128,15 @@ void TfrmDept::aBillUpdate(TAction *a) {
 void TfrmDept::aBillExecute(TAction *a) {
     if (!hasEntry(dsPays))
         return;
+    // Prepared first: a receipt that cannot be made is not marked handed.
+    TkwReportRun run(a, this);
+    run.setFromRows(kEntryVariables);
+    if (!run.prepare())
+        return;
     if (dsPays->fieldValue(QStringLiteral("HANDED")).toInt() == 0 &&
         Confirm(QStringLiteral("Квитанция выдается на руки?"), this))
         markHanded(dsPays);
-    TfrxReport *r = dmCommonData->frxReport1;
-    LoadCatalogueReport(a, dmCommonData->pFIBDatabase1, r, false);
-    receiptVariables(r, fdsDepts, dsPays);
-    if (r->PrepareReport())
-        r->ShowPreparedReport();
+    run.report()->ShowPreparedReport();
 }
 
 void TfrmDept::aPrintBillExecute(TAction *a) {
@@ -1119,17 +1145,16 @@ void TfrmDept::aPrintBillExecute(TAction *a) {
     // The receipt is of the entry as stored.
     if (dsPays->isEditing())
         dsPays->post();
-    TfrxReport *r = dmCommonData->frxReport1;
-    LoadCatalogueReport(a == aPrintSB ? aSberbank : aBill, dmCommonData->pFIBDatabase1, r, false);
-    receiptVariables(r, fdsDepts, dsPays);
+    TkwReportRun run(a == aPrintSB ? aSberbank : aBill, this);
+    run.setFromRows(kEntryVariables);
+    TfrxReport *r = run.report();
     // Without a printer nothing is printed and nothing is marked handed; the preview can save
     // the receipt as a PDF.
     if (!r->printerAvailable()) {
         if (Confirm(QStringLiteral("Принтер не настроен: квитанция не напечатана и не отмечена как выданная.\n"
                                    "Открыть ее в просмотре (оттуда ее можно сохранить в PDF)?"),
-                    this) &&
-            r->PrepareReport())
-            r->ShowPreparedReport();
+                    this))
+            run.show();
         return;
     }
     // Printed without the print dialog; the shared report keeps its own setting afterwards.
@@ -1137,7 +1162,7 @@ void TfrmDept::aPrintBillExecute(TAction *a) {
     const bool dialog = o->showDialog();
     o->setShowDialog(false);
     const auto restore = qScopeGuard([o, dialog] { o->setShowDialog(dialog); });
-    if (!r->PrepareReport())
+    if (!run.prepare())
         return;
     bool printed = false;
     try {

@@ -29,6 +29,7 @@ class QStatusBar;
 class QToolBar;
 class TAction;
 class TDBGridEh;
+class TkwReportRun;
 class TDBNavigator;
 class TpFIBDataSet;
 class TpFIBQuery;
@@ -127,7 +128,12 @@ public:
     void aColumnsExecute(TAction *a);
     void DateTimePicker1Change();
     void dsGroupScroll();
-    void ReportClick(QAction *item);
+    // The report menus "Группа" and "Оплата": the current group's reports with the balance date;
+    // in "Оплата" also the documents of the current entry (a template that reads the purpose of
+    // the payment), with the entry's date and purpose.
+    void GroupReportClick(QAction *item);
+    void PayReportClick(QAction *item);
+    void GroupReportValues(TkwReportRun &run);
     void aYearPayExecute(TAction *a);   // aYearPay, aSemestr1Pay, aSemestr2Pay
     void ВсемЗаСеместрExecute(TAction *a);
     void aBillExecute(TAction *a);       // aBill, aPKO

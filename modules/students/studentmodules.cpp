@@ -6,6 +6,7 @@
 #include "FlatUnit.h"
 #include "Group.h"
 #include "Order.h"
+#include "kwChildForm.h"
 #include "kwModules.h"
 #include "kwSearch.h"
 
@@ -20,7 +21,8 @@ void RegisterStudentModules() {
     });
 
     // What the main window's search finds in these modules' windows. Students open in the student
-    // window, or in the payments window for a role without it (the cashier).
+    // window, or in the payments window for a role without it (the cashier); the student window
+    // lists a dean's office only the students of its faculty, under either of their groups.
     kw::RegisterSearchKinds({
         {.name = "students",
          .caption = "Студенты",
@@ -30,6 +32,11 @@ void RegisterStudentModules() {
                    "  s.GROUP_CODE || coalesce(' / ' || s.GROUP_CODE2, '') ||\n"
                    "  coalesce(', ' || extract(year from s.BIRTHDAY) || ' г. р.', '') ||\n"
                    "  coalesce(', зачётная книжка ' || s.RECORD_BOOK, '')\nfrom STUDENT s",
+         .conditions = {{.name = kFacultyCondition,
+                         .text = "exists (select 1 from STUDENT_GROUP sg join DIC$SPEC ds on ds.SHORT_NAME = sg.SPEC\n"
+                                 "  join UNIT u on u.ID = ds.UNIT_ID\n"
+                                 "  where sg.CODE in (s.GROUP_CODE, s.GROUP_CODE2) and u.ID = :FAK)",
+                         .module = 6}},
          .words = {{"s.F"}, {"s.I"}, {"s.O"}, {"s.USER_NAME"}},
          .exact = {{"s.ID = :NUM"}, {"s.RECORD_BOOK = :NUM"}},
          .order = "2, s.ID"},

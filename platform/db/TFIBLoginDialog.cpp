@@ -3,12 +3,19 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 TFIBLoginDialog::TFIBLoginDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFIBLoginDialog"));
     setWindowTitle(QStringLiteral("Вход в базу данных"));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("lbMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_message->hide();
     m_database = new QLineEdit(this);
     m_database->setObjectName(QStringLiteral("edDatabase"));
     m_user = new QLineEdit(this);
@@ -27,6 +34,7 @@ TFIBLoginDialog::TFIBLoginDialog(QWidget *parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_message);
     layout->addLayout(form);
     layout->addWidget(buttons);
     setMinimumWidth(360);
@@ -37,6 +45,8 @@ void TFIBLoginDialog::setParams(const TFIBLoginParams &params) {
     m_user->setText(params.userName);
     m_password->setText(params.password);
     m_role->setText(params.roleName);
+    m_message->setText(params.message);
+    m_message->setVisible(!params.message.isEmpty());
     if (params.userName.isEmpty())
         m_user->setFocus();
     else
@@ -44,7 +54,8 @@ void TFIBLoginDialog::setParams(const TFIBLoginParams &params) {
 }
 
 TFIBLoginParams TFIBLoginDialog::params() const {
-    return {m_database->text().trimmed(), m_user->text().trimmed(), m_password->text(), m_role->text().trimmed()};
+    return {m_database->text().trimmed(), m_user->text().trimmed(), m_password->text(), m_role->text().trimmed(),
+            QString()};
 }
 
 bool TFIBLoginDialog::execute(TFIBLoginParams &params) {

@@ -566,6 +566,12 @@ QString TpFIBDataSet::refreshSQL() const {
 void TpFIBDataSet::setRefreshSQL(const QString &sql) {
     d->refreshSQL = sql;
 }
+QString TpFIBDataSet::refreshCondition() const {
+    return d->refreshCondition;
+}
+void TpFIBDataSet::setRefreshCondition(const QString &condition) {
+    d->refreshCondition = condition;
+}
 
 TAutoUpdateOptions &TpFIBDataSet::autoUpdateOptions() {
     return d->au;
@@ -601,6 +607,8 @@ QString TpFIBDataSet::effectiveDeleteSQL() const {
 QString TpFIBDataSet::effectiveRefreshSQL() const {
     if (!d->refreshSQL.trimmed().isEmpty())
         return d->refreshSQL;
+    if (!d->refreshCondition.trimmed().isEmpty())
+        return addConditions(d->selectSQL, {d->refreshCondition});
     const_cast<DataSetPrivate *>(d.get())->loadComputedColumns();
     return generateRefresh(d->writeTarget());
 }

@@ -27,7 +27,9 @@
 // AutoUpdateOptions.UpdateTableName and KeyFields (the columns of that table in the select);
 // with UpdateOnlyModifiedFields only the columns assigned in the edit are written, also when the
 // insert/update statement is given in the plain form "insert into T (..) values (..)" /
-// "update T set A=:A, ... where ...".
+// "update T set A=:A, ... where ...". A refresh condition ("STUDENT.ID = :OLD_ID") makes the
+// refresh statement the select restricted to the record, whatever select the dataset has then:
+// a re-read record has the select's columns, under the same field names.
 //
 // After post the record is re-read with the refresh statement (given or generated); posting an
 // update or delete that finds no row raises an error instead of losing the change silently, and
@@ -142,6 +144,10 @@ public:
     void setDeleteSQL(const QString &sql);
     QString refreshSQL() const;
     void setRefreshSQL(const QString &sql);
+    // The refresh as the select (without its named conditions) with this condition ANDed in;
+    // a refresh statement given by setRefreshSQL comes first.
+    QString refreshCondition() const;
+    void setRefreshCondition(const QString &condition);
     TAutoUpdateOptions &autoUpdateOptions();
     const TAutoUpdateOptions &autoUpdateOptions() const;
     // The select as it runs: the enabled conditions ANDed into its WHERE clause.

@@ -189,7 +189,7 @@ bool DataSetPrivate::storedRecordDiffers(QStringList &stored) {
                 continue;
             const int col = colOf[size_t(f->index())];
             const ColumnDesc &desc = layout.col(col);
-            const int oc = out.indexOf(desc.name);
+            const int oc = out.indexOfField(desc.fieldName);
             if (oc < 0)
                 continue;
             const ValueRef now = out.refMessage(st->outBuffer(), oc);

@@ -7,7 +7,6 @@
 #include "TpFIBTransaction.h"
 #include "internal/datasetprivate.h"
 
-#include <QSet>
 
 #include <cstring>
 
@@ -39,25 +38,11 @@ void DataSetPrivate::bindFields() {
     for (const auto &f : fieldStore)
         f->unbind();
     // A column whose name an earlier column of the select already has ("lf.name, d.name") is the
-    // field of that name followed by the first free number: NAME, NAME1, NAME2.
-    QSet<QString> taken;
-    for (int c = 0; c < layout.count(); ++c)
-        taken.insert(layout.col(c).name.toUpper());
-    QSet<QString> used;
+    // field of that name followed by the first free number: NAME, NAME1, NAME2 (the layout's
+    // field names).
     for (int c = 0; c < layout.count(); ++c) {
         const ColumnDesc &col = layout.col(c);
-        QString name = col.name;
-        if (used.contains(name.toUpper())) {
-            for (int n = 1;; ++n) {
-                const QString candidate = col.name + QString::number(n);
-                if (!taken.contains(candidate.toUpper())) {
-                    name = candidate;
-                    break;
-                }
-            }
-            taken.insert(name.toUpper());
-        }
-        used.insert(name.toUpper());
+        const QString &name = col.fieldName;
         TFIBField *f = nullptr;
         for (const auto &s : fieldStore)
             if (s->fieldKind() == TFieldKind::fkData && s->index() < 0 &&
@@ -550,7 +535,7 @@ const uint8_t *DataSetPrivate::packEdit(const RowLayout *refreshLayout, const ui
         const ColumnDesc &col = layout.col(c);
         int rc = -1;
         if (refreshLayout)
-            rc = refreshLayout->indexOf(col.name);
+            rc = refreshLayout->indexOfField(col.fieldName);
         if (rc >= 0 && refreshMsg) {
             const ValueRef r = refreshLayout->refMessage(refreshMsg, rc);
             const ColumnDesc &rcol = refreshLayout->col(rc);

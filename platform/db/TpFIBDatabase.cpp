@@ -423,6 +423,10 @@ bool TpFIBDatabase::clientShutDown() {
     return fib::detail::clientShutDown();
 }
 
+bool TpFIBDatabase::clientStarted() {
+    return fib::detail::clientUsed();
+}
+
 void TpFIBDatabase::open() {
     if (d->conn)
         return;
@@ -452,7 +456,7 @@ void TpFIBDatabase::open() {
     if (d->loginPrompt && loginHookRef()) {
         TFIBLoginParams lp{name, d->paramValue(params, QStringLiteral("user_name")),
                            d->paramValue(params, QStringLiteral("password")),
-                           d->paramValue(params, QStringLiteral("sql_role_name"))};
+                           d->paramValue(params, QStringLiteral("sql_role_name")), QString()};
         if (!loginHookRef()(lp))
             return;
         name = lp.databaseName;

@@ -44,6 +44,9 @@ struct TFIBLoginParams {
     QString userName;
     QString password;
     QString roleName;
+    // Why the prompt asks again (the previous attempt's failure), shown above the fields; empty
+    // the first time.
+    QString message;
 };
 
 class TpFIBDatabase : public QObject {
@@ -145,6 +148,9 @@ public:
     // afterwards fails. Programs use TFIBClientShutdown below rather than calling it.
     static void shutdownClient();
     static bool clientShutDown();
+    // Whether the client library was used in this process: it reads its configuration (FIREBIRD,
+    // FIREBIRD_LOCK) at its first use, so what is to change that must come before.
+    static bool clientStarted();
 
     // Internal: the live connection of the layer's own objects (nullptr when closed).
     fib::detail::Connection *connection() const;

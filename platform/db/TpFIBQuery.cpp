@@ -322,6 +322,7 @@ TFIBColumnInfo TpFIBQuery::columnInfo(int index) const {
         return info;
     const ColumnDesc &c = d->stmt->output().col(index);
     info.name = c.name;
+    info.fieldName = c.fieldName;
     info.relation = c.relation;
     info.origin = c.origin;
     info.type = c.fieldType;

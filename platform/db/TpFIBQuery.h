@@ -95,6 +95,7 @@ private:
 // Description of a statement's output column.
 struct TFIBColumnInfo {
     QString name;      // alias, as the select names it
+    QString fieldName; // the field a dataset of this select gives the column (NAME, NAME1 for a repeated alias)
     QString relation;  // table, view or procedure (empty for expressions)
     QString origin;    // column in that relation
     TFieldType type = TFieldType::ftUnknown;

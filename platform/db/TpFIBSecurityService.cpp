@@ -180,7 +180,7 @@ void TpFIBSecurityService::attach() {
     QString user = d->param(QStringLiteral("user_name"));
     QString password = d->param(QStringLiteral("password"));
     if (d->loginPrompt && TpFIBDatabase::loginHook()) {
-        TFIBLoginParams lp{d->serverName, user, password, QString()};
+        TFIBLoginParams lp{d->serverName, user, password, QString(), QString()};
         if (!TpFIBDatabase::loginHook()(lp))
             return;
         user = lp.userName;

@@ -129,6 +129,11 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent) {
             m_detailRow = -1;
     });
     connect(m_model, &TDBGridEhModel::rowsChangedByDataSet, this, [this] { onRowsChanged(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { scheduleRowHeightFit(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { scheduleRowHeightFit(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleRowHeightFit(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleRowHeightFit(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleRowHeightFit(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { sectionMovedByUser(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { sectionResizedByUser(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateRowDetailGeometry(); });
@@ -547,6 +552,60 @@ void TDBGridEh::resizeEvent(QResizeEvent *e) {
     if (m_autoFit)
         applyAutoFit();
     updateRowDetailGeometry();
+    scheduleRowHeightFit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row heights that fit the text
+
+void TDBGridEh::SetRowHeightsFitText(bool on, int maxLines) {
+    m_rowHeightsFitText = on;
+    m_rowHeightMaxLines = qMax(1, maxLines);
+    if (on)
+        fitRowHeights();
+    else
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            verticalHeader()->resizeSection(r, defaultRowHeight());
+}
+
+void TDBGridEh::scheduleRowHeightFit() {
+    if (!m_rowHeightsFitText || m_rowHeightFitPending)
+        return;
+    m_rowHeightFitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_rowHeightFitPending = false;
+        fitRowHeights();
+    }, Qt::QueuedConnection);
+}
+
+void TDBGridEh::fitRowHeights() {
+    if (!m_rowHeightsFitText)
+        return;
+    const QFontMetrics fm(font());
+    const int padding = defaultRowHeight() - fm.height();
+    const int tallest = fm.lineSpacing() * m_rowHeightMaxLines + padding;
+    auto *h = horizontalHeader();
+    std::vector<std::pair<TColumnEh *, int>> wrapped;  // the column and the width of its text
+    for (size_t l = 0; l < m_columns.size() && int(l) < h->count(); ++l) {
+        TColumnEh *c = m_columns[l].get();
+        if (c->Visible() && !h->isSectionHidden(int(l)) && (c->WordWrap || c->IsMemo()))
+            wrapped.emplace_back(c, qMax(1, h->sectionSize(int(l)) - 4));
+    }
+    const int rows = m_model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        int height = defaultRowHeight();
+        for (const auto &[column, width] : wrapped) {
+            const QString text = column->DisplayText(r);
+            if (text.isEmpty())
+                continue;
+            const int needed = fm.boundingRect(QRect(0, 0, width, tallest), Qt::TextWordWrap, text).height() + padding;
+            height = qMax(height, qMin(needed, tallest));
+        }
+        if (r == m_detailRow)
+            height += m_rowDetail.Height;
+        if (verticalHeader()->sectionSize(r) != height)
+            verticalHeader()->resizeSection(r, height);
+    }
 }
 
 bool TDBGridEh::viewportEvent(QEvent *e) {

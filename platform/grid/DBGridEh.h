@@ -429,6 +429,11 @@ public:
     void SetFrozenCols(int n);
     bool AutoFitColWidths() const { return m_autoFit; }
     void SetAutoFitColWidths(bool on);
+    // Rows as high as the text of their word-wrapping columns (WordWrap, memo) needs, at most
+    // `maxLines` lines; the heights follow the data and the columns' widths. Each row's text is
+    // measured: meant for short lists, such as the messages of a day.
+    bool RowHeightsFitText() const { return m_rowHeightsFitText; }
+    void SetRowHeightsFitText(bool on, int maxLines = 8);
 
     // Footers.
     int FooterRowCount() const { return m_footerRowCount; }
@@ -611,6 +616,11 @@ private:
     bool m_sortLocal = false;
     int m_frozenCols = 0;
     bool m_autoFit = false;
+    bool m_rowHeightsFitText = false;
+    int m_rowHeightMaxLines = 8;
+    bool m_rowHeightFitPending = false;
+    void scheduleRowHeightFit();
+    void fitRowHeights();
     int m_footerRowCount = 0;
     TSumListEh m_sumList;
     TSTFilterEh m_stFilter;

@@ -255,6 +255,7 @@ void TfrxReport::clear() {
     for (TfrxComponent *c : components())
         delete c;
     m_variables.clear();
+    m_supplied.clear();
     m_script.clear();
     m_title.clear();
     m_loadWarnings.clear();
@@ -290,6 +291,7 @@ QList<TfrxDataSet *> TfrxReport::dataSets() const {
 }
 
 void TfrxReport::setVariable(const QString &name, const QString &expression) {
+    m_supplied.insert(name.toLower());
     for (TfrxVariable &v : m_variables)
         if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
             v.value = expression;
@@ -297,6 +299,16 @@ void TfrxReport::setVariable(const QString &name, const QString &expression) {
         }
     m_variables.append({name, expression});
 }
+
+void TfrxReport::setVariables(const QList<TfrxVariable> &v) {
+    m_variables = v;
+    QSet<QString> declared;
+    for (const TfrxVariable &var : m_variables)
+        declared.insert(var.name.toLower());
+    m_supplied.intersect(declared);
+}
+
+bool TfrxReport::variableSupplied(const QString &name) const { return m_supplied.contains(name.toLower()); }
 
 void TfrxReport::setVariable(const QString &name, const QVariant &value) {
     QString expr;
@@ -336,6 +348,14 @@ bool TfrxReport::hasVariable(const QString &name) const {
 
 void TfrxReport::removeVariable(const QString &name) {
     m_variables.removeIf([&](const TfrxVariable &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    m_supplied.remove(name.toLower());
+}
+
+QString frxVariableList(const QStringList &names) {
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QStringLiteral("«%1»").arg(n);
+    return quoted.join(QStringLiteral(", "));
 }
 
 void TfrxReport::registerDataSource(const QString &name, TfrxDataSource *source) { m_external.insert(name.toLower(), source); }

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -43,6 +44,20 @@ public:
 private:
     QString m_message;
 };
+
+// A run that would have put a template's sample value into a document: the variables the
+// program did not supply, in the order the run reached them.
+class EfrxSampleValues : public EfrxError {
+public:
+    EfrxSampleValues(const QString &message, const QStringList &variables) : EfrxError(message), m_variables(variables) {}
+    QStringList variables() const { return m_variables; }
+
+private:
+    QStringList m_variables;
+};
+
+// The variable names as a message lists them: «a», «b».
+QString frxVariableList(const QStringList &names);
 
 // Base of every owned sub-object (font, frame, display format, parameters).
 class TfrxPersistent : public QObject {
@@ -729,6 +744,9 @@ public:
     QList<TfrxDataSet *> dataSets() const;
 
     // ---- variables -------------------------------------------------------------------------
+    // A template declares its variables with sample values, so that the designer's preview
+    // shows a layout; the program supplies the real values with setVariable after loading. A
+    // value set so is supplied until the next template is loaded or the report is cleared.
     // Sets (or adds) a variable; its value is an expression.
     void setVariable(const QString &name, const QString &expression);
     void setVariable(const QString &name, const QVariant &value);   // quotes texts
@@ -736,7 +754,16 @@ public:
     bool hasVariable(const QString &name) const;
     void removeVariable(const QString &name);
     QList<TfrxVariable> variables() const { return m_variables; }
-    void setVariables(const QList<TfrxVariable> &v) { m_variables = v; }
+    // The declared variables as a whole (the template reader, the designer): their values are
+    // the template's; those supplied before stay supplied while they are declared.
+    void setVariables(const QList<TfrxVariable> &v);
+    // Whether the program supplied the variable's value since the template was loaded.
+    bool variableSupplied(const QString &name) const;
+    // Whether a run may use a template's sample value (a text or number literal, or nothing) of
+    // a variable the program did not supply. On: the designer's preview shows the samples, and
+    // the prepared pages list them (sampleVariables), which then cannot be printed or exported.
+    // Off (the program's shared report): preparing refuses with EfrxSampleValues, naming them.
+    bool allowSampleValues = true;
 
     // ---- data ------------------------------------------------------------------------------
     // A data source of the program, reached from the template by its name. Not owned.
@@ -755,7 +782,8 @@ public:
     void showPreparedReport();
     // Prepares anew and opens the preview.
     void showReport();
-    // Prints the prepared pages with the print options.
+    // Prints the prepared pages with the print options. Pages made with sample values are
+    // refused (EfrxError naming the variables).
     bool print();
     // Whether a print can start: the options print to a file or name an installed printer, or
     // the system has a default printer.
@@ -785,6 +813,7 @@ private:
     TfrxPrintOptions *m_printOptions;
     TfrxPreviewOptions *m_previewOptions;
     QList<TfrxVariable> m_variables;
+    QSet<QString> m_supplied;   // lower-case names
     QStringList m_loadWarnings;
     QHash<QString, TfrxDataSource *> m_external;
     TfrxDatabaseConnection *m_connection = nullptr;
@@ -792,6 +821,11 @@ private:
     int m_lastPassCount = 0;
     friend class TfrxXmlReader;
 };
+
+// Throws EfrxError when the pages were made with sample values of the template: a document
+// with them is neither printed nor written to a file. `refused` says what is not done
+// ("Документ не напечатан").
+void frxCheckNoSampleValues(const TfrxPreparedPages &pages, const QString &refused);
 
 // Registers the engine's own classes (idempotent; done on first use of a report).
 void frxRegisterStandardClasses();

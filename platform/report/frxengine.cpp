@@ -438,6 +438,13 @@ QVariant TfrxEngine::evalSystem(const QString &name, bool &found) const {
     return {};
 }
 
+QString TfrxEngine::declaredName(const QString &name) const {
+    for (const TfrxVariable &v : m_report->variables())
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return v.name;
+    return name;
+}
+
 QVariant TfrxEngine::variableValue(const QString &name) {
     const QString key = name.toLower();
     if (m_evaluating.contains(key))
@@ -446,10 +453,18 @@ QVariant TfrxEngine::variableValue(const QString &name) {
     QVariant value;
     try {
         const QString expr = m_report->variable(name);
-        if (expr.trimmed().isEmpty())
+        bool sample = false;
+        if (expr.trimmed().isEmpty()) {
             value = QVariant();
-        else if (!literalValue(expr, value))
-            value = calc(expr);
+            sample = true;
+        } else if (literalValue(expr, value)) {
+            sample = true;
+        } else {
+            value = calc(expr);   // the template's own formula, not a sample
+        }
+        // A literal the program did not supply is the template's sample of the value.
+        if (sample && !m_report->variableSupplied(name) && !m_samples.contains(name, Qt::CaseInsensitive))
+            m_samples.append(declaredName(name));
     } catch (...) {
         m_evaluating.removeAll(key);
         throw;

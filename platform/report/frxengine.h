@@ -31,6 +31,9 @@ public:
     // Runs the report into pages (one or two passes); false when a dialog page was cancelled.
     bool run(TfrxPreparedPages &pages);
     int passCount() const { return m_passes; }
+    // The variables whose sample values (TfrxReport::allowSampleValues) the run has read so far,
+    // by their declared names in the order first read.
+    QStringList samplesUsed() const { return m_samples; }
 
     // ---- for objects and exports ---------------------------------------------------------
     // Evaluates an expression in the current context.
@@ -76,6 +79,7 @@ private:
     QString translate(const QString &expression);
     QVariant evalSystem(const QString &name, bool &found) const;
     QVariant variableValue(const QString &name);
+    QString declaredName(const QString &name) const;
     // After script code returned: when it was stopped as runaway, throws the message saying
     // so (and, at the outermost call, makes the script engine usable again).
     void checkInterrupted(const QString &where);
@@ -125,6 +129,7 @@ private:
     };
     QHash<QString, FieldRef> m_fieldRefs;   // expressions found to read a field, by their text
     QStringList m_evaluating;   // variables being evaluated (cycles)
+    QStringList m_samples;      // variables read with their template's sample value
     QHash<QString, TfrxComponent *> m_components;   // by name, for scripts
 
     // data

@@ -126,6 +126,11 @@ void TfrxCustomExportFilter::exportReport(TfrxReport *report) {
     exportTo(*report->preparedPages(), m_fileName);
 }
 
+void TfrxCustomExportFilter::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+    frxCheckNoSampleValues(pages, QStringLiteral("Документ не выгружен в файл"));
+    writePages(pages, path);
+}
+
 // ---- text -----------------------------------------------------------------------------------
 
 QString TfrxSimpleTextExport::toText(const TfrxPreparedPages &pages) const {
@@ -192,7 +197,7 @@ QString TfrxSimpleTextExport::toText(const TfrxPreparedPages &pages) const {
     return all.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-void TfrxSimpleTextExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxSimpleTextExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     const QString text = toText(pages);
     writeFile(path, m_utf8 ? text.toUtf8() : frxToCp1251(text));
 }
@@ -221,14 +226,14 @@ QString TfrxCSVExport::toText(const TfrxPreparedPages &pages) const {
     return out;
 }
 
-void TfrxCSVExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxCSVExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     const QString text = toText(pages);
     writeFile(path, m_utf8 ? text.toUtf8() : frxToCp1251(text));
 }
 
 // ---- PDF ------------------------------------------------------------------------------------
 
-void TfrxPDFExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxPDFExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     if (pages.pages.isEmpty())
         throw EfrxError(QStringLiteral("В отчете нет страниц"));
     // Written beside the target and put in its place when complete: a failed export leaves the
@@ -292,7 +297,7 @@ QString rtfText(const QString &s) {
 int twips(double units) { return int(std::lround(units * 15.0)); }   // 1/96 inch = 15 twips
 }   // namespace
 
-void TfrxRTFExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxRTFExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     QStringList fonts;
     QList<QColor> colors{QColor(Qt::black)};
     auto fontIndex = [&](const QFont &f) {
@@ -425,7 +430,7 @@ void zipAdd(zip_t *z, const char *name, const QByteArray &data) {
 }
 }   // namespace
 
-void TfrxXLSExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxXLSExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     // Columns: the left edges of every text, merged when closer than 3 units.
     QVector<double> edges;
     for (const TfrxPreparedPage &page : pages.pages)
@@ -612,7 +617,7 @@ void TfrxXLSExport::exportTo(const TfrxPreparedPages &pages, const QString &path
 
 // ---- HTML -----------------------------------------------------------------------------------
 
-void TfrxHTMLExport::exportTo(const TfrxPreparedPages &pages, const QString &path) {
+void TfrxHTMLExport::writePages(const TfrxPreparedPages &pages, const QString &path) {
     const QFileInfo info(path);
     const QString picsDir = info.completeBaseName() + QStringLiteral(".files");
     int picture = 0;

@@ -32,10 +32,15 @@ public:
     virtual QString caption() const = 0;
     virtual QString defaultExt() const = 0;
     virtual QString filter() const = 0;
-    // Writes the pages to the file; throws EfrxError when it cannot.
-    virtual void exportTo(const TfrxPreparedPages &pages, const QString &path) = 0;
+    // Writes the pages to the file; throws EfrxError when it cannot, and for pages made with
+    // sample values of the template (frxCheckNoSampleValues), which are not written.
+    void exportTo(const TfrxPreparedPages &pages, const QString &path);
     // Exports the report's prepared pages to FileName.
     void exportReport(TfrxReport *report);
+
+protected:
+    // The filter's own writing of the pages to the file.
+    virtual void writePages(const TfrxPreparedPages &pages, const QString &path) = 0;
 
 private:
     QString m_fileName;
@@ -64,8 +69,10 @@ public:
     QString caption() const override { return QStringLiteral("Текстовый файл"); }
     QString defaultExt() const override { return QStringLiteral(".txt"); }
     QString filter() const override { return QStringLiteral("Текстовые файлы (*.txt)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
     QString toText(const TfrxPreparedPages &pages) const;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     bool m_deleteEmpty = true, m_frames = false, m_emptyLines = false, m_oem = false, m_utf8 = false;
@@ -93,8 +100,10 @@ public:
     QString caption() const override { return QStringLiteral("Файл CSV"); }
     QString defaultExt() const override { return QStringLiteral(".csv"); }
     QString filter() const override { return QStringLiteral("Файлы CSV (*.csv)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
     QString toText(const TfrxPreparedPages &pages) const;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     QString m_separator = QStringLiteral(";");
@@ -126,7 +135,9 @@ public:
     QString caption() const override { return QStringLiteral("Файл PDF"); }
     QString defaultExt() const override { return QStringLiteral(".pdf"); }
     QString filter() const override { return QStringLiteral("Файлы PDF (*.pdf)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     bool m_embedded = true;
@@ -151,7 +162,9 @@ public:
     QString caption() const override { return QStringLiteral("Документ RTF"); }
     QString defaultExt() const override { return QStringLiteral(".rtf"); }
     QString filter() const override { return QStringLiteral("Документы RTF (*.rtf)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     bool m_wysiwyg = true, m_pictures = true, m_hfText = true;
@@ -180,7 +193,9 @@ public:
     QString caption() const override { return QStringLiteral("Книга Excel"); }
     QString defaultExt() const override { return QStringLiteral(".xlsx"); }
     QString filter() const override { return QStringLiteral("Книги Excel (*.xlsx)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     bool m_asText = false, m_background = true, m_fast = true, m_pageBreaks = true, m_emptyLines = true;
@@ -208,7 +223,9 @@ public:
     QString caption() const override { return QStringLiteral("Документ HTML"); }
     QString defaultExt() const override { return QStringLiteral(".html"); }
     QString filter() const override { return QStringLiteral("Документы HTML (*.html *.htm)"); }
-    void exportTo(const TfrxPreparedPages &pages, const QString &path) override;
+
+protected:
+    void writePages(const TfrxPreparedPages &pages, const QString &path) override;
 
 private:
     bool m_fixed = true, m_pictures = true, m_background = false, m_centered = false, m_emptyLines = true;

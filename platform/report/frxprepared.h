@@ -57,8 +57,14 @@ struct TfrxPreparedPage {
 class TfrxPreparedPages {
 public:
     QVector<TfrxPreparedPage> pages;
+    // Variables whose sample values of the template the run used (allowed only while
+    // designing); such pages are shown but never printed or exported.
+    QStringList sampleVariables;
     int count() const { return pages.size(); }
-    void clear() { pages.clear(); }
+    void clear() {
+        pages.clear();
+        sampleVariables.clear();
+    }
     // Finds text: the first (page, item) at or after (fromPage, fromItem) whose text contains
     // the needle (case-insensitive); returns false when none.
     bool find(const QString &needle, int &page, int &item) const;

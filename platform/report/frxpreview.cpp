@@ -52,12 +52,22 @@ protected:
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport *report, QWidget *parent) : QDialog(parent), m_report(report) {
     setObjectName(QStringLiteral("frxPreviewForm"));
     setWindowTitle(report->reportTitle().isEmpty() ? QStringLiteral("Предварительный просмотр") : report->reportTitle());
+    // Pages made with sample values (the designer's preview) say so; they print nowhere.
+    if (report->preparedPages() && !report->preparedPages()->sampleVariables.isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral(" — образец: %1 из шаблона")
+                                           .arg(frxVariableList(report->preparedPages()->sampleVariables)));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto bar = new QToolBar(this);
     layout->addWidget(bar);
-    bar->addAction(QStringLiteral("Печать"), this, [this] { print(); })->setObjectName(QStringLiteral("PrintB"));
+    bar->addAction(QStringLiteral("Печать"), this, [this] {
+           try {
+               print();
+           } catch (const EfrxError &e) {
+               MessageDlgCaption(windowTitle(), e.message(), TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok, this);
+           }
+       })->setObjectName(QStringLiteral("PrintB"));
     auto exportButton = new QToolButton(bar);
     exportButton->setText(QStringLiteral("Экспорт"));
     exportButton->setObjectName(QStringLiteral("ExportB"));

@@ -10,16 +10,62 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+namespace {
+QString documentName(const TfrxReport *report) {
+    if (!report->fileName().isEmpty())
+        return report->fileName();
+    return report->reportTitle();
+}
+
+EfrxSampleValues sampleValuesRefused(const TfrxReport *report, const QStringList &names) {
+    const QString name = documentName(report);
+    return EfrxSampleValues(QStringLiteral("Отчет%1 не построен: программа не передала %2 %3, а образцы из шаблона "
+                                           "в документ не попадают.")
+                                .arg(name.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(name),
+                                     names.size() == 1 ? QStringLiteral("значение переменной")
+                                                       : QStringLiteral("значения переменных"),
+                                     frxVariableList(names)),
+                            names);
+}
+}   // namespace
+
+void frxCheckNoSampleValues(const TfrxPreparedPages &pages, const QString &refused) {
+    if (pages.sampleVariables.isEmpty())
+        return;
+    throw EfrxError(QStringLiteral("%1: %2 %3 взяты из образцов шаблона, а не переданы программой.")
+                        .arg(refused,
+                             pages.sampleVariables.size() == 1 ? QStringLiteral("значение переменной")
+                                                               : QStringLiteral("значения переменных"),
+                             frxVariableList(pages.sampleVariables)));
+}
+
 bool TfrxReport::prepareReport(bool clearLastReport) {
     frxRegisterQRcodeScriptModule();
     auto pages = std::make_unique<TfrxPreparedPages>();
     TfrxEngine engine(this);
-    if (!engine.run(*pages))
+    bool done = false;
+    try {
+        done = engine.run(*pages);
+    } catch (const std::exception &) {
+        // Whatever a sample value led to, the missing value is the cause to name.
+        if (!allowSampleValues && !engine.samplesUsed().isEmpty())
+            throw sampleValuesRefused(this, engine.samplesUsed());
+        throw;
+    }
+    if (!done)
         return false;
+    if (!engine.samplesUsed().isEmpty()) {
+        if (!allowSampleValues)
+            throw sampleValuesRefused(this, engine.samplesUsed());
+        pages->sampleVariables = engine.samplesUsed();
+    }
     m_lastPassCount = engine.passCount();
     if (!clearLastReport && m_prepared) {
         for (auto &p : pages->pages)
             m_prepared->pages.append(std::move(p));
+        for (const QString &name : pages->sampleVariables)
+            if (!m_prepared->sampleVariables.contains(name))
+                m_prepared->sampleVariables.append(name);
     } else {
         m_prepared = std::move(pages);
     }
@@ -79,6 +125,7 @@ bool TfrxReport::printerAvailable() const {
 bool TfrxReport::print() {
     if (!m_prepared || m_prepared->pages.isEmpty())
         return false;
+    frxCheckNoSampleValues(*m_prepared, QStringLiteral("Документ не напечатан"));
     QPrinter printer(QPrinter::HighResolution);
     if (!m_printOptions->printer().isEmpty())
         printer.setPrinterName(m_printOptions->printer());

@@ -374,17 +374,35 @@ QByteArray headerOf(const QString &group) {
 
 TIniText::TIniText(const QByteArray &bytes) : m_bytes(bytes) { parse(); }
 
+namespace {
+
+// A character of a key that needs no escape to be read back as it is: a printable character
+// beyond ASCII that is not a blank, or a plain space between two other characters.
+bool readableAsIs(const QString &key, qsizetype i) {
+    const QChar c = key.at(i);
+    if (c == u' ')
+        return i > 0 && i < key.size() - 1 && key.at(i - 1) != u' ' && key.at(i + 1) != u' ';
+    return c.unicode() >= 0x80 && !c.isSurrogate() && c.isPrint() && !c.isSpace();
+}
+
+} // namespace
+
 QByteArray TIniText::encodeKey(const QString &key) {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
     result.reserve(key.size() * 3 / 2);
-    for (const QChar c : key) {
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
         uint ch = c.unicode();
         if (ch == '/') {
             result += '\\';
         } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
                    ch == '-' || ch == '.') {
             result += static_cast<char>(ch);
+        } else if (readableAsIs(key, i)) {
+            // Letters of any script and blanks between words are written as they are, so that a
+            // person reads and edits the file; QSettings reads them so.
+            result += QString(c).toUtf8();
         } else if (ch <= 0xFF) {
             result += '%';
             result += hex[ch / 16];
@@ -504,6 +522,48 @@ void TIniText::parse() {
         m_entries.push_back({group, decodeKey(m_bytes.mid(lineStart, keyEnd - lineStart)), physicalStart(m_bytes, lineStart),
                              lineStart, valueStart, valueEnd, physicalEnd(m_bytes, contentEnd)});
     }
+}
+
+bool TIniText::makeKeysReadable() {
+    struct Change {
+        qsizetype start, end;
+        QByteArray text;
+    };
+    std::vector<Change> changes;
+    // A name written in escapes that now has a readable form.
+    auto consider = [&](qsizetype start, qsizetype end) {
+        const QByteArray written = m_bytes.mid(start, end - start);
+        if (!written.contains('%'))
+            return;
+        const QString name = decodeKey(written);
+        const QByteArray readable = encodeKey(name);
+        if (readable != written && name.compare(QLatin1String("general"), Qt::CaseInsensitive) != 0)
+            changes.push_back({start, end, readable});
+    };
+    for (const Header &h : m_headers) {
+        const qsizetype open = m_bytes.indexOf('[', h.lineStart);
+        const qsizetype close = open < 0 ? -1 : m_bytes.indexOf(']', open);
+        if (open < 0 || close < 0 || close >= h.lineEnd || h.group.isEmpty())
+            continue;
+        if (m_bytes.mid(open + 1, close - open - 1).trimmed().compare("%general", Qt::CaseInsensitive) == 0)
+            continue;
+        consider(open + 1, close);
+    }
+    for (const Entry &e : m_entries) {
+        qsizetype end = m_bytes.indexOf('=', e.keyStart);
+        if (end < 0 || end > e.valueStart)
+            continue;
+        while (end > e.keyStart && (m_bytes.at(end - 1) == ' ' || m_bytes.at(end - 1) == '\t'))
+            --end;
+        consider(e.keyStart, end);
+    }
+    if (changes.empty())
+        return false;
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.start > b.start; });
+    for (const Change &c : changes)
+        m_bytes.replace(c.start, c.end - c.start, c.text);
+    parse();
+    return true;
 }
 
 const TIniText::Entry *TIniText::find(const QString &group, const QString &key) const {

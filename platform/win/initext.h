@@ -3,8 +3,9 @@
 // of the file. Values are read as QSettings reads them (sections, escapes, quotes, lists,
 // comments after ";"), and a change edits only the line of the value it changes: every other
 // byte of the file, comments, blank lines, the order of lines and the form of values the user
-// wrote, stays as it was. Written values take the form QSettings writes, so either reads the
-// other's files.
+// wrote, stays as it was. Written values take the form QSettings writes; section and key names
+// keep letters beyond ASCII as they are, which QSettings reads too, so either reads the other's
+// files and a person can read and edit them.
 //
 // Groups and keys here are those of QSettings: "" is the group of [General].
 #include <QByteArray>
@@ -36,6 +37,9 @@ public:
     bool setValue(const QString &group, const QString &key, const QVariant &value);
     bool remove(const QString &group, const QString &key);
     bool removeGroup(const QString &group);
+    // Section and key names written in escapes (the form older versions wrote for letters beyond
+    // ASCII, "%U0421%U0442…") rewritten in their readable form; values and every other byte stay.
+    bool makeKeysReadable();
 
     // The forms of QSettings: a key or section name, a value, and back.
     static QByteArray encodeKey(const QString &key);

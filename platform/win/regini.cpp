@@ -138,7 +138,9 @@ struct TRegIniFile::Files {
             bytes = current.readAll();
         current.close();
         TIniText t(bytes);
-        if (!change(t))
+        // A file of an older version, its names in escapes, is made readable with the first write.
+        const bool readable = t.makeKeysReadable();
+        if (!change(t) && !readable)
             return;
         QSaveFile out(user.path);
         out.setDirectWriteFallback(true);

@@ -9,6 +9,7 @@
 #include "frxclass.h"
 #include "frxexport.h"
 #include "kwFRFunctionsModule.h"
+#include "kwReportRun.h"
 #include "messages.h"
 #include "tag.h"
 
@@ -171,6 +172,8 @@ void SetupReportComponents(TdmCommonData &data) {
     data.frxReport1->setDefaultConnection(data.frxFIBComponents1);
     data.frxReport1->printOptions()->setPrinter(QString());   // the default printer
     data.frxReport1->printOptions()->setShowDialog(true);
+    // The program's runs never put a template's sample value into a document.
+    data.frxReport1->allowSampleValues = false;
 
     auto named = [&data](auto *filter, const char *name) {
         filter->setParent(&data);
@@ -229,12 +232,17 @@ void SetupReportComponents(TdmCommonData &data) {
         data.frxHTMLExport1 = f;
     }
 
-    // "Общие отчеты" of the main window: each item runs its report and shows it at once.
+    // "Общие отчеты" of the main window: each item runs its report and shows it at once. The main
+    // window has no rows to give: a template that reads a variable is refused with a warning.
     TdmCommonData *module = &data;
     data.BuildReportMenu = [module](QMenu *menu, int parentId) {
         BuildReportMenu(
             menu, parentId, module->pFIBDatabase1,
-            [module](QAction *item) { LoadCatalogueReport(item, module->pFIBDatabase1, module->frxReport1, true); },
+            [module](QAction *item) {
+                TkwReportRun run(item, qobject_cast<QWidget *>(QApplication::activeWindow()), module->frxReport1,
+                                 module->pFIBDatabase1);
+                run.show();
+            },
             menu);
     };
 }

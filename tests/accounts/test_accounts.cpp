@@ -4,6 +4,7 @@
 #include "data.h"
 #include "FIBAliasStore.h"
 #include "frxclass.h"
+#include "frxprepared.h"
 #include "kwApplication.h"
 #include "kwReportCatalogue.h"
 #include "messages.h"
@@ -491,16 +492,31 @@ TEST(AccountHandout, MissingTemplateIsAnErrorAndNothingPrints) {
     EXPECT_TRUE(printer.files.isEmpty());
 }
 
-TEST(AccountHandout, DemoTemplatesPreviewWithTheirOwnValues) {
+// The demo handouts show their sample login and password in the designer's preview only: the
+// program's report refuses to make a handout of them.
+TEST(AccountHandout, DemoTemplatesShowTheirSamplesOnlyWhileDesigning) {
     TdmCommonData &data = *dm().data;
+    TfrxReport &r = *data.frxReport1;
+    const QStringList both{QStringLiteral("user_name"), QStringLiteral("password")};
     for (int id : {kwAccounts::handoutStudent, kwAccounts::handoutStaff}) {
         QObject item;
         item.setProperty("Tag", id);
-        LoadCatalogueReport(&item, data.pFIBDatabase1, data.frxReport1, false);
-        EXPECT_FALSE(data.frxReport1->fileName().isEmpty()) << id;
-        EXPECT_TRUE(data.frxReport1->hasVariable(QStringLiteral("user_name")));
-        EXPECT_TRUE(data.frxReport1->hasVariable(QStringLiteral("password")));
-        ASSERT_TRUE(data.frxReport1->PrepareReport()) << id;
+        LoadCatalogueReport(&item, data.pFIBDatabase1, &r, false);
+        EXPECT_FALSE(r.fileName().isEmpty()) << id;
+        EXPECT_TRUE(r.hasVariable(QStringLiteral("user_name")));
+        EXPECT_TRUE(r.hasVariable(QStringLiteral("password")));
+        ASSERT_FALSE(r.allowSampleValues) << "the program's report";
+        try {
+            r.PrepareReport();
+            ADD_FAILURE() << "a handout of the samples, report " << id;
+        } catch (const EfrxSampleValues &e) {
+            EXPECT_EQ(e.variables(), both) << id;
+        }
+        r.allowSampleValues = true;
+        const bool prepared = r.PrepareReport();
+        r.allowSampleValues = false;
+        ASSERT_TRUE(prepared) << id;
+        EXPECT_EQ(r.preparedPages()->sampleVariables, both) << id;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FIBErrors.h"
 #include "Main.h"
 #include "MonitorSQL.h"
+#include "TFIBLoginDialog.h"
 #include "TFIBSQLMonitor.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
@@ -16,6 +17,7 @@
 #include "kwSplash.h"
 #include "launcher.h"
 #include "messages.h"
+#include "programinfo.h"
 #include "regini.h"
 #include "testsupport.h"
 
@@ -28,7 +30,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +68,7 @@ struct SysdbaConnection {
 struct Accounts {
     ServerUser roleUser;   // a member of KWT_CLERK, which may open "Студенты" only
     ServerUser nameUser;   // a grant to the user name itself: "Группы"
-    ServerUser noRoleUser; // no role at all: the role table is unreadable
+    ServerUser noRoleUser; // no role at all: the role table is unreadable; no names
     QString role;
 };
 
@@ -79,10 +84,12 @@ Accounts &accounts() {
     a.noRoleUser = {"KWT_N" + suffix, randomPassword(), {}};
     a.role = "KWT_C" + suffix;
     SysdbaConnection admin;
-    for (const ServerUser *u : {&a.roleUser, &a.nameUser, &a.noRoleUser})
+    for (const ServerUser *u : {&a.roleUser, &a.nameUser})
         admin.exec(QStringLiteral("create or alter user %1 password '%2' firstname 'Ирина' middlename 'Петровна' "
                                   "lastname 'Сидорова'")
                        .arg(u->name, u->password));
+    // One user without names.
+    admin.exec(QStringLiteral("create or alter user %1 password '%2'").arg(a.noRoleUser.name, a.noRoleUser.password));
     admin.exec("create role " + a.role);
     admin.exec("grant select on ROLE_INTERFACE to " + a.role);
     admin.exec("grant select on ROLE_INTERFACE to " + a.nameUser.name);
@@ -207,11 +214,11 @@ TEST_F(ShellTest, TitleCaptionAndCurrentUserDisplay) {
     EXPECT_FALSE(shell.data->TerminationRequested());
     const Credentials c = sysdba();
     // The title grows in two steps, the alias, then the user and the role; the main window adds
-    // the user display string, and the window system shows that caption once.
+    // the user display string.
     // SYSDBA asking for RECTOR is granted no role by the server: the title says what the server says.
     const QString title = QStringLiteral("Velmont Kalmora (KWTEST): %1 без роли").arg(c.user);
+    EXPECT_EQ(shell.data->Title(), title);
     EXPECT_EQ(shell.main->windowTitle(), MainWindowCaption(title, shell.data->CurrentUserDisplay()));
-    EXPECT_EQ(QApplication::applicationDisplayName(), shell.main->windowTitle());
     EXPECT_EQ(shell.data->CurrentDbUser(), "SYSDBA");
     EXPECT_TRUE(shell.data->IsAdministrator());
     EXPECT_EQ(shell.data->CurrentRoleName(), "RECTOR");
@@ -220,29 +227,91 @@ TEST_F(ShellTest, TitleCaptionAndCurrentUserDisplay) {
 }
 
 TEST_F(ShellTest, SecurityServiceGivesTheUsersNames) {
-    Shell shell(accounts().roleUser.name, accounts().roleUser.password, accounts().role);
+    {
+        Shell shell(accounts().roleUser.name, accounts().roleUser.password, accounts().role);
+        ASSERT_TRUE(shell.data->Connected());
+        EXPECT_EQ(shell.data->CurrentUserDisplay(), QStringLiteral("(Сидорова И. П.)"));
+        EXPECT_EQ(shell.main->windowTitle(), shell.data->Title() + QStringLiteral(" - (Сидорова И. П.)"));
+        EXPECT_EQ(shell.data->CurrentDbUser(), accounts().roleUser.name);
+        EXPECT_FALSE(shell.data->IsAdministrator());
+    }
+    // A user whose names the server does not know: the title is the program's title alone, with
+    // no empty brackets or dots.
+    Shell shell(accounts().noRoleUser.name, accounts().noRoleUser.password, "NONE");
     ASSERT_TRUE(shell.data->Connected());
-    EXPECT_EQ(shell.data->CurrentUserDisplay(), QStringLiteral("(Сидорова И. П.)"));
-    EXPECT_EQ(shell.data->CurrentDbUser(), accounts().roleUser.name);
-    EXPECT_FALSE(shell.data->IsAdministrator());
+    EXPECT_TRUE(shell.data->CurrentUserDisplay().isEmpty()) << shell.data->CurrentUserDisplay().toStdString();
+    EXPECT_EQ(shell.main->windowTitle(),
+              QStringLiteral("Velmont Kalmora (KWTEST): %1 без роли").arg(accounts().noRoleUser.name));
 }
 
-TEST_F(ShellTest, WrongPasswordEndsInTheClosingMessage) {
-    // The silent attempt fails, the login dialog (answered by cancelling) does not connect.
-    TFIBLoginParams seen;
-    auto previousHook = TpFIBDatabase::loginHook();
-    TpFIBDatabase::setLoginHook([&](TFIBLoginParams &p) {
-        seen = p;
-        return false;
-    });
+// Answers the real login dialog each time it comes up, with the next of the given answers
+// (a password, or a null string for "Отмена"), and records what the dialog showed.
+struct LoginAnswers {
+    struct Seen {
+        QString user;
+        QString password;
+        QString message;
+    };
+    QStringList answers;
+    QList<Seen> seen;
+    QTimer timer;
+    explicit LoginAnswers(QStringList list) : answers(std::move(list)) {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<TFIBLoginDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen.append({dialog->userEdit()->text(), dialog->passwordEdit()->text(),
+                         dialog->messageLabel()->isVisible() ? dialog->messageLabel()->text() : QString()});
+            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            if (answer.isNull()) {
+                dialog->reject();
+                return;
+            }
+            dialog->passwordEdit()->setText(answer);
+            dialog->accept();
+        });
+        timer.start();
+    }
+};
+
+TEST_F(ShellTest, WrongPasswordIsAskedForAgainUntilRightOrCancelled) {
+    TpFIBDatabase::TLoginHook previousHook = TpFIBDatabase::loginHook();
+    TFIBLoginDialog::install();
+    const ServerUser &user = accounts().roleUser;
+    const QString refused = QStringLiteral("Неверное имя пользователя или пароль.");
     {
-        Shell shell(accounts().roleUser.name, "wrong-" + randomPassword(), accounts().role);
+        // The environment's password is wrong: the dialog asks; a wrong one there is refused by the
+        // server and the dialog asks again, saying so, with the password field empty; the right
+        // one lets the user in.
+        LoginAnswers login({"wrong-" + randomPassword(), user.password});
+        Shell shell(user.name, "wrong-" + randomPassword(), accounts().role);
+        ASSERT_TRUE(shell.data->Connected()) << messages.shown.value(0).text.toStdString();
+        EXPECT_FALSE(shell.data->TerminationRequested());
+        ASSERT_EQ(login.seen.size(), 2);
+        EXPECT_EQ(login.seen[0].user, user.name);
+        EXPECT_TRUE(login.seen[0].password.isEmpty());
+        EXPECT_TRUE(login.seen[0].message.isEmpty()) << login.seen[0].message.toStdString();
+        EXPECT_EQ(login.seen[1].user, user.name);
+        EXPECT_TRUE(login.seen[1].password.isEmpty());
+        EXPECT_EQ(login.seen[1].message, refused);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        // The dialog's user and password served the security service too.
+        EXPECT_EQ(shell.data->CurrentUserDisplay(), QStringLiteral("(Сидорова И. П.)"));
+    }
+    {
+        // Wrong, then "Отмена": the program ends without an error box.
+        LoginAnswers login({"wrong-" + randomPassword(), QString()});
+        Shell shell(user.name, "wrong-" + randomPassword(), accounts().role);
         EXPECT_FALSE(shell.data->Connected());
         EXPECT_TRUE(shell.data->TerminationRequested());
-        EXPECT_EQ(seen.userName, accounts().roleUser.name);
+        ASSERT_EQ(login.seen.size(), 2);
+        EXPECT_EQ(login.seen[1].message, refused);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
         EXPECT_TRUE(shell.data->CurrentUserDisplay().isEmpty());
         // The main window skips its database set-up.
-        EXPECT_EQ(shell.main->windowTitle(), QApplication::applicationDisplayName());
+        EXPECT_EQ(shell.main->windowTitle(), shell.data->Title());
+        EXPECT_TRUE(shell.data->pFIBDatabase1->password().isEmpty());
     }
     TpFIBDatabase::setLoginHook(previousHook);
 }
@@ -680,6 +749,67 @@ TEST(CommandLine, SwitchesTitleAndHistory) {
     EXPECT_EQ(MainWindowCaption(title, QString()), title);
     EXPECT_EQ(MainWindowCaption(title, QStringLiteral("  ")), title);
     EXPECT_EQ(MainWindowCaption(title, QStringLiteral("(Сидорова И. П.)")), title + QStringLiteral(" - (Сидорова И. П.)"));
+    // The user's name as far as it is known: no empty brackets, dots or blanks.
+    struct Names {
+        const char *last, *first, *middle, *shown;
+    };
+    for (const Names &n : {Names{"Сидорова", "Ирина", "Петровна", "(Сидорова И. П.)"},
+                           Names{"Сидорова", "Ирина", "", "(Сидорова И.)"},
+                           Names{"Сидорова", "", "Петровна", "(Сидорова П.)"},
+                           Names{" Сидорова ", " ", " ", "(Сидорова)"},
+                           Names{"", "Ирина", "Петровна", "(Ирина Петровна)"},
+                           Names{"", "", "", ""},
+                           Names{" ", " ", "", ""}})
+        EXPECT_EQ(UserDisplayString(QString::fromUtf8(n.last), QString::fromUtf8(n.first), QString::fromUtf8(n.middle)),
+                  QString::fromUtf8(n.shown))
+            << n.last << "|" << n.first << "|" << n.middle;
     EXPECT_EQ(HistoryFilePath(), QDir(QCoreApplication::applicationDirPath()).filePath("history.txt"));
     EXPECT_TRUE(QFileInfo::exists(HistoryFilePath()));
+}
+
+// Without a display the program gives its hint instead of letting the GUI abort: only when no
+// display and no platform is named anywhere.
+TEST(CommandLine, DisplayMissingOnlyWithoutAnyDisplayOrPlatform) {
+    struct Case {
+        const char *what;
+        QList<QByteArray> env;      // NAME=VALUE set for the case (the others unset)
+        QList<QByteArray> arguments; // after the program name
+        bool missing;
+    };
+    const QList<Case> cases = {
+        {"nothing at all", {}, {}, true},
+        {"an alias is no display", {}, {"college"}, true},
+        {"empty variables", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, true},
+        {"-platform without its value", {}, {"-platform"}, true},
+        {"an X display", {"DISPLAY=:0"}, {}, false},
+        {"a Wayland display", {"WAYLAND_DISPLAY=wayland-0"}, {}, false},
+        {"a platform in the environment", {"QT_QPA_PLATFORM=offscreen"}, {}, false},
+        {"-platform NAME", {}, {"-platform", "offscreen"}, false},
+        {"--platform NAME after an alias", {}, {"college", "--platform", "minimal"}, false},
+        {"-display X", {}, {"-display", ":1"}, false},
+    };
+    const char *const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QMap<QByteArray, QByteArray> saved;
+    for (const char *name : names)
+        if (qEnvironmentVariableIsSet(name))
+            saved.insert(name, qgetenv(name));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *name : names)
+            qunsetenv(name);
+        for (const QByteArray &pair : c.env)
+            qputenv(pair.left(pair.indexOf('=')).constData(), pair.mid(pair.indexOf('=') + 1));
+        QList<QByteArray> argumentList = {"kalmora"};
+        argumentList += c.arguments;
+        std::vector<char *> argv;
+        for (QByteArray &a : argumentList)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(DisplayMissing(int(argumentList.size()), argv.data()), c.missing);
+    }
+    for (const char *name : names)
+        qunsetenv(name);
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        qputenv(it.key().constData(), it.value());
+    EXPECT_TRUE(MissingDisplayText("kalmora").contains("xvfb-run -a -s '-screen 0 1600x1000x24' kalmora"));
 }

@@ -17,6 +17,7 @@
 #include "kwApplication.h"
 #include "kwQRcode.h"
 #include "kwReportCatalogue.h"
+#include "kwReportRun.h"
 #include "messages.h"
 #include "numberwords.h"
 #include "tag.h"
@@ -36,11 +37,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 using namespace kalmora::test;
 
@@ -676,6 +679,189 @@ TEST_F(Catalogue, DataModuleComponentsAndTheCommonReportsMenu) {
     EXPECT_GE(pages, 1);
     EXPECT_EQ(data.frxReport1->tag(), Tag(groups));
     EXPECT_EQ(data.frxReport1->fileName(), QStringLiteral("Список учебных групп"));
+}
+
+// ---- reports run from a window ------------------------------------------------------------------
+
+namespace {
+
+// A template of its own in the fixture's folder: six variables read with their samples, one
+// declared and never read.
+const char *const kRunTemplate =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TfrxReport Name=\"frxReport1\" Version=\"1\"><Variables>"
+    "<Variable Name=\"Студент\" Value=\"1001\"/><Variable Name=\"Дата справки\" Value=\"'12.12.2026'\"/>"
+    "<Variable Name=\"code\" Value=\"'ИВТ-231'\"/><Variable Name=\"Login_\" Value=\"'st_12345'\"/>"
+    "<Variable Name=\"Ведомость\" Value=\"0\"/><Variable Name=\"Прочее\" Value=\"''\"/>"
+    "<Variable Name=\"Не читается\" Value=\"5\"/></Variables>"
+    "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"M\" "
+    "Width=\"700\" Height=\"20\" Text=\"[Студент] [Дата справки] [code] [Login_] [Ведомость] [Прочее]\"/>"
+    "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+
+// A window with three datasets of one row, a row with empty fields, and no row.
+struct RunWindow {
+    QWidget window;
+    RunWindow(TpFIBDatabase *db) {
+        const struct {
+            const char *name, *sql;
+        } sets[] = {
+            {"full", "select 5012 ID, date '2026-10-05' DATE_, 'ИВТ-231' CODE, 'st_5012' LOGIN_ from rdb$database"},
+            {"blank", "select 5012 ID, cast(null as date) DATE_, 'ИВТ-231' CODE, cast(null as varchar(20)) LOGIN_ "
+                      "from rdb$database"},
+            {"none", "select 5012 ID, date '2026-10-05' DATE_, 'ИВТ-231' CODE, 'st_5012' LOGIN_ from rdb$database "
+                     "where 1 = 0"},
+        };
+        for (const auto &d : sets) {
+            auto *ds = new TpFIBDataSet(&window);
+            ds->setObjectName(QString::fromLatin1(d.name));
+            ds->setDatabase(db);
+            ds->setSelectSQL(QString::fromUtf8(d.sql));
+            ds->open();
+        }
+    }
+    TpFIBDataSet *ds(const char *name) { return window.findChild<TpFIBDataSet *>(QString::fromLatin1(name)); }
+};
+
+}   // namespace
+
+// A report run from a window gets the values of the window's current rows: by its table, by a
+// field of the same name, or as the window's own; what the template reads and the window does not
+// give stops the run with one warning that says what to choose, and nothing is shown. While
+// designing, the same template shows its samples, which print nowhere; the main window's common
+// reports, which give nothing, refuse such a template too.
+TEST_F(Catalogue, RunsFromAWindowGiveTheRowsValuesOrSayWhatIsMissing) {
+    DataModule dm;
+    TdmCommonData &data = *dm.data;
+    Fixture &f = fixture();
+    auto a = admin();
+    a->exec("insert into IBE$REPORTS (IBE$REPORT_PARENT_ID, IBE$REPORT_NAME, IBE$REPORT_SOURCE) values (:P, 'Проба переменных', :S)",
+            {{"P", f.folder}, {"S", QByteArray(kRunTemplate)}});
+    const int id = a->value("select IBE$REPORT_ID from IBE$REPORTS where IBE$REPORT_PARENT_ID = :P and "
+                            "IBE$REPORT_NAME = 'Проба переменных'",
+                            {{"P", f.folder}})
+                       .toInt();
+    const auto dropRow = qScopeGuard([&a, id] { a->exec("delete from IBE$REPORTS where IBE$REPORT_ID = :I", {{"I", id}}); });
+    QAction item;
+    SetTag(&item, id);
+    RunWindow w(data.pFIBDatabase1);
+    QStringList said;
+    setMessageHook([&said](const TMessageInfo &m) {
+        said << m.text;
+        return QMessageBox::Ok;
+    });
+    TfrxReport &r = *data.frxReport1;
+    r.previewOptions()->setModal(false);
+    const auto closePreviews = [] {
+        int shown = 0;
+        for (QWidget *tw : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrxPreviewForm *>(tw); p && p->isVisible()) {
+                ++shown;
+                p->close();
+            }
+        return shown;
+    };
+
+    const char *const choose = "справку на вкладке «Справки»";
+    const kw::ReportVariableDef fromNone[] = {
+        {.name = "Студент", .dataSet = "none", .field = "ID", .kind = kw::ReportValue::Number, .row = choose},
+        {.name = "Дата справки", .dataSet = "none", .field = "DATE_", .kind = kw::ReportValue::Date, .row = choose}};
+    const kw::ReportVariableDef fromBlank[] = {
+        {.name = "Студент", .dataSet = "blank", .field = "ID", .kind = kw::ReportValue::Number, .row = choose},
+        {.name = "Дата справки", .dataSet = "blank", .field = "DATE_", .kind = kw::ReportValue::Date, .row = choose}};
+    const kw::ReportVariableDef fromFull[] = {
+        {.name = "Студент", .dataSet = "full", .field = "ID", .kind = kw::ReportValue::Number, .row = choose},
+        {.name = "Дата справки", .dataSet = "full", .field = "DATE_", .kind = kw::ReportValue::Date, .row = choose},
+        {.name = "Не объявлена", .dataSet = "full", .field = "ID", .kind = kw::ReportValue::Number, .row = choose}};
+    struct Case {
+        const char *what;
+        std::span<const kw::ReportVariableDef> table;
+        const char *fields;   // the dataset whose fields give "code" and "Login_"
+        bool own;             // the window gives "Ведомость" and "Прочее"
+        QString said;         // empty: shown
+    };
+    const QString refused = QStringLiteral("Отчет «Проба переменных» не построен: ");
+    const Case cases[] = {
+        {"everything given", fromFull, "full", true, {}},
+        {"no row, an empty field, a value of another page, one not given", fromNone, "blank", false,
+         refused + "выберите справку на вкладке «Справки»; заполните поле «LOGIN_» в выбранной строке; "
+                   "ведомость печатается со страницы «Ведомости»; значение переменной «Прочее» это окно отчету не передает."},
+        {"a row whose field is empty", fromBlank, "full", true,
+         refused + "выберите справку на вкладке «Справки» с заполненным полем «DATE_»."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        said.clear();
+        TkwReportRun run(&item, &w.window);
+        EXPECT_EQ(run.name(), QStringLiteral("Проба переменных"));
+        run.setFromRows(c.table);
+        run.setFromFields({w.ds(c.fields), w.ds("full")});
+        if (c.own) {
+            run.set(QStringLiteral("Ведомость"), 77, kw::ReportValue::Number);
+            run.set(QStringLiteral("Прочее"), QStringLiteral("д'Арк"), kw::ReportValue::Text);
+        } else {
+            run.unavailable(QStringLiteral("Ведомость"), QStringLiteral("ведомость печатается со страницы «Ведомости»"));
+        }
+        EXPECT_FALSE(r.hasVariable(QStringLiteral("Не объявлена"))) << "only what the template declares";
+        const bool shown = run.show();
+        EXPECT_EQ(shown, c.said.isEmpty());
+        EXPECT_EQ(closePreviews(), shown ? 1 : 0);
+        if (shown) {
+            EXPECT_TRUE(said.isEmpty()) << said.join("\n").toStdString();
+            EXPECT_EQ(textsOf(r, "M"), QStringList{QStringLiteral("5012 05.10.2026 ИВТ-231 st_5012 77 д'Арк")});
+        } else {
+            EXPECT_EQ(said, QStringList{c.said});
+        }
+    }
+
+    // Designing: the samples are shown in the preview, which says so and prints nothing; the
+    // program's report refuses them again afterwards.
+    LoadCatalogueReport(&item, data.pFIBDatabase1, &r, false);
+    r.previewOptions()->setModal(true);
+    said.clear();
+    QString title;
+    int pages = -1;
+    QString printRefused;
+    ModalAnswers answers([&](QWidget *window) {
+        auto preview = qobject_cast<TfrxPreviewForm *>(window);
+        if (!preview)
+            return false;
+        title = preview->windowTitle();
+        pages = preview->pageCount();
+        try {
+            preview->print();
+        } catch (const EfrxError &e) {
+            printRefused = e.message();
+        }
+        preview->close();
+        return true;
+    });
+    {
+        TfrxDesigner designer;
+        TfrxDesignerForm form(&r, &designer);
+        form.askOnClose = false;
+        form.action(QStringLiteral("aPreview"))->trigger();
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(title.contains("образец")) << title.toStdString();
+    EXPECT_TRUE(printRefused.startsWith("Документ не напечатан")) << printRefused.toStdString();
+    EXPECT_EQ(textsOf(r, "M"), QStringList{QStringLiteral("1001 12.12.2026 ИВТ-231 st_12345 0 ")});
+    EXPECT_FALSE(r.allowSampleValues);
+    EXPECT_THROW(r.prepareReport(), EfrxSampleValues);
+
+    // "Общие отчеты" give no values.
+    QMenu common;
+    data.BuildReportMenu(&common, f.folder);
+    QAction *probe = nullptr;
+    for (QAction *i : common.actions())
+        if (Tag(i) == id)
+            probe = i;
+    ASSERT_TRUE(probe);
+    said.clear();
+    r.previewOptions()->setModal(false);
+    probe->trigger();
+    EXPECT_EQ(closePreviews(), 0);
+    EXPECT_EQ(said, QStringList{refused + "значения переменных «Студент», «Дата справки», «code», «Login_», «Ведомость», "
+                                          "«Прочее» это окно отчету не передает."});
+    r.previewOptions()->setModal(true);
 }
 
 // ---- the demo templates ------------------------------------------------------------------------------

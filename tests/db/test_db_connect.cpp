@@ -119,7 +119,8 @@ TEST(Connect, AliasStoreKeepsNoPasswordAndLoginPromptFillsTheParameters) {
 
 TEST(Connect, StandardLoginDialogEditsTheFourFields) {
     TFIBLoginDialog dlg;
-    dlg.setParams({QStringLiteral("srv/3050:/db.fdb"), QStringLiteral("IVANOV"), QStringLiteral("pw"), QStringLiteral("RECTOR")});
+    dlg.setParams({QStringLiteral("srv/3050:/db.fdb"), QStringLiteral("IVANOV"), QStringLiteral("pw"), QStringLiteral("RECTOR"),
+                   QString()});
     EXPECT_EQ(dlg.passwordEdit()->echoMode(), QLineEdit::Password);
     dlg.userEdit()->setText(QStringLiteral("PETROV"));
     const TFIBLoginParams p = dlg.params();

@@ -886,12 +886,15 @@ TEST_F(DataSetTest, FieldDefinitionsDefaultsFormatsAndRepositoryLabels) {
 
 TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
     // Two tables' NAME columns: the second is NAME1; a number already taken by a column is skipped;
-    // a definition made for the numbered name applies; writes go to the first of the names.
+    // a definition made for the numbered name applies; writes go to the first of the names; a
+    // record re-read (after post, or asked for) gives each numbered field its own column again.
     TpFIBDataSet ds;
     ds.setDatabase(c.db.get());
     ds.setAutoCommit(true);
     ds.setSelectSQL(QStringLiteral("select p.*, g.NAME, p.F name, p.ID, 7 ID1, g.CODE from DS_PERSON p\n"
                                    "join DS_GROUP g on g.CODE = p.GROUP_CODE order by p.ID"));
+    ds.setRefreshSQL(QStringLiteral("select p.*, g.NAME, p.F name, p.ID, 7 ID1, g.CODE from DS_PERSON p\n"
+                                    "join DS_GROUP g on g.CODE = p.GROUP_CODE where p.ID = :OLD_ID"));
     ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
     ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
     ds.fieldDef(QStringLiteral("NAME1")).setDisplayLabel(QStringLiteral("Фамилия"));
@@ -913,6 +916,45 @@ TEST_F(DataSetTest, RepeatedColumnNamesAreNumbered) {
     ds.post();
     EXPECT_EQ(dbValue(QStringLiteral("select F from DS_PERSON where ID = :I"), {{QStringLiteral("I"), id}}).toString(),
               QStringLiteral("Повторов"));
+    const auto expectRow = [&ds](const char *surname) {
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Программисты"));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("NAME1")).asString(), QString::fromUtf8(surname));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("ID1")).asInteger(), 7);
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("ID2")).asInteger(), ds.fieldByName(QStringLiteral("ID")).asInteger());
+    };
+    expectRow("Повторов");
+    Connection other;
+    other.exec(QStringLiteral("update DS_PERSON set F = 'Перечитанов' where ID = :I"), {{QStringLiteral("I"), id}});
+    ds.refreshRecord();
+    expectRow("Перечитанов");
+}
+
+TEST_F(DataSetTest, RefreshConditionReadsTheRecordThroughTheSelectAsItIsThen) {
+    // The refresh is the select of the moment with the key condition (the named conditions left
+    // out): a select changed after the condition was given (read through another source) is
+    // what a re-read record comes from.
+    TpFIBDataSet ds;
+    ds.setDatabase(c.db.get());
+    ds.setAutoCommit(true);
+    ds.setSelectSQL(QStringLiteral("select p.ID, p.F, 'таблица' SRC from DS_PERSON p where 1=1 order by p.ID"));
+    ds.setRefreshCondition(QStringLiteral("p.ID = :OLD_ID"));
+    ds.conditions().add(QStringLiteral("Группа"), QStringLiteral("p.GROUP_CODE = 'П-11'"), true);
+    ds.autoUpdateOptions().UpdateTableName = QStringLiteral("DS_PERSON");
+    ds.autoUpdateOptions().KeyFields = QStringLiteral("ID");
+    EXPECT_TRUE(ds.effectiveRefreshSQL().contains(QStringLiteral("p.ID = :OLD_ID")));
+    EXPECT_FALSE(ds.effectiveRefreshSQL().contains(QStringLiteral("П-11")));
+    ds.setSelectSQL(QStringLiteral("select p.ID, p.F, 'источник' SRC from DS_PERSON p where 1=1 order by p.ID"));
+    ds.open();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 2));
+    Connection other;
+    other.exec(QStringLiteral("update DS_PERSON set F = 'Перечитанный', GROUP_CODE = 'Э-21' where ID = 2"));
+    ds.refreshRecord();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("F")).asString(), QStringLiteral("Перечитанный"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SRC")).asString(), QStringLiteral("источник"));
+    // A given refresh statement comes first.
+    ds.setRefreshSQL(QStringLiteral("select ID, F, 'дано' SRC from DS_PERSON where ID = :OLD_ID"));
+    ds.refreshRecord();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SRC")).asString(), QStringLiteral("дано"));
 }
 
 TEST_F(DataSetTest, HandlersRunInOrderAndAThrowingHandlerAborts) {

@@ -705,9 +705,10 @@ TEST(ModuleTables, DataSetsFieldsLookupsAndHandlersAsDescribed) {
     EXPECT_TRUE(g->autoCommit());
     EXPECT_EQ(kw::SourceOf(g)->objectName(), "dsGroups");
     // The refresh is the select with the key condition, as the data layer ANDs conditions in.
-    EXPECT_EQ(g->refreshSQL(), kw::SelectWithCondition(g->selectSQL(), "G.CODE = :OLD_CODE"));
-    EXPECT_TRUE(g->refreshSQL().contains("G.CODE = :OLD_CODE"));
-    EXPECT_TRUE(g->refreshSQL().startsWith("select g.CODE"));
+    EXPECT_EQ(g->refreshCondition(), "G.CODE = :OLD_CODE");
+    EXPECT_TRUE(g->effectiveRefreshSQL().contains("G.CODE = :OLD_CODE"));
+    EXPECT_TRUE(g->effectiveRefreshSQL().startsWith("select g.CODE"));
+    EXPECT_FALSE(g->effectiveRefreshSQL().contains("g.ST_COUNT > 0")) << "the named conditions are the select's only";
     EXPECT_TRUE(g->conditions().find("Обучающиеся|1")->enabled);
     EXPECT_FALSE(g->conditions().find("С наполнением|1")->enabled);
     EXPECT_TRUE(g->effectiveSelectSQL().contains("g.ST_COUNT > 0"));

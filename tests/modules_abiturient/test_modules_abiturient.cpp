@@ -653,6 +653,15 @@ TEST(Abiturient, RankingListOfAGroupLeavesTheWithdrawnOut) {
     EXPECT_TRUE(text.contains("Конкурсный список группы " + g_n.gA)) << text.toStdString();
     EXPECT_FALSE(text.contains("Передумавшев")) << text.toStdString();
     EXPECT_TRUE(text.contains("Заявлений: 0")) << text.toStdString();
+    // The marks sheet of the same folder is the student window's: this window says so.
+    {
+        Answers ok(QMessageBox::Ok);
+        text = reportText(w->miLists, "Ведомость");
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("ведомости печатаются в окне «Студенты» со страницы «Ведомости»"))
+            << ok.seen[0].toStdString();
+    }
+    EXPECT_EQ(text, "no preview");
     EXPECT_TRUE(closeWindow(w));
 }
 

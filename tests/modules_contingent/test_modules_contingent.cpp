@@ -42,6 +42,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -697,6 +699,175 @@ TEST(Contingent, StudentCardPrintsThePhotoAndGroupListPrintsTheGroup) {
     closeModule(w);
 }
 
+namespace {
+
+QAction *reportItem(QMenu *menu, int id) {
+    for (QAction *i : menu->actions())
+        if (Tag(i) == id)
+            return i;
+    return nullptr;
+}
+
+// The warnings a menu item shows (answered with OK), and whether it opened a preview.
+struct Outcome {
+    QStringList said;
+    QString pdf;
+};
+Outcome trigger(QAction *item, const QString &pdf, QMessageBox::StandardButton answer = QMessageBox::Ok) {
+    Outcome out;
+    {
+        Answers boxes(answer);
+        item->trigger();
+        out.said = boxes.seen;
+    }
+    out.pdf = previewToPdf(pdf);
+    return out;
+}
+
+} // namespace
+
+// The certificate of the menu "Студент" is the one chosen on the tab "Справки в военкомат": its
+// number and date, never the template's samples; without a saved certificate the menu says what
+// to choose and shows nothing.
+TEST(Contingent, StudentMenuCertificateIsTheChosenOne) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    dmCommonData->frxReport1->previewOptions()->setModal(false);
+    QAction *item = reportItem(w->miStudentReport, 41);
+    ASSERT_TRUE(item) << "the certificate is filed in the menu \"Студент\"";
+    ASSERT_TRUE(toGroup(w, g_n.g1));
+    ASSERT_TRUE(toStudent(w, "Призывников"));
+    ASSERT_EQ(w->fdsMilBill->recordCount(), 1);
+    const QString number = w->fdsMilBill->fieldByName("ID").asString();
+    ASSERT_NE(number, "1") << "the sample's number would not tell";
+    Outcome printed = trigger(item, "menu-certificate.pdf");
+    EXPECT_TRUE(printed.said.isEmpty()) << printed.said.join("\n").toStdString();
+    ASSERT_FALSE(printed.pdf.isEmpty()) << "a preview";
+    const QString text = pdfText(printed.pdf).simplified();
+    EXPECT_TRUE(text.contains("СПРАВКА № " + number)) << text.toStdString();
+    EXPECT_TRUE(text.contains("от 05.10.2026")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Призывников")) << text.toStdString();
+    EXPECT_FALSE(text.contains("12.12.2026")) << "the sample date";
+
+    const QString choose = "Отчет «Справка в военкомат» не построен: выберите справку в военкомат на вкладке «Справки в военкомат».";
+    // A student without a certificate.
+    ASSERT_TRUE(toStudent(w, "Должников"));
+    ASSERT_TRUE(w->fdsMilBill->isEmpty());
+    Outcome refused = trigger(item, "menu-none.pdf");
+    EXPECT_EQ(refused.said, QStringList{choose});
+    EXPECT_TRUE(refused.pdf.isEmpty()) << "nothing shown";
+    // A certificate being written is not one yet.
+    w->fdsMilBill->append();
+    refused = trigger(item, "menu-new.pdf");
+    ASSERT_EQ(refused.said.size(), 1);
+    EXPECT_TRUE(refused.said[0].contains("сохраните справку в военкомат")) << refused.said[0].toStdString();
+    EXPECT_TRUE(refused.pdf.isEmpty());
+    w->fdsMilBill->cancel();
+    // The student's own reports of the same menu need no certificate.
+    QAction *card = nullptr;
+    for (QAction *i : w->miStudentReport->actions())
+        if (i->text() == "Личная карточка студента")
+            card = i;
+    ASSERT_TRUE(card);
+    Outcome shown = trigger(card, "menu-card.pdf");
+    EXPECT_TRUE(shown.said.isEmpty()) << shown.said.join("\n").toStdString();
+    EXPECT_TRUE(pdfText(shown.pdf).contains("Должников"));
+    closeModule(w);
+}
+
+// The reports of the menu "Группа" get the group and the window's debt date as their balance
+// date; the marks sheet of the same menu is printed from the page "Ведомости" only.
+TEST(Contingent, GroupMenuReportsGetTheGroupAndTheDebtDate) {
+    ADMIN_ONLY();
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    dmCommonData->frxReport1->previewOptions()->setModal(false);
+    ASSERT_TRUE(toGroup(w, g_n.g1));
+    w->DateTimePicker1Change(QDate(2026, 11, 30));
+    QAction *balances = nullptr, *sheet = nullptr;
+    for (QAction *i : w->miLists->actions()) {
+        if (i->text() == "Баланс студентов группы")
+            balances = i;
+        if (i->text() == "Ведомость")
+            sheet = i;
+    }
+    ASSERT_TRUE(balances && sheet);
+    Outcome shown = trigger(balances, "balances.pdf");
+    EXPECT_TRUE(shown.said.isEmpty()) << shown.said.join("\n").toStdString();
+    EXPECT_EQ(dmCommonData->frxReport1->variable("Дата"), "'30.11.2026'");
+    const QString text = pdfText(shown.pdf).simplified();
+    EXPECT_TRUE(text.contains("Баланс студентов группы " + g_n.g1)) << text.toStdString();
+    EXPECT_TRUE(text.contains("на 30.11.2026")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Должников")) << text.toStdString();
+    EXPECT_FALSE(text.contains("12.12.2026")) << "the sample date";
+    ASSERT_EQ(w->PageControl2->currentWidget(), w->tsStudent);
+    Outcome refused = trigger(sheet, "sheet.pdf");
+    ASSERT_EQ(refused.said.size(), 1);
+    EXPECT_TRUE(refused.said[0].contains("выберите ведомость на странице «Ведомости»")) << refused.said[0].toStdString();
+    EXPECT_TRUE(refused.pdf.isEmpty());
+    w->DateTimePicker1Change(g_n.today);
+    closeModule(w);
+}
+
+// The account handout of the menu "Студент" is made with the student's own login and a new
+// password (the account command, after a yes); a student without a login gets a warning and
+// nothing is printed.
+TEST(Contingent, StudentMenuHandoutHasTheStudentsLogin) {
+    ADMIN_ONLY();
+    using namespace kalmora::test;
+    SetNetApiSettings(directorySettings(TDirectoryKind::ActiveDirectory));
+    auto *w = openWindow();
+    ASSERT_TRUE(w);
+    QAction *item = reportItem(w->miStudentReport, kwAccounts::handoutStudent);
+    ASSERT_TRUE(item) << "the handout is filed in the menu \"Студент\"";
+    QStringList handouts;
+    const THandoutPrinter previous = SetHandoutPrinter([&handouts](TfrxReport *report) {
+        const QString path = QDir(privateDir()).filePath(QString("handout%1.pdf").arg(handouts.size()));
+        report->printOptions()->setShowDialog(false);
+        report->printOptions()->setPrintToFile(path);
+        const bool ok = report->print();
+        report->printOptions()->setPrintToFile(QString());
+        handouts << path;
+        return ok;
+    });
+    const auto restore = qScopeGuard([&previous] {
+        SetHandoutPrinter(previous);
+        ResetNetApiSettings();
+    });
+    ASSERT_TRUE(toGroup(w, g_n.g2));
+    ASSERT_TRUE(toStudent(w, "Безэкзаменов"));
+    const QString login = QString("st_m%1").arg(QCoreApplication::applicationPid());
+    w->fdsStudent->edit();
+    w->fdsStudent->fieldByName("USER_NAME").setValue(login);
+    w->fdsStudent->post();
+    // No: nothing happens.
+    Outcome asked = trigger(item, "handout-no.pdf", QMessageBox::No);
+    ASSERT_EQ(asked.said.size(), 1);
+    EXPECT_TRUE(asked.said[0].contains("учетная запись " + login)) << asked.said[0].toStdString();
+    EXPECT_TRUE(handouts.isEmpty());
+    // Yes: the account is made and its handout printed with the student's login.
+    Outcome made = trigger(item, "handout-yes.pdf", QMessageBox::Yes);
+    ASSERT_EQ(handouts.size(), 1) << made.said.join("\n").toStdString();
+    const QString text = pdfText(handouts[0]);
+    static const QRegularExpression loginLine("Логин:\\s*(\\S+)"), passwordLine("Пароль:\\s*(\\S+)");
+    EXPECT_EQ(loginLine.match(text).captured(1), login) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{6}$").match(passwordLine.match(text).captured(1)).hasMatch()) << text.toStdString();
+    EXPECT_FALSE(text.contains("st_12345")) << "the sample login";
+    EXPECT_FALSE(accountDn(TDirectoryKind::ActiveDirectory, login).isEmpty());
+    // A student without a login.
+    ASSERT_TRUE(toGroup(w, g_n.g1));
+    ASSERT_TRUE(toStudent(w, "Отчисляемов"));
+    ASSERT_TRUE(w->fdsStudent->fieldByName("USER_NAME").isNull());
+    Outcome refused = trigger(item, "handout-none.pdf", QMessageBox::Yes);
+    ASSERT_EQ(refused.said.size(), 1);
+    EXPECT_TRUE(refused.said[0].startsWith("Отчет «Учетная запись студента» не построен: Отчисляемов Тест Тестович — логин не задан"))
+        << refused.said[0].toStdString();
+    EXPECT_EQ(handouts.size(), 1) << "nothing printed";
+    EXPECT_TRUE(refused.pdf.isEmpty());
+    closeModule(w);
+}
+
 TEST(Contingent, PhotoCommandsActOnTheCurrentStudent) {
     ADMIN_ONLY();
     auto *w = openWindow();
@@ -854,6 +1025,12 @@ TEST(RoleOK_STUDENT, MilitaryDeskSeesTheStudentsOnTheRegister) {
     EXPECT_FALSE(w->aAccounts->Checked());
     EXPECT_FALSE(w->DBGridStudents->Columns().ColumnByName("USER_NAME")->Visible());
     EXPECT_FALSE(w->aNewAccount->isVisible());
+    // Nor is the handout of the menu "Студент", which is made by the account command.
+    QAction *handout = reportItem(w->miStudentReport, kwAccounts::handoutStudent);
+    ASSERT_TRUE(handout) << "the catalogue lists it for every role";
+    Outcome refused = trigger(handout, "handout-role.pdf", QMessageBox::Yes);
+    ASSERT_EQ(refused.said.size(), 1);
+    EXPECT_TRUE(refused.said[0].contains("учетные записи этой роли не доступны")) << refused.said[0].toStdString();
     closeModule(w);
 }
 

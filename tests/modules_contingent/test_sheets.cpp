@@ -563,6 +563,38 @@ TEST(Sheets, SheetPostReadsItsMarksAgainAndMarkPostReadsTheSheet) {
     closeModule(w);
 }
 
+TEST(Sheets, ReReadSheetRowShowsTheDisciplineUnderItsTitle) {
+    // The select names two columns NAME (the lesson form's and the discipline's); a row re-read
+    // after its post or on request gives each column of the grid its own value again.
+    auto *w = openSheets();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->fdsSheet->locate("ID", QVariant(g_n.dated)));
+    TColumnEh *title = w->DBGridSheets->Columns().ColumnByName("NAME1");
+    EXPECT_EQ(title->TitleCaption(), "Название");
+    const QVariantMap key{{"I", g_n.dated}};
+    const QString discipline =
+        dbValue("select d.NAME from DISCIPLINE d join SHEET s on s.DIS_CODE = d.CODE where s.ID = :I", key).toString();
+    const QString lessonForm =
+        dbValue("select f.NAME from DIC$LESSON_FORM f join SHEET s on s.LESSON_FORM = f.ID where s.ID = :I", key).toString();
+    ASSERT_NE(discipline, lessonForm);
+    const auto expectCells = [&](const char *when) {
+        const int row = w->fdsSheet->currentRow();
+        EXPECT_EQ(w->DBGridSheets->CellText(row, title).toStdString(), discipline.toStdString()) << when;
+        EXPECT_EQ(w->fdsSheet->fieldByName("NAME").asString().toStdString(), lessonForm.toStdString()) << when;
+        EXPECT_EQ(w->fdsSheet->fieldByName("CODE").asString().toStdString(),
+                  dbValue("select DIS_CODE from SHEET where ID = :I", key).toString().toStdString()) << when;
+    };
+    expectCells("as read");
+    w->fdsSheet->edit();
+    w->fdsSheet->fieldByName("DATE_").setValue(QDate(g_n.cy, 9, 24));
+    w->fdsSheet->post();
+    expectCells("after the post");
+    w->fdsSheet->refreshRecord();
+    expectCells("after a re-read");
+    EXPECT_EQ(w->fdsSheet->fieldByName("DATE_").asDate(), QDate(g_n.cy, 9, 24));
+    closeModule(w);
+}
+
 TEST(Sheets, DistanceLearningLinkOpensTheWorkOrNothing) {
     auto *w = openSheets();
     ASSERT_TRUE(w);

@@ -1,11 +1,14 @@
 // Every module window's datasets that write a table name its record by the table's primary key,
 // column for column and in the key's order, and the update and delete statements given in place
 // of generated ones find their row by every key column: an update or delete of one record then
-// touches one row, and the record's history (kept under the primary key) is found.
+// touches one row, and the record's history (kept under the primary key) is found. A record
+// re-read by a dataset's refresh gets under each field the column its select reads there.
 #include "Main.h"
 #include "RPDUnit.h"
 #include "TpFIBDataSet.h"
 #include "TpFIBDatabase.h"
+#include "TpFIBQuery.h"
+#include "data.h"
 #include "dOrder.h"
 #include "launcher.h"
 #include "staffmodules.h"
@@ -18,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -95,25 +100,42 @@ void collect(QObject *window, std::vector<Written> &out) {
     }
 }
 
-} // namespace
-
-TEST(ModuleKeys, EveryWrittenTableIsKeyedByItsPrimaryKeyInOrder) {
-    std::vector<Written> written;
+// Calls `use` with every module window and dialog that holds datasets, each open in turn.
+void forEachWindow(const std::function<void(QObject *)> &use) {
     for (const int tag : kModules) {
         SCOPED_TRACE(tag);
         QWidget *w = kalmora::test::openModule(g_main, tag);
         ASSERT_TRUE(w);
-        collect(w, written);
+        use(w);
         kalmora::test::closeModule(w);
     }
     if (QPointer<TfrmRPD> programmes = TkwChildForm::Create<TfrmRPD>()) {
-        collect(programmes, written);
+        use(programmes);
         delete programmes;
     }
     {
         TdOrder dialog;
-        collect(&dialog, written);
+        use(&dialog);
     }
+}
+
+// The columns of a statement as prepared by the server.
+QList<TFIBColumnInfo> columnsOf(const QString &sql) {
+    TpFIBQuery q;
+    q.setDatabase(dmCommonData->pFIBDatabase1);
+    q.setSQL(sql);
+    q.prepare();
+    QList<TFIBColumnInfo> out;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        out << q.columnInfo(i);
+    return out;
+}
+
+} // namespace
+
+TEST(ModuleKeys, EveryWrittenTableIsKeyedByItsPrimaryKeyInOrder) {
+    std::vector<Written> written;
+    forEachWindow([&written](QObject *w) { collect(w, written); });
     ASSERT_GT(written.size(), 30u);
     // Every table a module writes has a primary key, and no dataset names its records by another
     // unique key: a dataset keyed otherwise is a fault to mend, not an exception to list.
@@ -131,6 +153,48 @@ TEST(ModuleKeys, EveryWrittenTableIsKeyedByItsPrimaryKeyInOrder) {
             const QStringList params = keyParams(sql);
             for (const QString &column : pk)
                 EXPECT_TRUE(params.contains(column)) << column.toStdString() << " missing in " << sql.toStdString();
+        }
+    }
+}
+
+TEST(ModuleKeys, EveryRefreshReadsTheSelectsColumnsUnderTheirFieldNames) {
+    // Each column of a refresh statement (given, made of the select and a key condition, or
+    // generated from the written table) fills the field of its name: it must be the column the
+    // select reads under that field name, from the same table column, of the same type.
+    struct Refreshed {
+        QString where, select, refresh;
+    };
+    std::vector<Refreshed> refreshed;
+    forEachWindow([&refreshed](QObject *w) {
+        for (TpFIBDataSet *ds : w->findChildren<TpFIBDataSet *>()) {
+            const QString refresh = ds->effectiveRefreshSQL();
+            if (!refresh.trimmed().isEmpty())
+                refreshed.push_back({QString::fromLatin1(w->metaObject()->className()) + "." + ds->objectName(),
+                                     ds->selectSQL(), refresh});
+        }
+    });
+    ASSERT_GT(refreshed.size(), 30u);
+    for (const Refreshed &r : refreshed) {
+        SCOPED_TRACE(r.where.toStdString());
+        QList<TFIBColumnInfo> select, refresh;
+        try {
+            select = columnsOf(r.select);
+            refresh = columnsOf(r.refresh);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what() << "\n" << r.refresh.toStdString();
+            continue;
+        }
+        for (const TFIBColumnInfo &rc : refresh) {
+            const auto sc = std::find_if(select.begin(), select.end(), [&rc](const TFIBColumnInfo &c) {
+                return c.fieldName.compare(rc.fieldName, Qt::CaseInsensitive) == 0;
+            });
+            if (sc == select.end()) {
+                ADD_FAILURE() << rc.fieldName.toStdString() << " is not a field of the select";
+                continue;
+            }
+            EXPECT_EQ((sc->relation + "." + sc->origin).toStdString(), (rc.relation + "." + rc.origin).toStdString())
+                << rc.fieldName.toStdString();
+            EXPECT_EQ(int(sc->type), int(rc.type)) << rc.fieldName.toStdString();
         }
     }
 }

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Admin = kalmora::test::AdminConnection;
@@ -58,6 +60,7 @@ struct Names {
     int copyInv = 0;     // the copy of copyBook
     int printInv = 0;    // the first copy of printBook
     int printAct = 0;    // registers printBook's two copies
+    int searchBook = 0;  // copies made while the window is open
     QString isbn;        // of linkBook
     QList<std::pair<QString, QString>> links;
 } g_n;
@@ -106,6 +109,7 @@ public:
         g_n.printBook = addBook(a, "Проверка акта " + tag, {}, 1500.5);
         g_n.printInv = addCopy(a, g_n.printBook, g_n.printAct);
         addCopy(a, g_n.printBook, g_n.printAct);
+        g_n.searchBook = addBook(a, "Проверка поиска экземпляров " + tag);
         auto pairs = a.db.queryValue("select first 1 list(DIS_CODE || '|' || PLAN_CODE, ';') from ("
                                      "select first 2 distinct DIS_CODE, PLAN_CODE from DPB order by DIS_CODE, PLAN_CODE)")
                          .toString()
@@ -258,6 +262,57 @@ TEST(Library, InventorySearchReadsTheFirstElevenCharactersAndNeverFailsOnText) {
         EXPECT_EQ(w->Edit2->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(w->fdsBIall->fieldByName("INV").asInteger(), g_n.printInv);
     }
+}
+
+TEST(Library, InventorySearchFindsCopiesMadeSinceTheListWasRead) {
+    // The list of every copy was read when the window opened; copies made afterwards, in this
+    // window or by another user, are found by their numbers without re-reading it by hand.
+    Opened o;
+    TfrmBiblio *w = o.w;
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->fdsBIall->active());
+    Admin a;
+    // Each copy is made after the previous one was found (so after the list was read again):
+    // one under the edition, several at once, one by another user.
+    const std::function<int()> makers[] = {
+        [w] {
+            w->PageControl1->setCurrentWidget(w->tsBooks);
+            w->fdsBI->append();
+            w->fdsBI->post();
+            return w->fdsBI->fieldByName("INV").asInteger();
+        },
+        [w, &a] {
+            w->PageControl1->setCurrentWidget(w->tsBooks);
+            w->SpinEdit1->setValue(2);
+            EXPECT_TRUE(w->Action1->Execute());
+            return a.value("select max(INV) from BI where BOOK_ID = :B", {{"B", g_n.searchBook}}).toInt();
+        },
+        [&a] { return addCopy(a, g_n.searchBook, g_n.copyAct); }};
+    int last = 0;
+    for (const auto &make : makers) {
+        ASSERT_TRUE(w->fdsBook->locate("ID", g_n.searchBook));
+        const int inv = make();
+        SCOPED_TRACE(inv);
+        ASSERT_GT(inv, last);
+        last = inv;
+        w->PageControl1->setCurrentWidget(w->tsCopies);
+        Answers none;
+        enter(w->Edit2, QString::number(inv));
+        EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join("\n").toStdString();
+        EXPECT_EQ(w->fdsBIall->fieldByName("INV").asInteger(), inv);
+        EXPECT_EQ(w->fdsBIall->fieldByName("BOOK_ID").asInteger(), g_n.searchBook);
+        EXPECT_TRUE(w->Edit2->text().isEmpty());
+        // The books page follows the copy found.
+        EXPECT_EQ(w->fdsBook->fieldByName("ID").asInteger(), g_n.searchBook);
+        EXPECT_EQ(w->fdsBI->fieldByName("INV").asInteger(), inv);
+    }
+    EXPECT_EQ(a.count("select count(*) from BI where BOOK_ID = :B", {{"B", g_n.searchBook}}), 4);
+    // A number no copy has is still reported, and the list stays where it was.
+    const int none = a.value("select max(INV) + 1000 from BI").toInt();
+    Answers warn;
+    enter(w->Edit2, QString::number(none));
+    EXPECT_EQ(warn.seen, QStringList{QString("Книга с № %1 не найдена.").arg(none)});
+    EXPECT_EQ(w->fdsBIall->fieldByName("INV").asInteger(), last);
 }
 
 TEST(Library, ScrollingEveryCopyKeepsTheBooksPageOnTheCopysEdition) {

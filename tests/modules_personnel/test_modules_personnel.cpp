@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QUuid>
@@ -631,12 +632,12 @@ TEST(Personnel, AccountsListMarkersLinkingAndNewAccount) {
         printed << path;
         return ok;
     });
+    const auto restorePrinter = qScopeGuard([&previous] { SetHandoutPrinter(previous); });
     {
         Answers answers;
         w->miNewAccount->trigger();
         EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join("\n").toStdString();
     }
-    SetHandoutPrinter(previous);
     ASSERT_EQ(printed.size(), 1);
     QProcess p;
     p.start("pdftotext", {"-layout", printed[0], "-"});
@@ -648,6 +649,39 @@ TEST(Personnel, AccountsListMarkersLinkingAndNewAccount) {
     const QString dn = kalmora::test::accountDn(TDirectoryKind::ActiveDirectory, login);
     ASSERT_FALSE(dn.isEmpty());
     EXPECT_TRUE(kalmora::test::canBind(dn, m.captured(1)));
+    // The handout of the menu "Персональные" is the same command, after a yes: the person's
+    // login and a new password, never the template's samples.
+    QAction *handout = nullptr;
+    for (QAction *i : w->miPersonReports->actions())
+        if (Tag(i) == kwAccounts::handoutStaff)
+            handout = i;
+    ASSERT_TRUE(handout) << "the handout is filed in the menu";
+    {
+        Answers yes(QMessageBox::Yes);
+        handout->trigger();
+        ASSERT_EQ(yes.seen.size(), 1);
+        EXPECT_TRUE(yes.seen[0].contains("учетная запись " + login + " (Стажев")) << yes.seen[0].toStdString();
+    }
+    ASSERT_EQ(printed.size(), 2);
+    const QString again = kalmora::test::pdfText(printed[1]);
+    EXPECT_TRUE(again.contains(login)) << again.toStdString();
+    const QRegularExpressionMatch renewed = QRegularExpression("Пароль:\\s*(\\S+)").match(again);
+    ASSERT_TRUE(renewed.hasMatch()) << again.toStdString();
+    EXPECT_TRUE(kalmora::test::canBind(dn, renewed.captured(1)));
+    EXPECT_FALSE(again.contains("ivanov_ii")) << "the sample login";
+    EXPECT_FALSE(again.contains("******")) << "the sample password";
+    // Without a login the menu says so and prints nothing.
+    ASSERT_TRUE(ds->locate("ID", id("Работающев")));
+    ds->edit();
+    ds->fieldByName("LOGIN").clear();
+    ds->post();
+    {
+        Answers ok(QMessageBox::Yes);
+        handout->trigger();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("логин не задан, учетной записи нет")) << ok.seen[0].toStdString();
+    }
+    EXPECT_EQ(printed.size(), 2);
     EXPECT_TRUE(w->ListBox1->containsLogin(login));
     QApplication::processEvents();
     EXPECT_TRUE(g_main->grab().save(shots() + "/personnel-accounts.png"));
@@ -670,6 +704,17 @@ TEST(RoleMEDIC, SeesOnlyNamesAndFluorographyWithoutPages) {
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(idsShown(w.w).contains(id("Военнов")));
+    // The fluorography is written through PERSON_MEDIC and the row read again through it.
+    TpFIBDataSet *ds = w->dsPerson;
+    ASSERT_TRUE(ds->locate("ID", id("Военнов")));
+    const QDate date(2026, 3, 14);  // the fixture's is 1 March
+    ds->edit();
+    ds->fieldByName("FLUORO").setValue(date);
+    EXPECT_NO_THROW(ds->post());
+    EXPECT_EQ(ds->fieldByName("FLUORO").asDate(), date);
+    EXPECT_EQ(ds->fieldByName("ID").asInteger(), id("Военнов"));
+    Admin a;
+    EXPECT_EQ(a.value("select FLUORO from PERSON where ID = :I", {{"I", id("Военнов")}}).toDate(), date);
     QApplication::processEvents();
     EXPECT_TRUE(g_main->grab().save(shots() + "/personnel-medic.png"));
 }

@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
 # The Debian package as an administrator and a user meet it: made by cpack from the finished
 # build, checked by lintian (no errors), installed with apt-get, the installed program started
-# on a virtual display with a fresh home folder (it creates the embedded demo database and shows
-# its main window), then removed. Needs root (apt-get); skipped (77) otherwise.
+# by an ordinary user on a virtual display with a fresh home folder (it creates the embedded demo
+# database and shows its main window; a second copy opens the same database), then removed.
+# Needs root (apt-get, a user made for the test); skipped (77) otherwise.
 #   test-package.sh BUILD_DIR SOURCE_DIR
-# KALMORA_PACKAGE_SHOT=FILE.png keeps a picture of the screen with the main window.
+# KALMORA_PACKAGE_SHOT=FILE.png keeps a picture of the screen with both main windows.
 set -euo pipefail
 build=$1 src=$2
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "test-package: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg-deb cpack xvfb-run xwininfo openssl; do
+for tool in apt-get dpkg-deb cpack xvfb-run xwininfo xprop openssl useradd userdel runuser; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 
 work=$(mktemp -d /tmp/kalmora-package.XXXXXX)
 installed=0
-program_pid=
+made_user=0
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  if [ $made_user -eq 1 ]; then
+    rm -rf "/tmp/kalmora-firebird-$(id -u "$user")"
+    userdel "$user" || echo "test-package: removing the test user $user failed" >&2
+  fi
   if [ $installed -eq 1 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q -o DPkg::Lock::Timeout=300 kalmora >"$work/remove.log" 2>&1 \
       || { cat "$work/remove.log" >&2; echo "test-package: removing the package failed" >&2; }
@@ -37,6 +41,7 @@ deb=${debs[0]}
 echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/kalmora /usr/bin/kalmora-db /usr/lib/kalmora/kalmora /usr/lib/kalmora/libpadeg.so \
+            /usr/lib/kalmora/firebird/firebird.conf /usr/lib/kalmora/firebird/intl \
             /usr/lib/kalmora/plugins/ /usr/share/kalmora/db/kalmora-db /usr/share/kalmora/db/demo/generate \
             /usr/share/kalmora/help/kalmora.html /usr/share/kalmora/history.txt \
             /usr/share/applications/example.ferrand.Kalmora.desktop /usr/share/metainfo/example.ferrand.Kalmora.metainfo.xml \
@@ -89,6 +94,8 @@ openssl pkeyutl -verify -pubin -inkey "$work/keys/test.pub" -rawin -in "$work/si
 installed=1
 [ "$(readlink -f /usr/bin/kalmora)" = /usr/lib/kalmora/kalmora ] || fail "/usr/bin/kalmora does not lead to the program"
 [ -d /usr/share/kalmora/update-keys ] && [ -d /etc/kalmora/update-keys ] || fail "the folders of the update keys are missing"
+[ -f /usr/lib/kalmora/firebird/intl/libfbintl.so ] && [ -f /usr/lib/kalmora/firebird/plugins.conf ] \
+  || fail "the embedded engine's configuration does not lead to Firebird's files"
 /usr/bin/kalmora --version | grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" \
   || fail "the installed program tells another version: $(/usr/bin/kalmora --version | head -1)"
 if command -v desktop-file-validate >/dev/null; then
@@ -99,7 +106,7 @@ if command -v appstreamcli >/dev/null; then
     || { cat "$work/appstream.log" >&2; fail "the AppStream data is not valid"; }
 fi
 
-# ---- begin: the scheduled backup ------------------------------------------------------------------
+# The scheduled backup.
 # Its service and timer are in the package, valid (systemd-analyze verify) and not enabled; its
 # settings are conffiles and the password file only root reads; the database tool has the backup
 # commands and their help.
@@ -130,60 +137,28 @@ grep -q '^ExecStart=/usr/bin/kalmora-db scheduled-backup ' /lib/systemd/system/k
   || fail "the service does not run kalmora-db scheduled-backup"
 /usr/bin/kalmora-db --help | grep -q 'kalmora-db restore' || fail "kalmora-db --help does not name restore"
 zcat /usr/share/man/man1/kalmora-db.1.gz | grep -q 'scheduled-backup' || fail "the manual page of kalmora-db lacks the backups"
-# ---- end: the scheduled backup --------------------------------------------------------------------
 
-# The installed program, as a new user starts it from the menu: nothing of the build or the
-# sources in its environment, a fresh home, the default (embedded demo) database.
-home="$work/home"
-mkdir -p "$home"
-cat >"$work/session.sh" <<'SESSION'
-#!/usr/bin/env bash
-set -u
-home=$1 shot=$2
-env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
-  /usr/bin/kalmora >"$home/kalmora.log" 2>&1 &
-pid=$!
-echo "$pid" >"$home/kalmora.pid"
-# The main window's title is the program's name, the alias and the user ("Velmont Kalmora
-# (kalmora): SYSDBA в роли ..."): wait for it (creating the demo database comes first). An error
-# box on the way ends the wait at once.
-title='^ *0x[0-9a-f]+ "Velmont Kalmora \([^)]*\): '
-for _ in $(seq 1 1200); do
-  windows=$(xwininfo -root -tree 2>/dev/null || true)
-  if grep -qE "$title" <<<"$windows"; then
-    found=1
-    break
-  fi
-  if grep -q '"Ошибка — ' <<<"$windows"; then
-    echo "the program shows an error" >&2
-    break
-  fi
-  kill -0 "$pid" 2>/dev/null || { echo "the program ended" >&2; break; }
-  sleep 0.25
-done
-if [ "${found:-0}" != 1 ]; then
-  [ -n "$shot" ] && command -v import >/dev/null && import -window root "$shot"
-  xwininfo -root -tree | grep '"' >&2 || true
-  cat "$home/kalmora.log" >&2
-  kill -KILL "$pid" 2>/dev/null
-  echo "no main window came up" >&2
-  exit 1
-fi
-grep -E "$title" <<<"$windows" | head -1
-if [ -n "$shot" ] && command -v import >/dev/null; then
-  # The window is mapped; let it finish painting before the picture.
-  sleep 2
-  import -window root "$shot"
-fi
-# SIGTERM ends the program as its "Выход" does.
-kill -TERM "$pid"
-for _ in $(seq 1 240); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.25; done
-echo "the program did not end on SIGTERM" >&2
-kill -KILL "$pid"
-exit 1
-SESSION
-chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$work/session.sh" "$home" "${KALMORA_PACKAGE_SHOT:-}" \
-  || fail "the installed program did not show its main window"
-[ -s "$home/.local/share/Ferrand/kalmora/kalmora.fdb" ] || fail "no demo database in the fresh home"
-echo "installed, started, removed"
+# The installed program as an ordinary user of the office starts it from the menu: a user made
+# for this test (not root, not in the group firebird), a fresh home folder, the default (embedded
+# demo) database, a virtual display of the user's own. Two copies at once, each title once
+# (desktop-session.sh). The user's files and the user go afterwards.
+user=kwpkg$$
+useradd --no-create-home --no-user-group --gid nogroup --shell /usr/sbin/nologin "$user" \
+  || fail "cannot make the test user $user"
+made_user=1
+uid=$(id -u "$user")
+if id -nG "$user" | grep -qw firebird; then fail "the test user is in the group firebird"; fi
+chmod 711 "$work"
+session=$work/session
+mkdir -p "$session/home"
+cp "$src/tests/package/desktop-session.sh" "$session/"
+chown -R "$user:nogroup" "$session"
+runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$session/home" LANG=C.UTF-8 \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$session/desktop-session.sh" /usr/bin/kalmora "$session/home" \
+  "${KALMORA_PACKAGE_SHOT:+$session/shot.png}" \
+  || fail "the installed program did not show two main windows for an ordinary user"
+[ -n "${KALMORA_PACKAGE_SHOT:-}" ] && [ -f "$session/shot.png" ] && cp "$session/shot.png" "$KALMORA_PACKAGE_SHOT"
+# The embedded engine's lock folder is the user's own.
+lock=/tmp/kalmora-firebird-$uid
+[ "$(stat -c '%U %a' "$lock" 2>/dev/null)" = "$user 700" ] || fail "the lock folder $lock is not the user's own: $(stat -c '%U %a' "$lock" 2>&1)"
+echo "installed, started by an ordinary user twice, removed"

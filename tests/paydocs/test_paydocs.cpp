@@ -19,8 +19,11 @@
 #include "kwUtilsEh.h"
 #include "launcher.h"
 #include "messages.h"
+#include "numberwords.h"
 #include "studentmodules.h"
+#include "tag.h"
 #include "testprogram.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -886,6 +889,147 @@ TEST(Receipts, PrintedAtOnceWithTheAmountInWordsAndTheQRCodeAndPreviewed) {
     w->aBill->Update();
     EXPECT_FALSE(w->aBill->isEnabled());
     a.db.execute("update STUDENT set DROP_CANDIDAT = 0 where ID = :S", {{"S", sid}});
+    r->previewOptions()->setModal(true);
+    closeModule(w);
+}
+
+// ---- the report menus --------------------------------------------------------------------------
+
+namespace {
+
+// The preview the last report opened, exported to PDF and closed; empty when none is open.
+QString previewText(const QString &file) {
+    QApplication::processEvents();
+    TfrxPreviewForm *preview = nullptr;
+    for (QWidget *tw : QApplication::topLevelWidgets())
+        if (auto *pf = qobject_cast<TfrxPreviewForm *>(tw); pf && pf->isVisible())
+            preview = pf;
+    if (!preview)
+        return {};
+    preview->exportTo("Файл PDF", file);
+    preview->close();
+    QApplication::processEvents();
+    return kalmora::test::pdfText(file);
+}
+
+QAction *reportItem(QMenu *menu, int id) {
+    for (QAction *i : menu->actions())
+        if (Tag(i) == id)
+            return i;
+    return nullptr;
+}
+
+QAction *reportItem(QMenu *menu, const QString &name) {
+    for (QAction *i : menu->actions())
+        if (i->text() == name)
+            return i;
+    return nullptr;
+}
+
+} // namespace
+
+// Every receipt of the menu "Оплата" prints the current entry of the current student: a charge of a
+// demo student, with the student's name, the amount and its purpose; none of the templates' sample
+// values gets into a document. Without an entry the menu says what to choose and shows nothing.
+TEST(ReportMenus, ReceiptsOfThePaymentsMenuPrintTheCurrentEntry) {
+    // A demo student with a charge (the demo institution's own rows, not this test's).
+    const auto rows = kalmora::test::selectRows(*dmCommonData->pFIBDatabase1, "select first 1 s.ID, s.GROUP_CODE, s.F, s.I, p.PAY_DATE, p.AMOUNT, p.DOC from STUDENT s\n"
+                             "join PAY p on p.STUDENT_ID = s.ID\njoin STUDENT_GROUP g on g.CODE = s.GROUP_CODE\n"
+                             "where g.ST_COUNT > 0 and s.INFOCHECK = 1 and s.DROP_CANDIDAT = 0 and s.GROUP_CODE2 is null\n"
+                             "  and p.AMOUNT < 0 and p.DOC is not null and p.DOC <> 'За 1-й семестр 2026-2027 года обучения'\n"
+                             "  and s.ID <> 1001 and cast(p.PAY_DATE as date) <> '2026-09-01'\n"
+                             "order by s.ID, p.PAY_DATE");
+    ASSERT_EQ(rows.size(), 1) << "the demo has charges";
+    const int sid = rows[0][0].toInt();
+    const QString group = rows[0][1].toString(), f = rows[0][2].toString(), i = rows[0][3].toString();
+    const QDateTime when = rows[0][4].toDateTime();
+    const double amount = -rows[0][5].toDouble();
+    const QString doc = rows[0][6].toString();
+    auto *w = openDept(group);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->fdsDepts->locate("ID", sid));
+    ASSERT_TRUE(w->dsPays->locate("PAY_DATE", when));
+    TfrxReport *r = dmCommonData->frxReport1;
+    r->previewOptions()->setModal(false);
+    QTemporaryDir dir;
+    for (int id : {10, 12, 505}) {
+        SCOPED_TRACE(id);
+        QAction *item = reportItem(w->miPayReports, id);
+        ASSERT_TRUE(item) << "filed in the menu \"Оплата\"";
+        {
+            Answers none(QMessageBox::Ok);
+            item->trigger();
+            EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join("\n").toStdString();
+        }
+        EXPECT_EQ(r->variable("Студент"), QString::number(sid));
+        EXPECT_EQ(r->variable("Дата"), "'" + when.toString("dd.MM.yyyy hh:mm:ss") + "'");
+        const QString text = previewText(dir.filePath(QString("menu%1.pdf").arg(id)));
+        ASSERT_FALSE(text.isEmpty()) << "a preview";
+        const QString flat = text.simplified();
+        EXPECT_TRUE(flat.contains(f + " " + i)) << text.toStdString();
+        EXPECT_TRUE(flat.contains(MoneyToStr(amount), Qt::CaseInsensitive)) << MoneyToStr(amount).toStdString();
+        EXPECT_TRUE(flat.contains(doc.simplified())) << doc.toStdString();
+        EXPECT_TRUE(flat.contains("Лицевой счет студента: " + QString::number(sid))) << text.toStdString();
+        // The samples of the templates.
+        for (const char *sample : {"За 1-й семестр 2026-2027 года обучения", "01.09.2026", "счет студента: 1001"})
+            EXPECT_FALSE(flat.contains(QString::fromUtf8(sample))) << sample;
+    }
+
+    // The group's debts of the same menu: the group and the balance date, no entry needed.
+    QAction *debts = reportItem(w->miPayReports, QStringLiteral("Задолженность группы на дату"));
+    ASSERT_TRUE(debts);
+    w->DateTimePicker1->setDate(QDate(2026, 11, 30));
+    debts->trigger();
+    EXPECT_EQ(r->variable("Группа"), "'" + group + "'");
+    EXPECT_EQ(r->variable("Дата"), "'30.11.2026'");
+    const QString debtText = previewText(dir.filePath("debts.pdf")).simplified();
+    EXPECT_TRUE(debtText.contains("Задолженность группы " + group)) << debtText.toStdString();
+    EXPECT_TRUE(debtText.contains("на 30.11.2026")) << debtText.toStdString();
+
+    // A student without entries: the receipts say what to choose and show nothing.
+    Admin a;
+    const QVariant none = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database");
+    a.db.execute("insert into STUDENT (ID, GROUP_CODE, F, I, BUGET, INFOCHECK, DROP_CANDIDAT) "
+                 "values (:ID, :G, :F, 'Без', 0, 1, 0)",
+                 {{"ID", none}, {"G", g_n.g1}, {"F", "Беззаписей" + suffix()}});
+    ASSERT_TRUE(w->dsGroup->locate("CODE", g_n.g1));
+    ASSERT_TRUE(w->fdsDepts->locate("ID", none));
+    ASSERT_TRUE(w->dsPays->isEmpty());
+    for (int rid : {10, 12, 505}) {
+        SCOPED_TRACE(rid);
+        Answers ok(QMessageBox::Ok);
+        reportItem(w->miPayReports, rid)->trigger();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("не построен: выберите запись в списке «Платежи»")) << ok.seen[0].toStdString();
+        EXPECT_TRUE(previewText(dir.filePath("none.pdf")).isEmpty()) << "nothing shown";
+    }
+    // A charge without a purpose gets no receipt, from the command either, and is not marked handed.
+    const QDateTime bare(QDate(2026, 12, 2), QTime(9, 30));
+    a.db.execute("insert into PAY (STUDENT_ID, PAY_DATE, AMOUNT, HANDED) values (:S, :P, -1000, 0)", {{"S", none}, {"P", bare}});
+    w->dsPays->close();
+    w->dsPays->open();
+    ASSERT_TRUE(w->dsPays->locate("PAY_DATE", bare));
+    w->aBill->Update();
+    ASSERT_TRUE(w->aBill->isEnabled());
+    {
+        Answers yes(QMessageBox::Yes);
+        w->aBill->Execute();
+        ASSERT_EQ(yes.seen.size(), 1) << yes.seen.join("\n").toStdString();
+        EXPECT_TRUE(yes.seen[0].contains("выберите запись в списке «Платежи» с заполненным полем «Документ»"))
+            << yes.seen[0].toStdString();
+    }
+    EXPECT_EQ(a.value("select HANDED from PAY where STUDENT_ID = :S and PAY_DATE = :P", {{"S", none}, {"P", bare}}).toInt(), 0);
+    EXPECT_TRUE(previewText(dir.filePath("bare.pdf")).isEmpty());
+    // The marks sheet of the menu "Группа" is printed in the student window only.
+    if (QAction *sheet = reportItem(w->miGroupReports, QStringLiteral("Ведомость"))) {
+        Answers ok(QMessageBox::Ok);
+        sheet->trigger();
+        ASSERT_EQ(ok.seen.size(), 1);
+        EXPECT_TRUE(ok.seen[0].contains("ведомости печатаются в окне «Студенты»")) << ok.seen[0].toStdString();
+        EXPECT_TRUE(previewText(dir.filePath("sheet.pdf")).isEmpty());
+    } else {
+        ADD_FAILURE() << "the demo's marks sheet is filed in folder 1";
+    }
     r->previewOptions()->setModal(true);
     closeModule(w);
 }

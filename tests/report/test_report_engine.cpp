@@ -4,6 +4,7 @@
 #include "frxdialog.h"
 #include "frxengine.h"
 #include "frxexport.h"
+#include "frxpreview.h"
 #include "frxscript.h"
 #include "kwQRcode.h"
 #include "reportfixture.h"
@@ -267,6 +268,127 @@ TEST(ReportExpressions, VariablesQuotedBareCyrillicAndScript) {
     ASSERT_TRUE(r.prepareReport());
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(allTexts(r, QStringLiteral("M%1").arg(i)).join('|'), cases[i].expected) << cases[i].text.toStdString();
+}
+
+// A template's variables carry sample values for the designer. A value the program did not
+// supply reaches no document: the program's report refuses to prepare and names the variables the
+// run read (never those it did not read, nor the template's own formulas); while designing the
+// samples are shown, and pages made with them are neither printed nor exported.
+TEST(ReportVariables, SampleValuesNeverReachADocument) {
+    const QByteArray xml = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TfrxReport Name=\"frxReport1\" Version=\"1\"><Variables>"
+        "<Variable Name=\"Студент\" Value=\"1001\"/><Variable Name=\"Дата справки\" Value=\"'12.12.2026'\"/>"
+        "<Variable Name=\"Пусто\" Value=\"\"/><Variable Name=\"Не читается\" Value=\"5\"/>"
+        "<Variable Name=\"Удвоено\" Value=\"&lt;Студент&gt; * 2\"/><Variable Name=\"Формула\" Value=\"'А' + 'Б'\"/>"
+        "</Variables><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"100\">"
+        "<TfrxMemoView Name=\"M\" Width=\"400\" Height=\"20\" "
+        "Text=\"№ [Студент] от [Дата справки], [Удвоено], [Формула], [Пусто].\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
+    TfrxReport r;
+    r.loadFromBytes(xml);
+    const QStringList read{"Студент", "Дата справки", "Пусто"};
+    struct Case {
+        const char *what;
+        QStringList supplied;   // name → value below
+        QStringList refused;    // empty: prepared
+    };
+    const QMap<QString, QString> values{{"Студент", "2042"}, {"Дата справки", "'05.10.2026'"}, {"Пусто", "'—'"}};
+    const Case cases[] = {
+        {"nothing supplied", {}, read},
+        {"two supplied", {"Студент", "Дата справки"}, {"Пусто"}},
+        {"every read one supplied", read, {}},
+    };
+    r.allowSampleValues = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        r.loadFromBytes(xml);   // supplied values go with the template they were given to
+        for (const QString &name : c.supplied)
+            r.setVariable(name, values.value(name));
+        for (const QString &name : read)
+            EXPECT_EQ(r.variableSupplied(name), c.supplied.contains(name)) << name.toStdString();
+        if (c.refused.isEmpty()) {
+            ASSERT_TRUE(r.prepareReport());
+            EXPECT_EQ(allTexts(r, "M"), QStringList{"№ 2042 от 05.10.2026, 4084, АБ, —."});
+            EXPECT_TRUE(r.preparedPages()->sampleVariables.isEmpty());
+            continue;
+        }
+        try {
+            r.prepareReport();
+            ADD_FAILURE() << "prepared with samples";
+        } catch (const EfrxSampleValues &e) {
+            EXPECT_EQ(e.variables(), c.refused);
+            for (const QString &name : c.refused)
+                EXPECT_TRUE(e.message().contains("«" + name + "»")) << e.message().toStdString();
+            for (const char *name : {"Не читается", "Удвоено", "Формула"})
+                EXPECT_FALSE(e.message().contains(QString::fromUtf8(name))) << e.message().toStdString();
+        }
+    }
+
+    // An error that a sample value led to is reported as the missing value.
+    r.loadFromBytes(xml);
+    r.findComponent("M")->setProperty("Text", QStringLiteral("[Студент] [НетТакой]"));
+    EXPECT_THROW(r.prepareReport(), EfrxSampleValues);
+    r.setVariable(QStringLiteral("Студент"), QStringLiteral("7"));
+    try {
+        r.prepareReport();
+        ADD_FAILURE() << "no error";
+    } catch (const EfrxSampleValues &) {
+        ADD_FAILURE() << "the student was supplied";
+    } catch (const EfrxError &e) {
+        EXPECT_TRUE(e.message().contains("НетТакой")) << e.message().toStdString();
+    }
+
+    // The designer's edits of the declarations keep what was supplied while it stays declared.
+    QList<TfrxVariable> declared = r.variables();
+    r.setVariables(declared);
+    EXPECT_TRUE(r.variableSupplied(QStringLiteral("Студент")));
+    declared.removeIf([](const TfrxVariable &v) { return v.name == QStringLiteral("Студент"); });
+    r.setVariables(declared);
+    declared.append({QStringLiteral("Студент"), QStringLiteral("1001")});
+    r.setVariables(declared);
+    EXPECT_FALSE(r.variableSupplied(QStringLiteral("Студент")));
+
+    // Designing: the samples are shown and listed; the pages print nowhere and go to no file.
+    r.loadFromBytes(xml);
+    r.allowSampleValues = true;
+    ASSERT_TRUE(r.prepareReport());
+    EXPECT_EQ(allTexts(r, "M"), QStringList{"№ 1001 от 12.12.2026, 2002, АБ, ."});
+    EXPECT_EQ(r.preparedPages()->sampleVariables, read);
+    QTemporaryDir dir;
+    r.printOptions()->setShowDialog(false);
+    r.printOptions()->setPrintToFile(dir.filePath("printed.pdf"));
+    try {
+        r.print();
+        ADD_FAILURE() << "printed with samples";
+    } catch (const EfrxError &e) {
+        EXPECT_TRUE(e.message().startsWith("Документ не напечатан")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("«Дата справки»")) << e.message().toStdString();
+    }
+    TfrxPDFExport pdf;
+    EXPECT_THROW(pdf.exportTo(*r.preparedPages(), dir.filePath("exported.pdf")), EfrxError);
+    pdf.setFileName(dir.filePath("exported.pdf"));
+    EXPECT_THROW(pdf.exportReport(&r), EfrxError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("printed.pdf")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("exported.pdf")));
+    {
+        TfrxPreviewForm preview(&r);
+        EXPECT_TRUE(preview.windowTitle().contains("образец")) << preview.windowTitle().toStdString();
+        try {
+            preview.exportTo("Файл PDF", dir.filePath("preview.pdf"));
+            ADD_FAILURE() << "exported from the preview";
+        } catch (const EfrxError &e) {
+            EXPECT_TRUE(e.message().startsWith("Документ не выгружен в файл")) << e.message().toStdString();
+        }
+    }
+    // Supplied, the same report prints.
+    for (const QString &name : read)
+        r.setVariable(name, values.value(name));
+    ASSERT_TRUE(r.prepareReport());
+    EXPECT_TRUE(r.preparedPages()->sampleVariables.isEmpty());
+    EXPECT_TRUE(r.print());
+    pdf.exportTo(*r.preparedPages(), dir.filePath("exported.pdf"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("printed.pdf")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("exported.pdf")));
 }
 
 TEST(ReportExpressions, ErrorsNameTheExpression) {

@@ -2,7 +2,8 @@
 // order, ё and е, text typed in the Latin layout, numbers found exactly and first, the list grouped
 // by kind with "Ещё…", a found row opened in its window (group chosen, row located, conditions that
 // hide it switched off), applicants in the applicants window, and the same program
-// connected as a cashier (see CMakeLists.txt), who does not see what the cashier's windows do not show.
+// connected as a cashier (see CMakeLists.txt), who does not see what the cashier's windows do not
+// show, and as a dean's office, which finds the students of its own faculty only.
 #include "AbiturientUnit.h"
 #include "ContingentUnit.h"
 #include "FIBAliasStore.h"
@@ -81,11 +82,38 @@ struct Fixture {
     QString surname;       // "Ёлкин" + tag: Пётр Семёнович in group A
     QString namesake;      // the same surname, four of them in group B
     int student = 0, hidden = 0, applicant = 0, person = 0, book = 0;
+    // A group of a speciality of another faculty than 100; a student of it only, and one whose
+    // second group is group A.
+    QString otherGroup;
+    int stranger = 0, twoFaculties = 0;
     int recordBook = 0;
     QString order;          // an order's number
     int orderYear = 0, orderUnit = 0;
     QString user, password;
 } g_f;
+
+// A speciality of its own, of the unit given: the first code of the letter ("ПАА", "ПАБ", …) that
+// no speciality or group has, numbered after the others. The other programs on this database (this
+// one's runs in other roles among them) take codes and numbers so meanwhile: on a clash the next
+// code and the next number are tried.
+QString addSpec(Admin &a, const QString &letter, const QString &name, int unit) {
+    auto used = [&a](const QString &sql, const QString &v) { return a.value(sql, {{"V", v}}).toInt() > 0; };
+    for (int i = 0, clashes = 0;; ++i) {
+        const QString code = letter + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
+        if (used("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) ||
+            used("select count(*) from STUDENT_GROUP where SPEC = :V", code))
+            continue;
+        try {
+            a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
+                         "values ((select coalesce(max(SPEC_ID), 0) + 1 + cast(:A as integer) from DIC$SPEC), :N, :S, :U)",
+                         {{"A", clashes}, {"N", name}, {"S", code}, {"U", unit}});
+            return code;
+        } catch (const std::exception &) {
+            if (++clashes > 20)
+                throw;
+        }
+    }
+}
 
 class Env : public ::testing::Environment {
 public:
@@ -126,27 +154,18 @@ public:
     void TearDown() override {
         delete g_main;
         if (!g_f.user.isEmpty()) {
-            Admin a;
-            a.db.execute(QString("drop user %1").arg(g_f.user));
+            kalmora::test::AdminConnection admin;
+            kalmora::test::dropUser(admin, g_f.user);
         }
     }
 
     static void fixture() {
         Admin a;
-        auto unused = [&a](const QString &sql, const QVariant &v) { return a.value(sql, {{"V", v}}).toInt() == 0; };
-        for (int i = 0; g_f.spec.isEmpty(); ++i) {
-            const QString code = QString("П") + QChar(u'А' + i / 32) + QChar(u'А' + i % 32);
-            if (unused("select count(*) from DIC$SPEC where SHORT_NAME = :V", code) &&
-                unused("select count(*) from STUDENT_GROUP where SPEC = :V", code))
-                g_f.spec = code;
-        }
+        g_f.spec = addSpec(a, "П", "Поисковая специальность", 100);
         g_f.groupA = g_f.spec + "-701";
         g_f.groupB = g_f.spec + "-702";
         g_f.applicantGroup = g_f.spec + "-703";
         const int year = a.value("select gen_id(C_Y, 0) from rdb$database").toInt();
-        a.db.execute("insert into DIC$SPEC (SPEC_ID, SPEC_NAME, SHORT_NAME, UNIT_ID) "
-                     "values ((select coalesce(max(SPEC_ID), 0) + 1 from DIC$SPEC), 'Поисковая специальность', :S, 100)",
-                     {{"S", g_f.spec}});
         for (const auto &[code, start] : {std::pair{g_f.groupA, year - 2}, std::pair{g_f.groupB, year - 1},
                                           std::pair{g_f.applicantGroup, year}})
             a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', ' ')",
@@ -172,6 +191,15 @@ public:
         // Not studying: the student window's "Обучающиеся" hides him.
         g_f.hidden = student(g_f.groupB, "Скрытнов" + tag(), "Олег", "Олегович", 0, {});
         g_f.applicant = student(g_f.applicantGroup, "Поступаев" + tag(), "Андрей", "Андреевич", 1, {});
+        const int otherFaculty = a.value("select first 1 ID from UNIT where ID <> 100 order by ID").toInt();
+        ASSERT_GT(otherFaculty, 0);
+        const QString otherSpec = addSpec(a, "Ч", "Чужая специальность", otherFaculty);
+        g_f.otherGroup = otherSpec + "-704";
+        a.db.execute("insert into STUDENT_GROUP (CODE, SPEC, FORM, START_YEAR, DURATION, CITY) values (:C, :S, 'О', :Y, '_', ' ')",
+                     {{"C", g_f.otherGroup}, {"S", otherSpec}, {"Y", year - 1}});
+        g_f.stranger = student(g_f.otherGroup, "Чужаков" + tag(), "Семён", "Семёнович", 1, 700000000 + g_f.recordBook % 100000000);
+        g_f.twoFaculties = student(g_f.otherGroup, "Двухфакультетов" + tag(), "Савва", "Саввич", 1, {});
+        a.db.execute("update STUDENT set GROUP_CODE2 = :G where ID = :ID", {{"G", g_f.groupA}, {"ID", g_f.twoFaculties}});
 
         g_f.person = a.value("select gen_id(GEN_PERSON_ID, 1) from rdb$database").toInt();
         a.db.execute("insert into PERSON (ID, F, I, O, BIRTHDAY) values (:ID, :F, 'Ольга', 'Петровна', :B)",
@@ -186,10 +214,14 @@ public:
                      {{"ID", g_f.book}, {"N", "Основы поиска " + tag()}});
 
         if (!role().isEmpty()) {
-            g_f.user = QString("KWS_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
-            g_f.password = QUuid::createUuid().toString(QUuid::Id128).left(20);
-            a.db.execute(QString("create or alter user %1 password '%2'").arg(g_f.user, g_f.password));
-            a.db.execute(QString("grant %1 to %2").arg(role(), g_f.user));
+            // Characters 5 to 7 of the dean's office user's name are its faculty; the other roles'
+            // users have none.
+            const QString name = role() == "SECRETARY" ? QString("DEAN100_%1").arg(QCoreApplication::applicationPid())
+                                                       : QString("KWS_%1_%2").arg(role().left(4)).arg(QCoreApplication::applicationPid());
+            kalmora::test::AdminConnection admin;
+            const kalmora::test::ServerUser u = kalmora::test::createUser(admin, name, role());
+            g_f.user = u.name;
+            g_f.password = u.password;
         }
     }
 };
@@ -258,6 +290,31 @@ void closeModules() {
         sub->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// Whether the student of another faculty than 100 is found by his surname and by his ID.
+bool strangerFound() {
+    const int students = kind("students");
+    const bool byWords = found(engine().FindWords(students, "Чужаков" + tag(), 0, 10), g_f.stranger);
+    const bool byId = found(engine().FindExact(students, QString::number(g_f.stranger)), g_f.stranger);
+    EXPECT_EQ(byWords, byId);
+    return byWords && byId;
+}
+
+// Whether a kind of students whose rows a condition of the role SECRETARY hides, and one of the
+// role KASSA in the payments window (3) only, finds the student of group A.
+bool probeKindFinds() {
+    kw::RegisterSearchKinds({{.name = "probe",
+                              .caption = "Проба",
+                              .modules = {6, 3},
+                              .table = "STUDENT",
+                              .select = "select s.ID, s.F, s.GROUP_CODE from STUDENT s",
+                              .conditions = {{.name = "SECRETARY$", .text = "s.ID < 0"},
+                                             {.name = "KASSA$", .text = "s.ID < 0", .module = 3}},
+                              .exact = {{"s.ID = :NUM"}}}});
+    const bool out = found(engine().FindExact(kind("probe"), QString::number(g_f.student)), g_f.student);
+    kw::UnregisterSearchKind("probe");
+    return out;
 }
 
 class Search : public ::testing::Test {
@@ -401,6 +458,14 @@ TEST_F(Search, AFailingSearchSaysSoAndIsNotNothingFound) {
     EXPECT_FALSE(rows.contains("Ничего не найдено")) << rows.join(" | ").toStdString();
     const auto failed = std::count_if(rows.begin(), rows.end(), [](const QString &t) { return t.startsWith("Поиск не выполнен: "); });
     EXPECT_EQ(failed, qsizetype(engine().VisibleKinds().size())) << rows.join(" | ").toStdString();
+}
+
+// The administrator's rows are held by no condition of a faculty or a role.
+TEST_F(Search, AUserWithoutConditionsFindsTheStudentsOfEveryFaculty) {
+    EXPECT_TRUE(engine().Restriction(kind("students")).conditions.isEmpty());
+    EXPECT_TRUE(strangerFound());
+    EXPECT_TRUE(found(engine().FindWords(kind("students"), "Двухфакультетов" + tag(), 0, 10), g_f.twoFaculties));
+    EXPECT_TRUE(probeKindFinds());
 }
 
 // ---- opening -----------------------------------------------------------------------------------
@@ -549,6 +614,60 @@ TEST(RoleKASSA, SeesOnlyWhatTheRolesWindowsShow) {
     auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->fdsStudent->fieldByName("ID").asInteger(), g_f.student);
+    closeModules();
+    // No condition holds the cashier: every faculty's students; the role's condition of the
+    // payments window does not hold the rows that open in the student window.
+    EXPECT_TRUE(engine().Restriction(kind("students")).conditions.isEmpty());
+    EXPECT_TRUE(strangerFound());
+    EXPECT_TRUE(probeKindFinds());
+}
+
+// The dean's office of faculty 100 (role SECRETARY, user DEAN100_…): its student window lists the
+// students of its faculty only, under either of their groups, and its search finds those only.
+TEST(RoleSECRETARY, TheDeansOfficeFindsTheStudentsOfItsFacultyOnly) {
+    const int students = kind("students");
+    const kw::SearchRestriction r = engine().Restriction(students);
+    EXPECT_EQ(r.conditions.size(), 1);
+    EXPECT_EQ(r.params.value("FAK").toInt(), 100);
+    struct Case {
+        QString text;
+        int id;
+        bool found;
+    };
+    const Case cases[] = {
+        {g_f.surname, g_f.student, true},                           // group A: faculty 100
+        {"Двухфакультетов" + tag(), g_f.twoFaculties, true},        // group A is his second group
+        {"Чужаков" + tag(), g_f.stranger, false},                   // another faculty's group only
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(found(engine().FindWords(students, c.text, 0, 10), c.id), c.found) << c.text.toStdString();
+        EXPECT_EQ(found(engine().FindExact(students, QString::number(c.id)), c.id), c.found) << c.text.toStdString();
+    }
+    EXPECT_FALSE(strangerFound());
+    EXPECT_TRUE(engine().FindExact(students, QString::number(700000000 + g_f.recordBook % 100000000)).isEmpty())
+        << "the stranger's record book";
+    // The role's condition of a kind holds its users.
+    EXPECT_FALSE(probeKindFinds());
+    // In the box: nothing, and what is typed is looked for, never read as a condition.
+    for (const QString &text : {"Чужаков" + tag(), "Чужаков" + tag() + "' or 'а'='а", "Чужаков" + tag() + " ) or (1=1"}) {
+        ASSERT_TRUE(typeAndWait(text));
+        EXPECT_EQ(listed(), QStringList{"Ничего не найдено"}) << text.toStdString();
+    }
+    // The student of both faculties opens in the student window on his group of faculty 100.
+    ASSERT_TRUE(typeAndWait("Двухфакультетов" + tag()));
+    ASSERT_EQ(g_box->Hits().size(), 1) << listed().join("\n").toStdString();
+    {
+        Answers boxes;
+        g_box->Activate(1);
+        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join("\n").toStdString();
+    }
+    auto *w = qobject_cast<TfrmContingent *>(ModuleWindowInstance(6));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Faculty(), 100);
+    EXPECT_EQ(w->fdsStGroup->fieldByName("CODE").asString(), g_f.groupA);
+    EXPECT_EQ(w->fdsStudent->fieldByName("ID").asInteger(), g_f.twoFaculties);
+    // The window does not show the stranger either.
+    EXPECT_FALSE(w->LocateRecord("STUDENT", {g_f.stranger}));
     closeModules();
 }
 

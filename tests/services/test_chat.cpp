@@ -12,12 +12,14 @@
 #include "kwFIBChat.h"
 #include "kwUtilsEh.h"
 #include "Main.h"
+#include "regini.h"
 #include "servicefixture.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -225,7 +227,6 @@ TEST_F(ChatTest, FirstEventOpensTheWindowAtTheTopRightWithTheHintForEverybody) {
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->size(), QSize(429, 90));
     EXPECT_EQ(w->Panel1->height(), 22);
     EXPECT_EQ(w->DBLookupComboBox1->width(), 127);
     // Top right: one caption bar from the top, three menu bars from the right edge.
@@ -336,13 +337,21 @@ TEST_F(ChatTest, TextsAreStoredExactlyAndTooLongOnesStayInTheBox) {
     struct Case {
         QString text;
         bool stored;
+        bool refused;  // not stored, and the clerk is told why
     };
-    for (const Case &c : {Case{quotes, true}, Case{longest, true}, Case{QStringLiteral(" "), true},
-                          Case{tooLong, false}, Case{QStringLiteral("Готово ✔"), false}}) {
+    for (const Case &c : {Case{quotes, true, false}, Case{longest, true, false}, Case{QString(), false, false},
+                          Case{QStringLiteral("  \t "), false, false}, Case{tooLong, false, true},
+                          Case{QStringLiteral("Готово ✔"), false, true}}) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
         const int before = count();
         const int errors = int(boxes.shown.size());
         a.send(c.text);
-        if (c.stored) {
+        if (!c.stored && !c.refused) {
+            // Enter in an empty box is a slip: nothing goes to anybody, nothing to tell.
+            EXPECT_EQ(count(), before);
+            EXPECT_EQ(boxes.shown.size(), errors);
+            EXPECT_TRUE(a.form()->Edit1->text().isEmpty());
+        } else if (c.stored) {
             EXPECT_EQ(count(), before + 1);
             EXPECT_EQ(storedText(), c.text);
             EXPECT_TRUE(a.form()->Edit1->text().isEmpty());
@@ -423,6 +432,44 @@ TEST_F(ChatTest, ClosedWindowIsMadeAgainAndCellClicksReachTheHandler) {
     a.chat.ShowChatForm();
     ASSERT_NE(a.form(), nullptr);
     EXPECT_TRUE(a.shows(text));
+}
+
+// A reader sees whole messages: a long one wraps in a taller row, and its tooltip holds it;
+// the window opens large enough for several and keeps the size the reader gives it.
+TEST_F(ChatTest, MessagesAreShownWholeAndTheWindowKeepsItsSize) {
+    programSettings().EraseSection(QStringLiteral("Оповещения"));
+    ChatClient a(accounts().a);
+    const QString shortText = unique("Коротко");
+    const QString longText = unique(QStringLiteral("Длинное сообщение, которое не помещается в одну строку таблицы: ").repeated(3));
+    a.send(shortText);
+    a.send(longText);
+    TfrmChat *w = a.form();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->size(), QSize(560, 300));
+    ASSERT_TRUE(waitFor([&] { return a.shows(longText) && a.shows(shortText); }));
+    TDBGridEh *grid = w->DBGridEh1;
+    const int msg = 2;
+    auto rowHeight = [&](const QString &text) {
+        return grid->visualRect(grid->model()->index(int(a.messages().indexOf(text)), msg)).height();
+    };
+    // The long message wraps onto lines of its own.
+    EXPECT_TRUE(waitFor([&] { return rowHeight(longText) >= 3 * rowHeight(shortText); }))
+        << rowHeight(longText) << " " << rowHeight(shortText);
+    const int narrow = rowHeight(longText);
+    EXPECT_EQ(grid->model()->index(int(a.messages().indexOf(longText)), msg).data(Qt::ToolTipRole).toString(), longText);
+    // Wider columns, shorter rows.
+    w->resize(1400, 300);
+    EXPECT_TRUE(waitFor([&] { return rowHeight(longText) < narrow; })) << rowHeight(longText) << " " << narrow;
+    EXPECT_GT(rowHeight(longText), rowHeight(shortText));
+    // The reader's size, kept for the next window.
+    w->resize(700, 420);
+    a.reacting = false;
+    QPointer<TfrmChat> first = w;
+    w->close();
+    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    a.chat.ShowChatForm();
+    ASSERT_TRUE(a.form());
+    EXPECT_EQ(a.form()->size(), QSize(700, 420));
 }
 
 TEST_F(ChatTest, ConnectedUsersAreListedForAnOrdinaryUser) {

@@ -342,7 +342,7 @@ TEST_F(ClerkSession, EveryDialogSpeaksRussian) {
          none},
         {"07-login", [] {
              TFIBLoginParams p{QStringLiteral("localhost:/data/college.fdb"), QStringLiteral("REGISTRAR"), QString(),
-                               QStringLiteral("KW_SECRETARY")};
+                               QStringLiteral("KW_SECRETARY"), QString()};
              TFIBLoginDialog::execute(p); },
          none},
         {"08-grid-options", [g] {

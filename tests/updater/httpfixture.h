@@ -18,7 +18,7 @@ struct HttpAnswer {
     HttpAnswer(int status = 200, const QByteArray &body = {}, const QByteArray &location = {}, int pieceSize = 0,
                int pieceIntervalMs = 0)
         : status(status), body(body), location(location), pieceSize(pieceSize), pieceIntervalMs(pieceIntervalMs) {}
-    int status;
+    int status;  // 0: no answer at all
     QByteArray body;
     QByteArray location;  // for redirects
     int pieceSize;        // > 0: the body goes in pieces of this size ...
@@ -81,6 +81,8 @@ private:
     }
 
     void answer(QTcpSocket *socket, const HttpAnswer &a) {
+        if (a.status == 0)
+            return;  // a site that hangs: the request is taken and never answered
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
         if (!a.location.isEmpty())
             head += "Location: " + a.location + "\r\n";

@@ -150,6 +150,13 @@ protected:
         QFile::remove(log);
     }
 
+    // The check at start-up, waited for to its end.
+    void start() {
+        updater.Loaded();
+        ASSERT_TRUE(waitUntil([this] { return !updater.CheckInProgress(); }, 60000));
+    }
+    static void forgetToldOutage() { programSettings().DeleteKey(QStringLiteral("Update"), QStringLiteral("UnreachableReported")); }
+
     // A descriptor signed by the run's installed key.
     QByteArray descriptor(const QString &version, const QString &setup = QString(), const QString &sha = QString()) const {
         return descriptorSignedBy(key, version, setup, sha);
@@ -332,7 +339,7 @@ TEST(UpdaterSignature, AnAddressWithoutSignatureMustBeNamedWhole) {
 
 TEST_F(UpdaterTest, UpToDateIsQuietAtStartAndSaidOnAManualCheck) {
     http.set("/kalmora/version.xml", {200, descriptor("3.1.0.244", "kalmora-setup.sh", QString(64, u'0'))});
-    updater.Loaded();
+    start();
     EXPECT_TRUE(shown.isEmpty()) << texts().join('\n').toStdString();
     ASSERT_EQ(http.requests.size(), 1);
     EXPECT_TRUE(http.requests[0].startsWith("/kalmora/version.xml?cashid=")) << http.requests[0].toStdString();
@@ -405,7 +412,8 @@ TEST_F(UpdaterTest, UnreachableEmptyOrBrokenDescriptorsWarnAndTheStartGoesOn) {
         EXPECT_EQ(shown[0].type, TMsgDlgType::mtWarning) << c.what;
         // At start-up the same warning, and nothing escapes.
         shown.clear();
-        EXPECT_NO_THROW(updater.Loaded()) << c.what;
+        forgetToldOutage();
+        EXPECT_NO_THROW(start()) << c.what;
         EXPECT_EQ(texts(), QStringList{c.warning}) << c.what;
     }
 
@@ -418,7 +426,7 @@ TEST_F(UpdaterTest, UnreachableEmptyOrBrokenDescriptorsWarnAndTheStartGoesOn) {
     }
     shown.clear();
     updater.setUpdateMirrorList({QStringLiteral("http://127.0.0.1:%1/kalmora/").arg(freePort)});
-    EXPECT_NO_THROW(updater.Loaded());
+    EXPECT_NO_THROW(start());
     EXPECT_EQ(texts(), QStringList{unreachable});
 
     // A version that is not a number: the check fails with the conversion error; at start-up
@@ -427,10 +435,46 @@ TEST_F(UpdaterTest, UnreachableEmptyOrBrokenDescriptorsWarnAndTheStartGoesOn) {
     http.set("/kalmora/version.xml", {200, descriptor("3.1.beta")});
     EXPECT_THROW(updater.CheckUpdate(false), EConvertError);
     shown.clear();
-    EXPECT_NO_THROW(updater.Loaded());
+    EXPECT_NO_THROW(start());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].type, TMsgDlgType::mtError);
     EXPECT_TRUE(shown[0].text.contains("3.1.beta")) << shown[0].text.toStdString();
+}
+
+// The check at start-up does not hold the program: the start goes on while the site has not
+// answered. A site that does not answer is told once; the next starts log it only, until the
+// site has answered again.
+TEST_F(UpdaterTest, TheStartDoesNotWaitForTheSiteAndADownSiteIsToldOnce) {
+    const QString unreachable = QStringLiteral("Сервер обновлений \"127.0.0.1\" недоступен!");
+    forgetToldOutage();
+    http.set("/kalmora/version.xml", {0});
+    updater.setTimeout(1);
+    updater.Loaded();
+    EXPECT_TRUE(updater.CheckInProgress());
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return !updater.CheckInProgress(); }, 60000));
+    EXPECT_EQ(texts(), QStringList{unreachable});
+    // Down at the next starts: nothing said, the log has it.
+    for (const HttpAnswer &down : {HttpAnswer{0}, HttpAnswer{404, "gone"}}) {
+        shown.clear();
+        updateLog.clear();
+        start();
+        EXPECT_TRUE(shown.isEmpty()) << texts().join('\n').toStdString();
+        EXPECT_EQ(updateLog.filter("still unreachable").size(), 1) << updateLog.join('\n').toStdString();
+        http.set("/kalmora/version.xml", down);
+    }
+    // A manual check always says it.
+    EXPECT_FALSE(updater.CheckUpdate(false));
+    EXPECT_EQ(texts(), QStringList{unreachable});
+    // Up again, then down: told again, once.
+    http.set("/kalmora/version.xml", {200, descriptor("3.1.0.244")});
+    shown.clear();
+    start();
+    EXPECT_TRUE(shown.isEmpty()) << texts().join('\n').toStdString();
+    http.set("/kalmora/version.xml", {404, "gone"});
+    start();
+    start();
+    EXPECT_EQ(texts(), QStringList{unreachable});
 }
 
 TEST_F(UpdaterTest, AddressesEmptyMissingRedirectedOrFromTheInstallationRecord) {
@@ -721,7 +765,7 @@ TEST_F(UpdaterTest, WithoutAnInstalledKeyUpdatesAreRefusedAndTheStartSaysWhy) {
     }
     const QStringList folders{empty.path(), empty.path() + "/missing"};
     updater.setKeyFolders(folders);
-    EXPECT_NO_THROW(updater.Loaded());
+    EXPECT_NO_THROW(start());
     EXPECT_EQ(texts(), QStringList{noKeys(folders)});
     EXPECT_EQ(shown[0].type, TMsgDlgType::mtWarning);
     EXPECT_TRUE(http.requests.isEmpty());
@@ -743,7 +787,7 @@ TEST_F(UpdaterTest, WithoutAnInstalledKeyUpdatesAreRefusedAndTheStartSaysWhy) {
     http.set("/kalmora/version.xml", {200, unsignedDescriptor("3.1.0.245", "kalmora-setup.sh", sha256(installer()))});
     shown.clear();
     updateLog.clear();
-    EXPECT_NO_THROW(updater.Loaded());
+    EXPECT_NO_THROW(start());
     EXPECT_EQ(texts(), QStringList{notSigned(http.url("/kalmora/"))});
     EXPECT_EQ(updateLog.filter("has no signature").size(), 1) << updateLog.join('\n').toStdString();
     EXPECT_EQ(installerRequests(), 0);
@@ -948,6 +992,7 @@ TEST_F(UpdaterTest, TheProgramChecksAtStartOnItsCommandAndOnTheEventAndQuitsForT
         EXPECT_EQ(u->Timeout(), 10);
         EXPECT_TRUE(u->Options().testFlag(TUpdaterKW::uoAntiCash));
         EXPECT_FALSE(u->Options().testFlag(TUpdaterKW::uoUseUninsatllInfo));
+        ASSERT_TRUE(waitUntil([u] { return !u->CheckInProgress(); }, 60000));
         ASSERT_EQ(http.requests.size(), 1) << "the check at start-up";
         EXPECT_TRUE(shown.isEmpty());
         u->setMirrorDir(downloads.path());

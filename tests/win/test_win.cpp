@@ -114,14 +114,28 @@ TEST(SettingsText, SpeaksTheFormOfQSettingsBothWays) {
             EXPECT_EQ(read.value(group, key), expected) << written.toStdString();
             TIniText mine;
             ASSERT_TRUE(mine.setValue(group, key, c.value));
-            EXPECT_EQ(mine.bytes().trimmed(), written.trimmed());
+            // The value as QSettings writes it; the names as a person reads them.
+            const QByteArray valueTheirs = written.mid(written.indexOf('=') + 1).trimmed();
+            const QByteArray valueMine = mine.bytes().mid(mine.bytes().indexOf('=') + 1).trimmed();
+            EXPECT_EQ(valueMine, valueTheirs);
+            EXPECT_TRUE(mine.bytes().contains(key.toUtf8())) << mine.bytes().toStdString();
+            const QString ours = dir.filePath(QStringLiteral("ours%1.ini").arg(files));
+            writeFile(ours, mine.bytes());
+            EXPECT_EQ(QSettings(ours, QSettings::IniFormat).value(full), expected) << mine.bytes().toStdString();
             EXPECT_FALSE(mine.setValue(group, key, c.value)) << "the same value again changes nothing";
         }
     }
     // Keys and section names with any characters.
     for (const QString &name : {QStringLiteral("a/b"), QStringLiteral("Колонки|Ширина"), QStringLiteral("x y%z"),
-                                QStringLiteral("Ключ=1;[]")}) {
+                                QStringLiteral("Ключ=1;[]"), QStringLiteral(" Ширина  столбца "),
+                                QStringLiteral("нераз\u00A0рывный") + QChar(0x00A0), QStringLiteral("𝄞 ключ")}) {
         EXPECT_EQ(TIniText::decodeKey(TIniText::encodeKey(name)), name);
+        const QString path = dir.filePath(QStringLiteral("name%1.ini").arg(++files));
+        TIniText t;
+        t.setValue(name, name, 1);
+        writeFile(path, t.bytes());
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(name + QLatin1Char('/') + name).toInt(), 1)
+            << t.bytes().toStdString();
     }
 }
 
@@ -214,7 +228,7 @@ TEST(SettingsStore, WritesChangeOnlyTheirLineAndNeverRewriteTheFile) {
     s.WriteString(QStringLiteral("Update"), QStringLiteral("Proxy"), QStringLiteral("a,b"));
     QByteArray expected = original;
     expected.replace("Timeout=45", "Timeout=45\nProxy=\"a,b\"");
-    expected += "\n\n[%U041E%U043A%U043D%U0430]\n%U0421%U0442%U0443%U0434%U0435%U043D%U0442%U044B=1\n";
+    expected += "\n\n[Окна]\nСтуденты=1\n";
     EXPECT_EQ(readFile(path), expected);
     // A changed value changes its own line only; its comment stays.
     s.WriteString(QStringLiteral("NetApi"), QStringLiteral("Kind"), QStringLiteral("rfc2307"));
@@ -224,11 +238,52 @@ TEST(SettingsStore, WritesChangeOnlyTheirLineAndNeverRewriteTheFile) {
     expected.replace("\nProxy=\"a,b\"", "");
     EXPECT_EQ(readFile(path), expected);
     s.EraseSection(QStringLiteral("Окна"));
-    expected.chop(QByteArray("[%U041E%U043A%U043D%U0430]\n%U0421%U0442%U0443%U0434%U0435%U043D%U0442%U044B=1\n").size());
+    expected.chop(QByteArray("[Окна]\nСтуденты=1\n").size());
     EXPECT_EQ(readFile(path), expected);
     EXPECT_EQ(s.ReadString(QStringLiteral("NetApi"), QStringLiteral("Kind"), {}), QStringLiteral("rfc2307"));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions()) << "the file's permissions stay";
+    QFile::remove(path);
+}
+
+// A file an older version wrote, its names in escapes, is read as it is and made readable by the
+// first write: names only, every value and comment as it was.
+TEST(SettingsStore, OldEscapedNamesAreReadAndMadeReadableOnce) {
+    const QString app = QStringLiteral("kalmora-test-escaped");
+    const QByteArray old =
+        "; kept\n"
+        "[%U041E%U043A%U043D%U0430]\n"
+        "%U0421%U0442%U0443%U0434%U0435%U043D%U0442%U044B=1\n"
+        "%U0428%U0438%U0440%U0438%U043D%U0430%20%U0441%U0442%U043E%U043B%U0431%U0446%U0430=\"a,b\"   ; width\n"
+        "[%General]\n"
+        "x=2\n"
+        "[NetApi]\n"
+        "Server=ldaps://dc.example.edu\n";
+    QString path;
+    {
+        TRegIniFile probe(app);
+        path = probe.fileName();
+    }
+    writeFile(path, old);
+    TRegIniFile s(app);
+    EXPECT_TRUE(s.ReadBool(QStringLiteral("Окна"), QStringLiteral("Студенты"), false));
+    EXPECT_EQ(s.ReadString(QStringLiteral("Окна"), QStringLiteral("Ширина столбца"), {}), QStringLiteral("a,b"));
+    EXPECT_EQ(readFile(path), old) << "reading changes nothing";
+    s.WriteString(QStringLiteral("NetApi"), QStringLiteral("Server"), QStringLiteral("ldaps://dc2.example.edu"));
+    const QByteArray readable =
+        "; kept\n"
+        "[Окна]\n"
+        "Студенты=1\n"
+        "Ширина столбца=\"a,b\"   ; width\n"
+        "[%General]\n"
+        "x=2\n"
+        "[NetApi]\n"
+        "Server=ldaps://dc2.example.edu\n";
+    EXPECT_EQ(readFile(path), readable);
+    QSettings q(path, QSettings::IniFormat);
+    EXPECT_EQ(q.value(QStringLiteral("Окна/Ширина столбца")).toString(), QStringLiteral("a,b"));
+    EXPECT_EQ(q.value(QStringLiteral("General/x")).toInt(), 2);
+    EXPECT_EQ(s.ReadString(QStringLiteral("Окна"), QStringLiteral("Ширина столбца"), {}), QStringLiteral("a,b"));
     QFile::remove(path);
 }
 

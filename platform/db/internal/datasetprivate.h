@@ -29,6 +29,7 @@ struct DataSetPrivate : public ConnectionClient, public TransactionUser {
     QPointer<TpFIBTransaction> updTr;
     bool autoCommit = false;
     QString selectSQL, insertSQL, updateSQL, deleteSQL, refreshSQL;
+    QString refreshCondition;  // the refresh: the select with this condition
     TAutoUpdateOptions au;
     std::deque<TFIBParam> params;  // stable addresses: paramByName hands out references
     TFIBConditions conditions;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 #include <cmath>
@@ -443,11 +444,38 @@ RowLayout::RowLayout(IMessageMetadata *meta, TCharset cs) {
         fixed += c.packedBytes;
     }
     fixedSize = fixed;
+    // Field names: one per column, whatever the aliases. Two selects of the same columns name
+    // their fields alike, so a record re-read by another statement finds each value's field.
+    QSet<QString> taken;
+    for (const ColumnDesc &c : cols)
+        taken.insert(c.name.toUpper());
+    QSet<QString> used;
+    for (ColumnDesc &c : cols) {
+        c.fieldName = c.name;
+        if (used.contains(c.name.toUpper())) {
+            for (int k = 1;; ++k) {
+                const QString candidate = c.name + QString::number(k);
+                if (!taken.contains(candidate.toUpper())) {
+                    c.fieldName = candidate;
+                    break;
+                }
+            }
+            taken.insert(c.fieldName.toUpper());
+        }
+        used.insert(c.fieldName.toUpper());
+    }
 }
 
 int RowLayout::indexOf(const QString &name) const {
     for (size_t i = 0; i < cols.size(); ++i)
         if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int RowLayout::indexOfField(const QString &fieldName) const {
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -237,6 +237,9 @@ constexpr unsigned kSqlNull = SQL_NULL;
 
 struct ColumnDesc {
     QString name;      // alias
+    // The name of the column's field in a dataset: the alias, followed by the first free number
+    // when an earlier column of the select has that alias ("lf.name, d.name": NAME, NAME1).
+    QString fieldName;
     QString relation;  // relation name
     QString origin;    // field in the relation
     unsigned sqlType = 0;
@@ -284,6 +287,7 @@ public:
     const ColumnDesc &col(int i) const { return cols[size_t(i)]; }
     unsigned messageLength() const { return msgLength; }
     int indexOf(const QString &name) const;  // case-insensitive, -1 if none
+    int indexOfField(const QString &fieldName) const;  // by ColumnDesc::fieldName, likewise
 
     ValueRef refMessage(const uint8_t *msg, int i) const;
     ValueRef refPacked(const uint8_t *row, int i) const;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QSplitter>
@@ -462,6 +463,11 @@ void TfrxDesignerForm::openFile() {
 }
 
 void TfrxDesignerForm::preview() {
+    // The designer's preview shows the template's samples of the values the program did not
+    // supply; its pages are marked so and are neither printed nor exported.
+    const bool samples = m_report->allowSampleValues;
+    m_report->allowSampleValues = true;
+    const auto restore = qScopeGuard([this, samples] { m_report->allowSampleValues = samples; });
     try {
         m_report->showReport();
     } catch (const std::exception &e) {
