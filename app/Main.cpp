@@ -210,6 +210,16 @@ void TfrmMain::createActions() {
     };
     changes->OnExecute = [this](TAction *) { m_data->ShowChangeHistory(this); };
 
+    // So are the database's backups.
+    TAction *backups = addAction(QStringLiteral("aBackups"), QStringLiteral("Резервные копии"));
+    backups->OnUpdate = [this](TAction *a) {
+        const bool admin = m_data && static_cast<bool>(m_data->ShowBackups)
+                           && (m_data->IsAdministrator() || m_data->CurrentRoleName() == QLatin1String("RECTOR"));
+        a->setEnabled(admin);
+        a->setVisible(admin);
+    };
+    backups->OnExecute = [this](TAction *) { m_data->ShowBackups(this); };
+
     TAction *customize = addAction(QStringLiteral("CustomizeActionBars2"), QStringLiteral("&Настройка панелей"));
     customize->OnUpdate = [this](TAction *a) { a->setEnabled(m_data && m_data->IsAdministrator()); };
     customize->OnExecute = [this](TAction *) { customizeToolBar(); };
@@ -288,7 +298,8 @@ void TfrmMain::createMenus() {
 
     serviceMenu = bar->addMenu(QStringLiteral("&Сервис"));
     serviceMenu->setObjectName(QStringLiteral("miService"));
-    for (const char *n : {"N26", "FontEdit1", "aReportEdit", "CustomizeActionBars2", "aSQLMonitor", "aChangeHistory"})
+    for (const char *n : {"N26", "FontEdit1", "aReportEdit", "CustomizeActionBars2", "aSQLMonitor", "aChangeHistory",
+                          "aBackups"})
         serviceMenu->addAction(action(QString::fromLatin1(n)));
 
     miPlugins = bar->addMenu(QStringLiteral("Модули"));

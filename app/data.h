@@ -111,6 +111,7 @@ public:
     std::function<bool()> UpdaterConfigured;
     std::function<void(QWidget *parent)> EditReport;
     std::function<void(QWidget *parent)> ShowChangeHistory;  // "История изменений", for administrators
+    std::function<void(QWidget *parent)> ShowBackups;        // "Резервные копии", for administrators
     std::function<void(QMenu *menu, int parentId)> BuildReportMenu;
 
 signals:

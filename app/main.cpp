@@ -8,6 +8,7 @@
 #include "data.h"
 #include "frxDesigner.h"
 #include "kwApplication.h"
+#include "kwBackup.h"
 #include "kwFIBChat.h"
 #include "kwPluginManager.h"
 #include "kwReportCatalogue.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
     app.SetTerminationAction(main.action(QStringLiteral("aExit")));
     InstallPluginManager(&main, &data);
     InstallSearchBox(&main, data.pFIBDatabase1);
+    InstallBackups(&data, &main);
     splash.reset();
 
     // A start-up that could not go on ends with an error, unless a termination signal ended it.

@@ -106,6 +106,38 @@ if command -v appstreamcli >/dev/null; then
     || { cat "$work/appstream.log" >&2; fail "the AppStream data is not valid"; }
 fi
 
+# The scheduled backup.
+# Its service and timer are in the package, valid (systemd-analyze verify) and not enabled; its
+# settings are conffiles and the password file only root reads; the database tool has the backup
+# commands and their help.
+for path in /lib/systemd/system/kalmora-backup.service /lib/systemd/system/kalmora-backup.timer \
+            /etc/kalmora/backup.conf /etc/kalmora/backup.password /usr/share/doc/kalmora/backups.md \
+            /usr/share/kalmora/db/backup/commands.sh; do
+  grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+for conffile in /etc/kalmora/backup.conf /etc/kalmora/backup.password; do
+  dpkg-deb -I "$deb" conffiles | grep -qxF "$conffile" || fail "$conffile is not a conffile"
+done
+[ "$(stat -c %a:%U:%G /etc/kalmora/backup.password)" = 600:root:root ] \
+  || fail "/etc/kalmora/backup.password is $(stat -c %a:%U:%G /etc/kalmora/backup.password), not 600:root:root"
+if command -v systemd-analyze >/dev/null; then
+  analyze=(systemd-analyze verify)
+  command -v man >/dev/null || analyze+=(--man=no)
+  "${analyze[@]}" /lib/systemd/system/kalmora-backup.service /lib/systemd/system/kalmora-backup.timer \
+    >"$work/units.log" 2>&1 || { cat "$work/units.log" >&2; fail "the backup's unit files are not valid"; }
+  echo "systemd-analyze verify: the backup's service and timer are valid"
+else
+  echo "systemd-analyze is not installed: the unit files are not verified"
+fi
+for wants in /etc/systemd/system/timers.target.wants/kalmora-backup.timer \
+             /etc/systemd/system/multi-user.target.wants/kalmora-backup.service; do
+  [ ! -e "$wants" ] || fail "the package enabled $(basename "$wants")"
+done
+grep -q '^ExecStart=/usr/bin/kalmora-db scheduled-backup ' /lib/systemd/system/kalmora-backup.service \
+  || fail "the service does not run kalmora-db scheduled-backup"
+/usr/bin/kalmora-db --help | grep -q 'kalmora-db restore' || fail "kalmora-db --help does not name restore"
+zcat /usr/share/man/man1/kalmora-db.1.gz | grep -q 'scheduled-backup' || fail "the manual page of kalmora-db lacks the backups"
+
 # The installed program as an ordinary user of the office starts it from the menu: a user made
 # for this test (not root, not in the group firebird), a fresh home folder, the default (embedded
 # demo) database, a virtual display of the user's own. Two copies at once, each title once
