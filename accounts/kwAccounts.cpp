@@ -213,8 +213,9 @@ QString AccountServerFailureText() {
 // ---- passwords and logins ------------------------------------------------------------------------
 
 QString GeneratePassword() {
-    static const QString kinds[3] = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                                     QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("0123456789")};
+    // Without the characters a reader takes for one another: I, l and 1; O and 0.
+    static const QString kinds[3] = {QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ"),
+                                     QStringLiteral("abcdefghijkmnopqrstuvwxyz"), QStringLiteral("23456789")};
     QRandomGenerator *random = QRandomGenerator::system();
     for (;;) {
         QString password;

@@ -81,8 +81,8 @@ void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWid
 bool GetStudentAccounts(TkwAccountListBox *list, TpFIBDatabase *database, QWidget *parent = nullptr);
 
 // A password of 6 characters, each a capital or small Latin letter or a digit (the kind first,
-// each of the three as likely, then the character), with at least one character of each kind;
-// drawn from the system's secure random source.
+// each of the three as likely, then the character), with at least one character of each kind and
+// none of the look-alikes I, l, 1, O and 0; drawn from the system's secure random source.
 QString GeneratePassword();
 // The password button of the student window: a fresh password in a message box, kept nowhere.
 void ShowGeneratedPassword(QWidget *parent = nullptr);

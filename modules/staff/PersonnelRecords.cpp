@@ -317,7 +317,12 @@ QString TfrmPersonnel::ExperienceTotal(double years) {
     const qint64 months = rest * 12 / 100;           // trunc(frac(s) * 12)
     // trunc((frac(s) - months / 12) * 365.25) = trunc((rest * 12 - months * 100) * 365.25 / 1200)
     const qint64 days = (rest * 12 - months * 100) * 36525 / 120000;
-    return QStringLiteral("%1 лет %2 мес %3 дней").arg(whole).arg(months).arg(days);
+    return QStringLiteral("%1 %2 %3 мес %4 %5")
+        .arg(whole)
+        .arg(NounForm(whole, QStringLiteral("год"), QStringLiteral("года"), QStringLiteral("лет")))
+        .arg(months)
+        .arg(days)
+        .arg(NounForm(days, QStringLiteral("день"), QStringLiteral("дня"), QStringLiteral("дней")));
 }
 
 QString TfrmPersonnel::StopDateText(const QVariant &stopDate, bool displayText) {

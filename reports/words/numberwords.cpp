@@ -37,6 +37,7 @@ const Forms kMilliard = {u"миллиард", u"миллиарда", u"милл�
 const Forms kRouble = {u"рубль", u"рубля", u"рублей"};
 const Forms kKopeck = {u"копейка", u"копейки", u"копеек"};
 const Forms kYear = {u"год", u"года", u"лет"};
+const Forms kDay = {u"день", u"дня", u"дней"};
 
 // The scale words of MoneyToStr by group index (1 thousands, 2 millions, ...).
 const std::array<Forms, 14> kScale = {{
@@ -201,9 +202,22 @@ QString PeriodToStr(const QDateTime &StartDate, const QDateTime &EndDate, bool W
         // are then none, not that day counted again.
         const QDateTime afterMonths = addYearsMonths(start, years, months);
         const int days = std::max(0, int(std::trunc(daySpan(afterMonths, end))));
-        text = (text + QStringLiteral(" %1 дней").arg(days)).trimmed();
+        text = (text + QStringLiteral(" %1 %2").arg(days).arg(formFor(days, kDay))).trimmed();
     }
     return text;
+}
+
+QString NounForm(qint64 count, const QString &one, const QString &few, const QString &many) {
+    const qint64 n = count < 0 ? -count : count;
+    const qint64 lastTwo = n % 100;
+    const qint64 last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 19)
+        return many;
+    if (last == 1)
+        return one;
+    if (last >= 2 && last <= 4)
+        return few;
+    return many;
 }
 
 QString PeriodToStr(const QDate &StartDate, const QDate &EndDate, bool WithDays) {

@@ -31,11 +31,15 @@ QString IntegerInWords(qint32 N, bool Female);
 // characters: 5 gives "0005", 12345 gives "012345" (a minus sign counts as a character).
 QString OddDigits(qint64 N);
 
-// "2 года 3 мес", "11 лет", "5 мес 12 дней": the span between two dates in whole years and
+// "2 года 3 мес", "11 лет", "5 мес 12 дней", "1 год 1 день": the span between two dates in whole years and
 // months counted with the average lengths of 365.25 and 30.4375 days, optionally followed by
 // the whole days left over.
 QString PeriodToStr(const QDateTime &StartDate, const QDateTime &EndDate, bool WithDays);
 QString PeriodToStr(const QDate &StartDate, const QDate &EndDate, bool WithDays);
+
+// The form of a noun after a count: NounForm(1, "год", "года", "лет") is "год", 3 gives "года",
+// 5, 11 and 0 give "лет".
+QString NounForm(qint64 count, const QString &one, const QString &few, const QString &many);
 
 // The period from aDate to today in years and months, without days.
 QString Srok(const QDate &aDate);

@@ -154,7 +154,10 @@ TEST(AccountPasswords, SixCharactersOfTheAlphabetWithEveryKind) {
             characters.insert(c);
     }
     EXPECT_GE(seen.size(), 2995) << "passwords repeat";
-    EXPECT_EQ(characters.size(), 62) << "every character of the alphabet is drawn";
+    // Every character of the alphabet is drawn, but none a reader takes for another.
+    EXPECT_EQ(characters.size(), 57);
+    for (QChar lookAlike : QStringLiteral("Il1O0"))
+        EXPECT_FALSE(characters.contains(lookAlike)) << QString(lookAlike).toStdString();
 }
 
 TEST(AccountPasswords, PasswordButtonShowsAFreshPasswordEachTime) {

@@ -464,7 +464,7 @@ TEST(Personnel, RecordsInOrderWithLengthsOfServiceAndTotals) {
     EXPECT_EQ(column(w->fdsEducation, "Level").value(0), w->fdsEducation->lookup("EXIT_YEAR", {2005}, "Level").toString());
     EXPECT_EQ(column(w->fdsExperience, "Стаж").value(0),
               PeriodToStr(QDate(2021, 1, 1), QDate(2021, 12, 31), true));
-    EXPECT_EQ(footerShown(w->DBGridEh3, "Стаж"), "1 лет 3 мес 18 дней");
+    EXPECT_EQ(footerShown(w->DBGridEh3, "Стаж"), "1 год 3 мес 18 дней");
 
     goTo(w.w, "Стажев");
     EXPECT_EQ(column(w->fdsExperience, "STOP_DATE"), QStringList({"30.09.2012", "12.12.2026 (наст. время)"}));
@@ -520,8 +520,10 @@ TEST(Personnel, ExperienceTotalInYearsMonthsAndDays) {
         double years;
         const char *text;
     } cases[] = {
-        {1.30, "1 лет 3 мес 18 дней"}, {12.75, "12 лет 9 мес 0 дней"}, {0.0, "0 лет 0 мес 0 дней"},
-        {0.99, "0 лет 11 мес 26 дней"}, {2.25, "2 лет 3 мес 0 дней"},  {1.3 + 1e-12, "1 лет 3 мес 18 дней"},
+        {1.30, "1 год 3 мес 18 дней"}, {12.75, "12 лет 9 мес 0 дней"}, {0.0, "0 лет 0 мес 0 дней"},
+        {0.99, "0 лет 11 мес 26 дней"}, {2.25, "2 года 3 мес 0 дней"},  {1.3 + 1e-12, "1 год 3 мес 18 дней"},
+        // The words agree with their numbers.
+        {34.0, "34 года 0 мес 0 дней"}, {21.01, "21 год 0 мес 3 дня"}, {11.09, "11 лет 1 мес 2 дня"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TfrmPersonnel::ExperienceTotal(c.years), QString::fromUtf8(c.text)) << c.years;

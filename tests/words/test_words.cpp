@@ -200,6 +200,14 @@ TEST(OddDigits, EvenLengthOfAtLeastFour) {
         EXPECT_EQ(OddDigits(c.n), u(c.text)) << c.n;
 }
 
+TEST(NounForm, AfterEveryKindOfCount) {
+    const std::pair<qint64, const char *> cases[] = {{0, "лет"},  {1, "год"},   {2, "года"},   {4, "года"},  {5, "лет"},
+                                                     {11, "лет"}, {12, "лет"},  {14, "лет"},   {21, "год"},  {22, "года"},
+                                                     {34, "года"}, {101, "год"}, {111, "лет"}, {-1, "год"}, {-3, "года"}};
+    for (const auto &[n, form] : cases)
+        EXPECT_EQ(NounForm(n, u("год"), u("года"), u("лет")), u(form)) << n;
+}
+
 TEST(PeriodToStr, YearsAndMonthsByAverageLengths) {
     struct Case {
         QDate start, end;
@@ -210,14 +218,14 @@ TEST(PeriodToStr, YearsAndMonthsByAverageLengths) {
         {QDate(2013, 3, 1), QDate(2024, 3, 1), false, "11 лет"},
         {QDate(2023, 3, 1), QDate(2024, 3, 1), false, "1 год"},
         {QDate(2020, 1, 1), QDate(2022, 4, 5), false, "2 года 3 мес"},
-        {QDate(2020, 1, 1), QDate(2022, 4, 5), true, "2 года 3 мес 4 дней"},
+        {QDate(2020, 1, 1), QDate(2022, 4, 5), true, "2 года 3 мес 4 дня"},
         {QDate(2000, 1, 1), QDate(2021, 1, 1), false, "21 год"},
         {QDate(2000, 1, 1), QDate(2022, 1, 2), false, "22 года"},
         {QDate(2000, 1, 1), QDate(2005, 1, 2), false, "5 лет"},
         {QDate(1900, 1, 1), QDate(2012, 1, 2), false, "112 лет"},
-        {QDate(2000, 1, 1), QDate(2012, 1, 2), true, "12 лет 1 дней"},
+        {QDate(2000, 1, 1), QDate(2012, 1, 2), true, "12 лет 1 день"},
         // 152 days are 4.99 average months: four months, and the days from 1 May.
-        {QDate(2024, 1, 1), QDate(2024, 6, 1), true, "4 мес 31 дней"},
+        {QDate(2024, 1, 1), QDate(2024, 6, 1), true, "4 мес 31 день"},
         // Less than a month: nothing, or only the days.
         {QDate(2024, 1, 1), QDate(2024, 1, 20), false, ""},
         {QDate(2024, 1, 1), QDate(2024, 1, 20), true, "19 дней"},
@@ -227,7 +235,7 @@ TEST(PeriodToStr, YearsAndMonthsByAverageLengths) {
         // Two average months reach one day past 31 August: the days left are none, not one.
         {QDate(2024, 7, 1), QDate(2024, 8, 31), true, "2 мес 0 дней"},
         // The same span whichever date comes first.
-        {QDate(2022, 4, 5), QDate(2020, 1, 1), true, "2 года 3 мес 4 дней"},
+        {QDate(2022, 4, 5), QDate(2020, 1, 1), true, "2 года 3 мес 4 дня"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PeriodToStr(c.start, c.end, c.days), u(c.text))
