@@ -141,15 +141,19 @@ def student_card():
 
 
 def certificate():
+    # The student's sex: the card's, else told by the patronymic (…вна, …кызы are a woman's).
     sql = (f"select s.ID, {fio('s')} FIO, {date_text('s.BIRTHDAY')} BIRTH_TEXT, s.GROUP_CODE,\n"
+           "  coalesce(s.OK$IN_01, iif(lower(s.O) similar to '%(вна|кызы|гызы)', 2, 1)) SEX_CODE,\n"
            "  (select sy.SCHOOL_YEAR from START_YEAR sy where sy.YEAR_NO = g.START_YEAR and sy.DURATION = g.DURATION) "
            "COURSE,\n"
            "  (select lower(f.NAME) from DIC$FORM f where f.ID = g.FORM) FORM_NAME,\n"
            "  sp.SPEC_NAME, sp.OKSO, " + date_text("g.STOP_DATE") + " STOP_TEXT\n"
            "from STUDENT s\njoin STUDENT_GROUP g on g.CODE = s.GROUP_CODE\n"
            "left join DIC$SPEC sp on sp.SHORT_NAME = g.SPEC\nwhere s.ID = :S")
-    text = ('Дана [Student."FIO"], [Student."BIRTH_TEXT"] года рождения, в том, что он (она) действительно '
-            'является студентом (студенткой) [Student."COURSE"] курса группы [Student."GROUP_CODE"] '
+    text = ('Дана [FIOPadeg(<Student."FIO">, 3)], [Student."BIRTH_TEXT"] года рождения, в том, что '
+            '[IIF(<Student."SEX_CODE"> == 2, \'она\', \'он\')] действительно является '
+            '[IIF(<Student."SEX_CODE"> == 2, \'студенткой\', \'студентом\')] [Student."COURSE"] курса группы '
+            '[Student."GROUP_CODE"] '
             '(форма обучения: [Student."FORM_NAME"]), по направлению подготовки [Student."OKSO"] '
             '«[Student."SPEC_NAME"]». Срок окончания обучения [Student."STOP_TEXT"].')
     bands = [

@@ -749,6 +749,25 @@ TEST(Contingent, StudentMenuCertificateIsTheChosenOne) {
     EXPECT_TRUE(text.contains("от 05.10.2026")) << text.toStdString();
     EXPECT_TRUE(text.contains("Призывников")) << text.toStdString();
     EXPECT_FALSE(text.contains("12.12.2026")) << "the sample date";
+    // The student is named in the dative, and as a man or a woman, never "он (она)".
+    EXPECT_TRUE(text.contains("Дана Призывникову Тесту Тестовичу,")) << text.toStdString();
+    EXPECT_TRUE(text.contains("в том, что он действительно является студентом ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("(она)") || text.contains("(студенткой)")) << text.toStdString();
+    {
+        Admin a;
+        const QVariantMap id{{"ID", g_n.ids["Призывников"]}};
+        for (const char *sex : {"2", "null"}) {
+            // A woman by her card, or with no sex on the card, by her patronymic.
+            a.exec(QString("update STUDENT set F = 'Призывникова', I = 'Анна', O = 'Тестовна', OK$IN_01 = %1 where ID = :ID")
+                       .arg(sex),
+                   id);
+            printed = trigger(item, "menu-certificate-woman.pdf");
+            const QString woman = pdfText(printed.pdf).simplified();
+            EXPECT_TRUE(woman.contains("Дана Призывниковой Анне Тестовне,")) << sex << woman.toStdString();
+            EXPECT_TRUE(woman.contains("в том, что она действительно является студенткой ")) << sex << woman.toStdString();
+        }
+        a.exec("update STUDENT set F = 'Призывников', I = 'Тест', O = 'Тестович', OK$IN_01 = null where ID = :ID", id);
+    }
 
     const QString choose = "Отчет «Справка в военкомат» не построен: выберите справку в военкомат на вкладке «Справки в военкомат».";
     // A student without a certificate.
