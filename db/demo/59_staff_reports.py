@@ -82,17 +82,32 @@ def date_text(column):
 
 
 def contract_draft():
+    # «со Смирновой», «с Кузнецовым»: «со» before с, з, ш, ж and a consonant.
+    # «на 1 ставку», «на 0,5 ставки», «на 2 ставки».
+    # A post that names its unit's kind («Заведующий кафедрой») is followed by the rest of the unit's
+    # name only: «заведующего кафедрой высшей математики», not «… кафедрой кафедры …».
     sql = ("select pe.F||' '||pe.I||' '||coalesce(pe.O, '') FIO, d.NAME POST_NAME, u.NAME UNIT_NAME,\n"
+           "  iif(lower(substring(pe.F from 1 for 1)) in ('с', 'з', 'ш', 'ж')\n"
+           "      and lower(substring(pe.F from 2 for 1)) not in ('а', 'е', 'ё', 'и', 'о', 'у', 'ы', 'э', 'ю', 'я'),\n"
+           "      'со', 'с') WITH_WORD,\n"
+           "  iif(p.RATE = 1, 'ставку', iif(p.RATE = trunc(p.RATE) and p.RATE >= 5, 'ставок', 'ставки')) RATE_WORD,\n"
+           "  coalesce(case\n"
+           "    when lower(d.NAME) like '%кафедрой' and lower(u.NAME) like 'кафедра %' then substring(u.NAME from 9)\n"
+           "    when lower(d.NAME) like '%отделом' and lower(u.NAME) like 'отдел %' then substring(u.NAME from 7)\n"
+           "    when lower(d.NAME) like '%лабораторией' and lower(u.NAME) like 'лаборатория %' then substring(u.NAME from 13)\n"
+           "    when lower(d.NAME) like '%сектором' and lower(u.NAME) like 'сектор %' then substring(u.NAME from 8)\n"
+           "  end, '') UNIT_REST,\n"
            "  p.RATE, p.TOTAL_SALARY, p.CONTRACT_ID,\n"
            f"  {date_text('p.CONTRACT_BEGIN')} BEGIN_TEXT,\n"
            f"  iif(p.CONTRACT_END is null, 'бессрочно', 'по ' || {date_text('p.CONTRACT_END')}) END_TEXT\nfrom POST p\n"
            "  join PERSON pe on pe.ID = p.PERSON_ID\n  join DIC$POST d on d.ID = p.POST\n"
            "  join UNIT u on u.ID = p.UNIT_ID\nwhere p.ID = :R")
     text = ("Федеральное государственное учреждение «Калморский государственный университет» в лице ректора "
-            "заключает настоящий трудовой договор с [FIOPadeg(<Doc.\"FIO\">, 5)] о нижеследующем.\n\n"
+            "заключает настоящий трудовой договор [Doc.\"WITH_WORD\"] [FIOPadeg(<Doc.\"FIO\">, 5)] о нижеследующем.\n\n"
             "1. [FIOPadeg(<Doc.\"FIO\">, 1)] принимается на должность [LowerCase(PostPadeg(<Doc.\"POST_NAME\">, 2))] "
-            "[LowerCase(Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 1, 1)) + Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 2, 200)] "
-            "на [Doc.\"RATE\"] ставки.\n\n"
+            "[IIF(<Doc.\"UNIT_REST\"> != '', <Doc.\"UNIT_REST\">, "
+            "LowerCase(Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 1, 1)) + Copy(OfficePadeg(<Doc.\"UNIT_NAME\">, 2), 2, 200))] "
+            "на [Doc.\"RATE\"] [Doc.\"RATE_WORD\"].\n\n"
             "2. Срок договора: с [Doc.\"BEGIN_TEXT\"] [Doc.\"END_TEXT\"].\n\n"
             "3. Работнику устанавливается оплата труда в размере [Doc.\"TOTAL_SALARY\"] руб. "
             "([MoneyToStr(<Doc.\"TOTAL_SALARY\">)]) в месяц.")

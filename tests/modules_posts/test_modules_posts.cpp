@@ -428,6 +428,22 @@ TEST(Posts, StaffScheduleAndContractDraftArePrinted) {
     EXPECT_TRUE(draft.contains("Кузнецовым Иваном Сергеевичем")) << draft.toStdString();
     EXPECT_TRUE(draft.contains("принимается на должность доцента кафедры высшей математики")) << draft.toStdString();
     EXPECT_TRUE(draft.contains("Сорок три тысячи пятьсот рублей 00 копеек")) << draft.toStdString();
+    EXPECT_TRUE(draft.contains("договор с Кузнецовым")) << draft.toStdString();
+    EXPECT_TRUE(draft.contains("на 1 ставку.")) << draft.toStdString();
+    {
+        // «со» before с and a consonant; a head of the department is followed by the rest of the
+        // department's name; half a rate is «ставки».
+        Admin a;
+        const QVariantMap post{{"ID", g_n.posts.value("Кузнецов")}};
+        a.exec("update PERSON set F = 'Сквозняков' where ID = (select PERSON_ID from POST where ID = :ID)", post);
+        a.exec("update POST set POST = 6, RATE = 0.5 where ID = :ID", post);
+        const QString head = printed(w, w->miPrivateReports, "Трудовой договор (проект)").simplified();
+        EXPECT_TRUE(head.contains("договор со Сквозняковым Иваном Сергеевичем")) << head.toStdString();
+        EXPECT_TRUE(head.contains("на должность заведующего кафедрой высшей математики на 0,5 ставки.")) << head.toStdString();
+        EXPECT_FALSE(head.contains("кафедрой кафедры")) << head.toStdString();
+        a.exec("update PERSON set F = 'Кузнецов' where ID = (select PERSON_ID from POST where ID = :ID)", post);
+        a.exec("update POST set POST = 4, RATE = 1 where ID = :ID", post);
+    }
     closeModule(w);
 }
 
