@@ -54,13 +54,14 @@ def plan_schedule():
              "where h.PLAN_CODE = :P and h.H > 0\n"
              "group by c.ORD, c.CYRCLE_NAME, d.NAME, h.S\n"
              "order by c.ORD, d.NAME, h.S")
-    cal_head = [(40, "Курс", {}), (310, "График", {}), (38, "Т", {}), (38, "Э", {}), (38, "У", {}), (38, "П", {}),
-                (38, "Д", {}), (38, "Г", {}), (38, "К", {}), (42, "Всего", {}), (60, "Групп", {})]
-    cal_cells = [(40, '[Calendar."COURSE"]', {"HAlign": "haCenter"}), (310, '[Calendar."WEEKS"]', {"Font__Size": 7})]
+    # Every title fits its column whole in bold: no word is broken across lines.
+    cal_head = [(40, "Курс", {}), (262, "График", {}), (38, "Т", {}), (38, "Э", {}), (38, "У", {}), (38, "П", {}),
+                (38, "Д", {}), (38, "Г", {}), (38, "К", {}), (56, "Всего", {}), (94, "Групп / студ.", {})]
+    cal_cells = [(40, '[Calendar."COURSE"]', {"HAlign": "haCenter"}), (262, '[Calendar."WEEKS"]', {"Font__Size": 7})]
     for f in ("T", "E", "U", "P", "D", "G", "K"):
         cal_cells.append((38, f'[Calendar."{f}"]', {"HAlign": "haCenter", "fmt": WEEKS}))
-    cal_cells += [(42, '[Calendar."V"]', {"HAlign": "haCenter", "fmt": WEEKS}),
-                  (60, '[Calendar."GROUPS"] / [Calendar."ST_COUNT"]', {"HAlign": "haCenter"})]
+    cal_cells += [(56, '[Calendar."V"]', {"HAlign": "haCenter", "fmt": WEEKS}),
+                  (94, '[Calendar."GROUPS"] / [Calendar."ST_COUNT"]', {"HAlign": "haCenter"})]
     hours_head = [(40, "№", {}), (458, "Дисциплина", {}), (80, "Семестр", {}), (70, "Часов", {}),
                   (70, "Аудит.", {})]
     hours_cells = [(40, "[Line#]", {"HAlign": "haCenter"}), (458, '[Hours."DIS_NAME"]', {}),
@@ -115,11 +116,12 @@ def department_load():
            "  left join PPS p on p.ID = l.PERSON_ID\n"
            "where l.CHAIR = :K and l.YEAR_ = :Y and l.H1 + l.H2 > 0\n"
            "order by 1, d.NAME, l.LESSON_FORM, l.AUDIENCE")
-    head = [(300, "Дисциплина", {}), (60, "Вид", {}), (148, "Группа", {}), (30, "С.", {}), (40, "Поток", {}),
+    # Every title fits its column whole in bold: no word is broken across lines.
+    head = [(276, "Дисциплина", {}), (60, "Вид", {}), (148, "Группа", {}), (40, "Сем.", {}), (54, "Поток", {}),
             (70, "1 полуг.", {}), (70, "2 полуг.", {})]
-    cells = [(300, '[Load."DIS_NAME"]', {}), (60, '[Load."LESSON"]', {"HAlign": "haCenter"}),
-             (148, '[Load."AUDIENCE"]', {}), (30, '[Load."S"]', {"HAlign": "haCenter"}),
-             (40, '[Load."TAG"]', {"HAlign": "haCenter"}),
+    cells = [(276, '[Load."DIS_NAME"]', {}), (60, '[Load."LESSON"]', {"HAlign": "haCenter"}),
+             (148, '[Load."AUDIENCE"]', {}), (40, '[Load."S"]', {"HAlign": "haCenter"}),
+             (54, '[Load."TAG"]', {"HAlign": "haCenter"}),
              (70, '[Load."SH1"]', {"HAlign": "haRight", "fmt": HOURS}),
              (70, '[Load."SH2"]', {"HAlign": "haRight", "fmt": HOURS})]
 

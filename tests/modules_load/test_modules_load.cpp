@@ -501,6 +501,9 @@ TEST(Load, DepartmentReportSumsTheSharesByTeacher) {
     EXPECT_TRUE(text.contains("Аэродинамика (тест)")) << text.toStdString();
     EXPECT_TRUE(text.contains("не распределено")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Всего по кафедре:\\s+56\\s+30"))) << text.toStdString();
+    // Column titles are whole words, none broken across lines.
+    for (const char *title : {"Дисциплина", "Вид", "Группа", "Сем.", "Поток", "1 полуг.", "2 полуг."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.toStdString();
     EXPECT_EQ(dmCommonData->frxReport1->variable("Кафедра"), "105");
     EXPECT_EQ(dmCommonData->frxReport1->variable("Год"), QString::number(kSharesYear));
 }

@@ -369,6 +369,9 @@ TEST(Plan, PlanReportShowsTheChosenPlan) {
     EXPECT_TRUE(text.contains("ЭК-О-2026")) << text.toStdString();
     EXPECT_TRUE(text.contains("Экономическая теория") || text.contains("Иностранный язык")) << text.toStdString();
     EXPECT_EQ(dmCommonData->frxReport1->variable("План"), "'ЭК-О-2026'");
+    // Column titles are whole words, none broken across lines.
+    for (const char *title : {"Курс", "График", "Всего", "Групп", "студ.", "Дисциплина", "Семестр", "Часов", "Аудит."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.toStdString();
 }
 
 // A look at the window as the curriculum office sees it: both pages, saved to KALMORA_PLAN_SHOTS
