@@ -304,6 +304,9 @@ TEST(BackupWindow, MakesACopyNowWithItsProgress) {
     EXPECT_NE(window.tblCopies->item(0, 4)->text(), "нет");
     EXPECT_TRUE(StaleWarning(monitor->state(), QDateTime::currentDateTime()).isEmpty());
     EXPECT_TRUE(window.btnBackupNow->isEnabled());
+    // A picture of the window after the copy, for a person to look at (KALMORA_SCREENSHOT_DIR).
+    const QString shots = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR", kalmora::test::privateDir());
+    EXPECT_TRUE(window.grab().save(shots + "/backups-window.png"));
 }
 
 // A user of the role RECTOR is not the server's administrator: the window asks for the
