@@ -973,7 +973,7 @@ cmd_verify() {
   fi
   local validation_errors=""
   if grep -q -i -e "error" -e "exit=" -e "corrupt" "$scratch/validation"; then
-    validation_errors=$(grep -v -e '^[[:space:]]*$' "$scratch/validation" | head -n 12)
+    validation_errors=$(grep -v -e '^[[:space:]]*$' "$scratch/validation" | head -n 12 || true)
   fi
   if [ "$mismatches" -gt 0 ]; then
     manifest_set "$manifest" verify_failed "$(now_iso) строки не совпали с описью" 2>/dev/null || true

@@ -58,7 +58,7 @@ wait_main_window() {  # PID SECONDS
         return 0
       fi
     done < <(main_windows)
-    if xwininfo -root -tree 2>/dev/null | grep -qE '"(Ошибка|Предупреждение)"'; then
+    if grep -qE '"(Ошибка|Предупреждение)"' <<<"$(xwininfo -root -tree 2>/dev/null)"; then
       echo "an error box came up" >&2
       return 1
     fi

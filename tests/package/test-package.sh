@@ -96,7 +96,10 @@ installed=1
 [ -d /usr/share/kalmora/update-keys ] && [ -d /etc/kalmora/update-keys ] || fail "the folders of the update keys are missing"
 [ -f /usr/lib/kalmora/firebird/intl/libfbintl.so ] && [ -f /usr/lib/kalmora/firebird/plugins.conf ] \
   || fail "the embedded engine's configuration does not lead to Firebird's files"
-/usr/bin/kalmora --version | grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" \
+# Each output is read whole before it is searched: grep -q stops reading at its match, and the
+# writer killed by the closed pipe would fail the pipeline.
+version=$(/usr/bin/kalmora --version)
+grep -q "^Версия: Velmont Kalmora $(dpkg-deb -f "$deb" Version)\$" <<<"$version" \
   || fail "the installed program tells another version: $(/usr/bin/kalmora --version | head -1)"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate /usr/share/applications/example.ferrand.Kalmora.desktop || fail "the desktop entry is not valid"
@@ -116,7 +119,7 @@ for path in /lib/systemd/system/kalmora-backup.service /lib/systemd/system/kalmo
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 for conffile in /etc/kalmora/backup.conf /etc/kalmora/backup.password; do
-  dpkg-deb -I "$deb" conffiles | grep -qxF "$conffile" || fail "$conffile is not a conffile"
+  grep -qxF "$conffile" <<<"$(dpkg-deb -I "$deb" conffiles)" || fail "$conffile is not a conffile"
 done
 [ "$(stat -c %a:%U:%G /etc/kalmora/backup.password)" = 600:root:root ] \
   || fail "/etc/kalmora/backup.password is $(stat -c %a:%U:%G /etc/kalmora/backup.password), not 600:root:root"
@@ -135,8 +138,8 @@ for wants in /etc/systemd/system/timers.target.wants/kalmora-backup.timer \
 done
 grep -q '^ExecStart=/usr/bin/kalmora-db scheduled-backup ' /lib/systemd/system/kalmora-backup.service \
   || fail "the service does not run kalmora-db scheduled-backup"
-/usr/bin/kalmora-db --help | grep -q 'kalmora-db restore' || fail "kalmora-db --help does not name restore"
-zcat /usr/share/man/man1/kalmora-db.1.gz | grep -q 'scheduled-backup' || fail "the manual page of kalmora-db lacks the backups"
+grep -q 'kalmora-db restore' <<<"$(/usr/bin/kalmora-db --help)" || fail "kalmora-db --help does not name restore"
+grep -q 'scheduled-backup' <<<"$(zcat /usr/share/man/man1/kalmora-db.1.gz)" || fail "the manual page of kalmora-db lacks the backups"
 
 # The installed program as an ordinary user of the office starts it from the menu: a user made
 # for this test (not root, not in the group firebird), a fresh home folder, the default (embedded
@@ -147,7 +150,7 @@ useradd --no-create-home --no-user-group --gid nogroup --shell /usr/sbin/nologin
   || fail "cannot make the test user $user"
 made_user=1
 uid=$(id -u "$user")
-if id -nG "$user" | grep -qw firebird; then fail "the test user is in the group firebird"; fi
+if grep -qw firebird <<<"$(id -nG "$user")"; then fail "the test user is in the group firebird"; fi
 chmod 711 "$work"
 session=$work/session
 mkdir -p "$session/home"
