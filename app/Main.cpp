@@ -4,6 +4,7 @@
 #include "actions.h"
 #include "data.h"
 #include "kwAbout.h"
+#include "kwHelp.h"
 #include "launcher.h"
 #include "messages.h"
 #include "programdirs.h"
@@ -241,9 +242,19 @@ void TfrmMain::createActions() {
         TAction *a = addAction(n, n == QLatin1String("HelpContents1")     ? QStringLiteral("&Содержание")
                                   : n == QLatin1String("HelpTopicSearch1") ? QStringLiteral("&Поиск раздела")
                                                                             : QStringLiteral("Быстрая справка"));
-        if (n == QLatin1String("HelpOnHelp1"))
+        if (n == QLatin1String("HelpOnHelp1")) {
+            // F1: the page of the window being worked in.
             a->setShortcut(QKeySequence(Qt::Key_F1));
-        a->OnExecute = [this](TAction *) { openHelp(); };
+            a->setShortcutContext(Qt::ApplicationShortcut);
+            a->OnExecute = [this](TAction *) { openHelp(HelpPageFor(activeModuleWindow())); };
+        } else if (n == QLatin1String("HelpTopicSearch1")) {
+            a->OnExecute = [this](TAction *) {
+                TfrmHelp *help = TfrmHelp::Show(QStringLiteral("index"), this);
+                help->edFind->setFocus();
+            };
+        } else {
+            a->OnExecute = [this](TAction *) { openHelp(QStringLiteral("index")); };
+        }
     }
 
     TAction *history = addAction(QStringLiteral("aHistory"), QStringLiteral("&История версий"));
@@ -530,11 +541,11 @@ void TfrmMain::customizeToolBar() {
     programSettings().WriteString(QStringLiteral("Панели"), QStringLiteral("Скрытые кнопки"), hidden.join(u','));
 }
 
-void TfrmMain::openHelp() {
-    const QString help = installedDataDir() + QStringLiteral("/help/kalmora.html");
-    const QString built = QStringLiteral(KALMORA_HELP_FILE);
-    const QString file = QFileInfo::exists(help) ? help : built;
-    if (!ShellOpen(file))
-        MessageDlg(QStringLiteral("Не удалось открыть справку: %1").arg(file), TMsgDlgType::mtWarning, QMessageBox::Ok,
-                   QMessageBox::Ok, this);
+void TfrmMain::openHelp(const QString &page) {
+    TfrmHelp::Show(page, this);
+}
+
+QWidget *TfrmMain::activeModuleWindow() const {
+    QMdiSubWindow *sub = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+    return sub ? sub->widget() : nullptr;
 }

@@ -73,7 +73,9 @@ private:
     void createToolBar();
     void fillWindowMenu();
     void customizeToolBar();
-    void openHelp();
+    void openHelp(const QString &page);
+    // The module window worked in: the active one of the window area, if any.
+    QWidget *activeModuleWindow() const;
     TAction *addAction(const QString &name, const QString &caption, const QString &hint = {},
                        const QKeySequence &shortcut = {});
 

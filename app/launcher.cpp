@@ -50,6 +50,21 @@ void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory
 
 void UnregisterModuleWindow(int tag) { registry().remove(tag); }
 
+namespace {
+
+QHash<QString, QString> &helpPages() {
+    static QHash<QString, QString> pages;
+    return pages;
+}
+
+} // namespace
+
+void SetModuleHelpPage(const QString &className, const QString &page) { helpPages().insert(className, page); }
+
+QString ModuleHelpPage(const QString &className) { return helpPages().value(className); }
+
+QHash<QString, QString> ModuleHelpPages() { return helpPages(); }
+
 bool ModuleWindowRegistered(int tag) { return registry().contains(tag); }
 
 QString ModuleWindowClassName(int tag) { return registry().value(tag).className; }

@@ -1,6 +1,7 @@
 #pragma once
 // The module launcher's registry: module number (the Tag of a main-window action) →
 // window class. Each module library registers its window class at start-up.
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,11 @@ using ModuleWindowFactory = std::function<QWidget *()>;
 void RegisterModuleWindow(int tag, const QString &className, ModuleWindowFactory factory,
                           const QString &actionName = QString());
 void UnregisterModuleWindow(int tag);
+// The page of the user's guide (help/PAGE.html) of a module window's class; empty when it has none.
+void SetModuleHelpPage(const QString &className, const QString &page);
+QString ModuleHelpPage(const QString &className);
+// Every module window class with its page.
+QHash<QString, QString> ModuleHelpPages();
 bool ModuleWindowRegistered(int tag);
 QString ModuleWindowClassName(int tag);
 QString ModuleWindowActionName(int tag);

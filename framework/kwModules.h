@@ -3,8 +3,8 @@
 // action's name, and the window class with the variable that holds its open window.
 //
 //   kw::RegisterModules({
-//       {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
-//       {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
+//       {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup), .help = "groups"},
+//       {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder), .help = "orders"},
 //   });
 //
 // The launcher checks the action only when the window has been made: a window whose creation
@@ -37,6 +37,7 @@ struct ModuleDef {
     int tag;
     const char *action;  // the main window's action of that Tag: "aGroup"
     ModuleWindow window;
+    const char *help;    // its page of the user's guide (help/groups.html): "groups"
 };
 
 void RegisterModules(std::initializer_list<ModuleDef> modules);

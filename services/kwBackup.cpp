@@ -446,7 +446,7 @@ bool TfrmBackups::BackupNow() {
         current = user;
     }
     if (current.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0 || password.isEmpty()) {
-        TFIBLoginParams params{m_db->databaseName(), QStringLiteral("SYSDBA"), QString(), QString()};
+        TFIBLoginParams params{m_db->databaseName(), QStringLiteral("SYSDBA"), QString(), QString(), QString()};
         const TpFIBDatabase::TLoginHook &ask = TpFIBDatabase::loginHook();
         memLog->appendPlainText(QStringLiteral("Копию делает администратор сервера: нужны его имя и пароль."));
         if (!ask || !ask(params) || params.password.isEmpty()) {

@@ -12,13 +12,13 @@
 
 void RegisterStaffModules() {
     kw::RegisterModules({
-        {.tag = 1, .action = "aPersonnel", .window = kw::Window<TfrmPersonnel>(frmPersonnel)},
-        {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts)},
-        {.tag = 4, .action = "aDiscipline", .window = kw::Window<TfrmDiscipline>(frmDiscipline)},
-        {.tag = 5, .action = "aPlan", .window = kw::Window<TfrmPlan>(frmPlan)},
-        {.tag = 11, .action = "aLoad", .window = kw::Window<TfrmLoad>(frmLoad)},
-        {.tag = 15, .action = "aRPD", .window = kw::Window<TfrmRPD>(frmRPD)},
-        {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio)},
+        {.tag = 1, .action = "aPersonnel", .window = kw::Window<TfrmPersonnel>(frmPersonnel), .help = "personnel"},
+        {.tag = 2, .action = "aPost", .window = kw::Window<TfrmPosts>(frmPosts), .help = "posts"},
+        {.tag = 4, .action = "aDiscipline", .window = kw::Window<TfrmDiscipline>(frmDiscipline), .help = "disciplines"},
+        {.tag = 5, .action = "aPlan", .window = kw::Window<TfrmPlan>(frmPlan), .help = "plans"},
+        {.tag = 11, .action = "aLoad", .window = kw::Window<TfrmLoad>(frmLoad), .help = "load"},
+        {.tag = 15, .action = "aRPD", .window = kw::Window<TfrmRPD>(frmRPD), .help = "programmes"},
+        {.tag = 17, .action = "Action6", .window = kw::Window<TfrmBiblio>(frmBiblio), .help = "library"},
     });
 
     // What the main window's search finds in these modules' windows.

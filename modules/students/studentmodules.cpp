@@ -12,12 +12,12 @@
 
 void RegisterStudentModules() {
     kw::RegisterModules({
-        {.tag = 3, .action = "aDept", .window = kw::Window<TfrmDept>(frmDept)},
-        {.tag = 6, .action = "aFakultet", .window = kw::Window<TfrmContingent>(frmContingent)},
-        {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup)},
-        {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder)},
-        {.tag = 12, .action = "aAbiturients", .window = kw::Window<TfrmAbiturient>(frmAbiturient)},
-        {.tag = 14, .action = "Action5", .window = kw::Window<TfrmFlat>(frmFlat)},
+        {.tag = 3, .action = "aDept", .window = kw::Window<TfrmDept>(frmDept), .help = "payments"},
+        {.tag = 6, .action = "aFakultet", .window = kw::Window<TfrmContingent>(frmContingent), .help = "students"},
+        {.tag = 8, .action = "aGroup", .window = kw::Window<TfrmGroup>(frmGroup), .help = "groups"},
+        {.tag = 10, .action = "aOrder", .window = kw::Window<TfrmOrder>(frmOrder), .help = "orders"},
+        {.tag = 12, .action = "aAbiturients", .window = kw::Window<TfrmAbiturient>(frmAbiturient), .help = "applicants"},
+        {.tag = 14, .action = "Action5", .window = kw::Window<TfrmFlat>(frmFlat), .help = "dormitory"},
     });
 
     // What the main window's search finds in these modules' windows. Students open in the student

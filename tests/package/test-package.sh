@@ -43,7 +43,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/kalmora /usr/bin/kalmora-db /usr/lib/kalmora/kalmora /usr/lib/kalmora/libpadeg.so \
             /usr/lib/kalmora/firebird/firebird.conf /usr/lib/kalmora/firebird/intl \
             /usr/lib/kalmora/plugins/ /usr/share/kalmora/db/kalmora-db /usr/share/kalmora/db/demo/generate \
-            /usr/share/kalmora/help/kalmora.html /usr/share/kalmora/history.txt \
+            /usr/share/kalmora/help/index.html /usr/share/kalmora/help/students.html /usr/share/kalmora/history.txt \
             /usr/share/applications/example.ferrand.Kalmora.desktop /usr/share/metainfo/example.ferrand.Kalmora.metainfo.xml \
             /usr/share/icons/hicolor/48x48/apps/kalmora.png /usr/share/icons/hicolor/256x256/apps/kalmora.png \
             /usr/share/icons/hicolor/scalable/apps/kalmora.svg /usr/share/man/man1/kalmora.1.gz \
