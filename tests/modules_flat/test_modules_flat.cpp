@@ -88,8 +88,8 @@ public:
     void TearDown() override {
         delete g_main;
         Admin a;
-        a.db.execute("drop trigger " + g_n.trigger);
-        a.db.execute("drop exception " + g_n.exception);
+        kalmora::test::executeShared(a.db, "drop trigger " + g_n.trigger);
+        kalmora::test::executeShared(a.db, "drop exception " + g_n.exception);
         g_today.reset();
     }
 
@@ -134,11 +134,14 @@ public:
         // The charges of one student are refused by the database with a message of its own.
         g_n.exception = "E_FLAT_TEST_" + pid;
         g_n.trigger = "T_FLAT_TEST_" + pid;
-        a.db.execute(QString("create exception %1 'Касса закрыта на ревизию'").arg(g_n.exception));
-        a.db.execute(QString("create trigger %1 for PAY before insert as begin if (new.STUDENT_ID = %2) then exception %3; end")
+        kalmora::test::executeShared(a.db, QString("create exception %1 'Касса закрыта на ревизию'").arg(g_n.exception));
+        kalmora::test::executeShared(a.db, QString("create trigger %1 for PAY before insert as begin if (new.STUDENT_ID = %2) then exception %3; end")
                          .arg(g_n.trigger)
                          .arg(g_n.ids.value("Закрытов"))
                          .arg(g_n.exception));
+        // The trigger fires for every insert into PAY, of any user and of test programs running
+        // beside this one: it gets the right to its exception, as the database's own triggers have.
+        kalmora::test::executeShared(a.db, QString("grant usage on exception %1 to trigger %2").arg(g_n.exception, g_n.trigger));
     }
 };
 const auto *env = ::testing::AddGlobalTestEnvironment(new Env);
