@@ -20,16 +20,11 @@ namespace {
 
 const QString kObjectsMime = QStringLiteral("application/x-kalmora-fr3-objects");
 
-bool isPersistent(const QMetaProperty &p) {
-    const QMetaObject *m = p.metaType().metaObject();
-    return m && m->inherits(&TfrxPersistent::staticMetaObject);
-}
-
 void copyProperties(const QObject *src, QObject *dst) {
     const QMetaObject *m = src->metaObject();
     for (int i = QObject::staticMetaObject.propertyCount(); i < m->propertyCount(); ++i) {
         const QMetaProperty p = m->property(i);
-        if (isPersistent(p)) {
+        if (frxIsPersistentProperty(p)) {
             auto from = qobject_cast<TfrxPersistent *>(p.read(src).value<QObject *>());
             auto to = qobject_cast<TfrxPersistent *>(p.read(dst).value<QObject *>());
             if (from && to)
@@ -166,7 +161,7 @@ bool frxReadProperty(const QObject *o, const QString &path, QVariant &value, QMe
         return false;
     const QMetaProperty p = m->property(idx);
     if (dot >= 0) {
-        if (!isPersistent(p))
+        if (!frxIsPersistentProperty(p))
             return false;
         QObject *sub = p.read(o).value<QObject *>();
         return sub && frxReadProperty(sub, path.mid(dot + 1), value, meta);
@@ -186,12 +181,12 @@ bool frxWriteProperty(QObject *o, const QString &path, const QVariant &value) {
         return false;
     const QMetaProperty p = m->property(idx);
     if (dot >= 0) {
-        if (!isPersistent(p))
+        if (!frxIsPersistentProperty(p))
             return false;
         QObject *sub = p.read(o).value<QObject *>();
         return sub && frxWriteProperty(sub, path.mid(dot + 1), value);
     }
-    if (!p.isWritable() || isPersistent(p))
+    if (!p.isWritable() || frxIsPersistentProperty(p))
         return false;
     QVariant v;
     if (!convertFor(p, value, v))
@@ -1273,4 +1268,9 @@ void TfrxDesignerDocument::removeVariable(const QString &name) {
     if (!m_report->hasVariable(name))
         return;
     edit(QStringLiteral("Удалить переменную"), [&] { m_report->removeVariable(name); });
+}
+
+bool frxIsPersistentProperty(const QMetaProperty &p) {
+    const QMetaObject *m = p.metaType().metaObject();
+    return m && m->inherits(&TfrxPersistent::staticMetaObject);
 }

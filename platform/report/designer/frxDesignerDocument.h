@@ -7,6 +7,7 @@
 #include "frxclass.h"
 
 #include <QFont>
+#include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -17,6 +18,10 @@
 
 class TfrxDesigner;
 class TfrxDataSet;
+
+// Whether a property holds a nested persistent object (a font, a frame, a fill) that is copied
+// and written field by field rather than as a value.
+bool frxIsPersistentProperty(const QMetaProperty &p);
 
 // Where the designer draws a band of a page: a caption strip above the band's own area.
 struct TfrxBandPlace {

@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
 
-bool isPersistent(const QMetaProperty &p) {
-    const QMetaObject *m = p.metaType().metaObject();
-    return m && m->inherits(&TfrxPersistent::staticMetaObject);
-}
-
 // Properties edited with the long-text editor.
 bool isLongText(const QString &path) {
     static const QStringList names = {QStringLiteral("Text"), QStringLiteral("SQL"), QStringLiteral("Condition"),
@@ -372,7 +367,7 @@ void TfrxDesignerInspector::addProperties(QTreeWidgetItem *parent, const QString
         }
         if (!common)
             continue;
-        if (isPersistent(p)) {
+        if (frxIsPersistentProperty(p)) {
             QList<QObject *> subs;
             for (const QObject *o : objects)
                 if (QObject *s = o->metaObject()->property(o->metaObject()->indexOfProperty(p.name())).read(o).value<QObject *>())
