@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
   libqrencode-dev libzip-dev libldap2-dev libsasl2-dev libssl-dev
