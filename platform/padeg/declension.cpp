@@ -108,6 +108,8 @@ bool isPatronymic(View f) {
 }
 
 Gender patronymicGender(View f) {
+    if (endsWithAny(f, {u"-кызы", u"-гызы"})) return Gender::Feminine;   // Гейдар-кызы
+    if (endsWithAny(f, {u"-оглы", u"-улы", u"-уулу"})) return Gender::Masculine;
     if (endsWith(f, u"ич")) return Gender::Masculine;
     if (endsWith(f, u"на")) return Gender::Feminine;
     return Gender::Unknown;
@@ -196,6 +198,29 @@ bool isForeignIn(View f) {
                      u"лорин", u"ассанж"});
 }
 
+// Foreign surnames in a stressed -а or -я (French and the like) do not decline: "картины Дега",
+// "романы Дюма". The stress is not written, so they are known by name; the Slavic and
+// Georgian surnames in -а (Сковорода, Окуджава) and those with -а unstressed (Гевара) decline.
+bool isStressedForeignA(View f) {
+    return oneOf(f, {u"дега", u"дюма", u"тома", u"золя", u"петипа", u"дюка", u"труайя", u"ферма"});
+}
+
+// Surnames made of a verb in the imperative and a noun, the Ukrainian type Непийпиво,
+// Перебийнос, Нетудыхата, Подопригора, and those ending in the plural "ворота"
+// (Закрийворота): they stay as they are in every case. A word with the suffix of a surname
+// of its own (Верников, Держинский) is not one of them.
+bool isVerbNounCompound(View f) {
+    static constexpr View kVerbs[] = {
+        u"непий", u"перебий", u"убий", u"вбий", u"забий", u"добий", u"пробий", u"розбий", u"добей",
+        u"забей", u"непей", u"неплюй", u"нетуды", u"затули", u"задери", u"вырви", u"вирви",
+        u"подопри", u"верни", u"держи", u"закрий", u"неижпапа",
+    };
+    if (endsWith(f, u"ворота")) return f.size() >= 9;
+    for (View v : kVerbs)
+        if (f.size() >= v.size() + 3 && f.starts_with(v)) return true;
+    return false;
+}
+
 Text declineSurnamePart(View lw, int c, Gender g) {
     const Text f = fold(lw);
     const std::size_t n = f.size();
@@ -207,6 +232,10 @@ Text declineSurnamePart(View lw, int c, Gender g) {
     if (endsWith(f, u"ия")) return Text(lw);                                  // Данелия, Гулия
     if ((last == u'а' || last == u'я') && isVowel(f[n - 2]) && !isAdjectivalFeminine(f))
         return Text(lw);                                                      // Гамсахурдиа
+    if ((last == u'а' || last == u'я') && isStressedForeignA(f)) return Text(lw);   // Дега, Золя
+    if (!isPossessiveMasculine(f) && !isPossessiveFeminine(f) && !isAdjectivalMasculine(f)
+        && !isAdjectivalFeminine(f) && isVerbNounCompound(f))
+        return Text(lw);                                                      // Перебийнос
     if (g == Gender::Feminine) {
         if (isPossessiveFeminine(f)) {
             const Text stem(lw.substr(0, n - 1));
@@ -251,35 +280,65 @@ Text declineSurname(View word, int c, Gender g) {
 
 Text declineFirstNamePart(View lw, int c, Gender g) {
     const Text f = fold(lw);
-    if (c == 1 || f.size() < 2 || !allCyrillicLetters(f)) return Text(lw);
+    const std::size_t n = f.size();
+    if (c == 1 || n < 2 || !allCyrillicLetters(f)) return Text(lw);
     const char16_t last = f.back();
     const bool declinable = last == u'а' || last == u'я' || last == u'ь'
         || (g != Gender::Feminine && (last == u'й' || isCyrConsonant(last)));
     if (!declinable) return Text(lw);
+    if (last == u'а' && isVowel(f[n - 2])) return Text(lw);   // Франсуа, Ноа
     return declineNoun(lw, c, g == Gender::Feminine ? Gender::Feminine : Gender::Masculine, true,
                        NounKind::FirstName);
 }
 
+// A compound first name: the last part declines. A leading part in a consonant stays as it
+// is, as in the Arabic names of Muslim peoples and in French and German double names
+// ("Абдул-Рахима", "Нур-Ислама", "Жан-Поля"); leading parts in a vowel that do not decline stay
+// too ("Абу-Бакра", "Хаджи-Мурата"); leading parts in -а/-я decline with the last ("Анны-Марии").
 Text declineFirstName(View word, int c, Gender g) {
-    const auto parts = splitHyphens(word);   // Анна-Мария, Жан-Поль
+    const auto parts = splitHyphens(word);
     Text out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += u'-';
+        const char16_t end = toLower(parts[k].back());
+        if (k + 1 < parts.size() && end != u'а' && end != u'я') {
+            out += parts[k];
+            continue;
+        }
         out += declineCased(parts[k], [&](View lw) { return declineFirstNamePart(lw, c, g); });
     }
     return out;
 }
 
-Text declinePatronymic(View word, int c, Gender g) {
+Text declinePatronymicPart(View word, int c) {
     const Text f = fold(word);
-    if (endsWith(f, u"ич"))
-        return declineCased(word, [&](View lw) {
-            return declineNoun(lw, c, Gender::Masculine, true, NounKind::Patronymic);
-        });
-    if (endsWith(f, u"на"))
-        return declineCased(word, [&](View lw) {
-            return declineNoun(lw, c, Gender::Feminine, true, NounKind::Patronymic);
-        });
+    const Gender g = patronymicGender(f);
+    return declineCased(word, [&](View lw) { return declineNoun(lw, c, g, true, NounKind::Patronymic); });
+}
+
+Text declinePatronymic(View word, int c, Gender g) {
+    const auto parts = splitHyphens(word);
+    if (parts.size() > 1) {
+        // "Гейдар-оглы": a patronymic with its marker stays as it is.
+        if (isPatronymicMarker(fold(parts.back()))) return Text(word);
+        // A hyphenated patronymic: every part that is a patronymic declines
+        // ("Петровны-Ивановны"); the leading part of a compound father's name stays as it does
+        // in the name itself ("Абдул-Керимовича", "Хаджи-Муратовича").
+        if (isPatronymic(fold(parts.back()))) {
+            Text out;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (k) out += u'-';
+                if (isPatronymic(fold(parts[k])))
+                    out += declinePatronymicPart(parts[k], c);
+                else
+                    out += parts[k];
+            }
+            return out;
+        }
+        return declineFirstName(word, c, g);
+    }
+    const Text f = fold(word);
+    if (endsWith(f, u"ич") || endsWith(f, u"на")) return declinePatronymicPart(word, c);
     return declineFirstName(word, c, g);
 }
 
