@@ -3,6 +3,7 @@
 #include "words.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Token {
 
 std::vector<Token> tokenize(View text) {
     std::vector<Token> tokens;
+    tokens.reserve(8);
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isSpace(text[i])) ++i;
@@ -64,17 +66,43 @@ bool isPlainWord(View w) {
     return true;
 }
 
-std::vector<View> splitHyphens(View w) {
-    std::vector<View> parts;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i <= w.size(); ++i) {
-        if (i == w.size() || w[i] == u'-') {
-            parts.push_back(w.substr(b, i - b));
-            b = i + 1;
+// The parts of a word between hyphens. Words have a few parts at most, so they are kept in
+// the object itself; a longer chain of parts goes on the heap.
+class Parts {
+public:
+    explicit Parts(View w) {
+        std::size_t b = 0;
+        for (std::size_t i = 0; i <= w.size(); ++i) {
+            if (i == w.size() || w[i] == u'-') {
+                add(w.substr(b, i - b));
+                b = i + 1;
+            }
         }
     }
-    return parts;
-}
+    std::size_t size() const { return count_; }
+    const View *begin() const { return count_ <= kInline ? inline_.data() : more_.data(); }
+    const View *end() const { return begin() + count_; }
+    View operator[](std::size_t k) const { return begin()[k]; }
+    View front() const { return begin()[0]; }
+    View back() const { return begin()[count_ - 1]; }
+
+private:
+    void add(View part) {
+        if (count_ < kInline) {
+            inline_[count_++] = part;
+            return;
+        }
+        if (count_ == kInline) more_.assign(inline_.begin(), inline_.end());
+        more_.push_back(part);
+        ++count_;
+    }
+    static constexpr std::size_t kInline = 6;
+    std::array<View, kInline> inline_{};
+    std::vector<View> more_;
+    std::size_t count_ = 0;
+};
+
+Parts splitHyphens(View w) { return Parts(w); }
 
 // Applies `declineLower` (lower case in, lower case out) to a word and restores its case.
 template <typename F>
@@ -222,7 +250,7 @@ bool isVerbNounCompound(View f) {
 }
 
 Text declineSurnamePart(View lw, int c, Gender g) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const std::size_t n = f.size();
     if (c == 1 || n < 2 || !allCyrillicLetters(f)) return Text(lw);
     const char16_t last = f.back();
@@ -279,7 +307,7 @@ Text declineSurname(View word, int c, Gender g) {
 }
 
 Text declineFirstNamePart(View lw, int c, Gender g) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const std::size_t n = f.size();
     if (c == 1 || n < 2 || !allCyrillicLetters(f)) return Text(lw);
     const char16_t last = f.back();
@@ -311,7 +339,7 @@ Text declineFirstName(View word, int c, Gender g) {
 }
 
 Text declinePatronymicPart(View word, int c) {
-    const Text f = fold(word);
+    const Folded f = fold(word);
     const Gender g = patronymicGender(f);
     return declineCased(word, [&](View lw) { return declineNoun(lw, c, g, true, NounKind::Patronymic); });
 }
@@ -337,7 +365,7 @@ Text declinePatronymic(View word, int c, Gender g) {
         }
         return declineFirstName(word, c, g);
     }
-    const Text f = fold(word);
+    const Folded f = fold(word);
     if (endsWith(f, u"ич") || endsWith(f, u"на")) return declinePatronymicPart(word, c);
     return declineFirstName(word, c, g);
 }
@@ -406,11 +434,11 @@ bool isHeadNoun(View f, Gender g) {
 // The adjective gender of a word, looking at the last part of a compound adjective.
 Gender wordAdjectiveGender(View word) {
     const auto parts = splitHyphens(word);
-    const Text f = fold(parts.back());
+    const Folded f = fold(parts.back());
     const Gender g = adjectiveGender(f);
     if (g == Gender::Unknown) return g;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {   // учебно-методический
-        const Text p = fold(parts[k]);
+        const Folded p = fold(parts[k]);
         if (p.empty() || !(p.back() == u'о' || p.back() == u'е' || adjectiveGender(p) != Gender::Unknown))
             return Gender::Unknown;
     }
@@ -435,7 +463,7 @@ Text declineNounWord(View word, int c, Gender agreed, bool animate, bool capsTex
     Text out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += u'-';
-        const Text f = fold(parts[k]);
+        const Folded f = fold(parts[k]);
         const bool last = k + 1 == parts.size();
         const bool abbreviation = parts[k].size() >= 2 && allUpper(parts[k]) && !capsText;
         if (abbreviation || (!last && isFixedPrefix(f))) {
@@ -504,7 +532,7 @@ Text declinePhrase(View text, int c, bool animate) {
 
     std::size_t noun = tokens.size();
     if (!governing && usable(i)) {
-        const Text f = fold(splitHyphens(core(i)).back());
+        const Folded f = fold(splitHyphens(core(i)).back());
         const bool abbreviationOnly = allUpper(core(i)) && !caps;
         if (!abbreviationOnly && isHeadNoun(f, gender)) noun = i;
     }
@@ -530,13 +558,14 @@ Text declineFullName(View text, int c) {
     if (c == 1) return out;
     const auto tokens = tokenize(text);
     std::vector<NamePart> words;
+    words.reserve(tokens.size());
     Gender markerGender = Gender::Unknown;
     bool startsWithInitials = false;
     std::vector<std::size_t> patronymicStems;   // words before "оглы"/"кызы"
 
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const View t = text.substr(tokens[k].coreStart, tokens[k].coreLength);
-        const Text f = fold(t);
+        const Folded f = fold(t);
         if (isPatronymicMarker(f)) {
             markerGender = (f == u"кызы" || f == u"гызы") ? Gender::Feminine : Gender::Masculine;
             if (!words.empty()) patronymicStems.push_back(words.size() - 1);
@@ -563,6 +592,7 @@ Text declineFullName(View text, int c) {
         return text.substr(t.coreStart + p.offset, t.coreLength - p.offset);
     };
     std::vector<NamePart *> free;
+    free.reserve(words.size());
     for (std::size_t k = 0; k < words.size(); ++k)
         if (std::find(patronymicStems.begin(), patronymicStems.end(), k) == patronymicStems.end())
             free.push_back(&words[k]);

@@ -110,7 +110,7 @@ Text obliqueStem(View lw, NounKind kind) {
         return Text(lw);
     }
     if (kind == NounKind::Surname) {
-        const Text f = fold(lw);
+        const Folded f = fold(lw);
         if (auto s = surnameFleeting(f)) return Text(s->stem);
         if (isVowelEtsSurname(f)) return Text(lw.substr(0, lw.size() - 2)) + u"йц";
         return Text(lw);
@@ -149,7 +149,7 @@ View instrumentalAfterHusher(View lw, NounKind kind) {
     case NounKind::FirstName:
         return u"ем";
     case NounKind::Surname: {   // Ткачом, Кравецом, Рубцом; Бабичем, Шушкевичем, Немцем, Корейцем
-        const Text f = fold(lw);
+        const Folded f = fold(lw);
         if (auto s = surnameFleeting(f)) return s->stressed ? u"ом" : u"ем";
         if (isVowelEtsSurname(f)) return u"ем";
         return (syl <= 1 || endsWith(f, u"ец")) ? u"ом" : u"ем";
@@ -178,7 +178,7 @@ constexpr View kStressedSoft[] = {
 };
 
 bool stressedSoft(View lw) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     for (View w : kStressedSoft)
         if (f == w || endsWith(f, Text(u"-") + Text(w))) return true;
     return false;
@@ -234,7 +234,7 @@ Text masculineJot(View lw, int c, bool animate, NounKind kind) {    // -й
 }
 
 Text firstDeclension(View lw, int c, NounKind kind) {   // -а, -я
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const Text stem(lw.substr(0, lw.size() - 1));
     const char16_t p = stem.empty() ? u' ' : toLower(stem.back());
     if (f.back() == u'а') {
@@ -353,7 +353,7 @@ Gender adjectiveGender(View f) {
 }
 
 Text declineAdjective(View lw, int c, bool animate) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const std::size_t n = f.size();
     if (c == 1 || n < 3) return Text(lw);
     const Text stem(lw.substr(0, n - 2));
@@ -436,7 +436,7 @@ Gender guessNounGender(View f) {
 
 Text declineNoun(View lw, int c, Gender gender, bool animate, NounKind kind) {
     if (c == 1 || lw.empty() || !allCyrillicLetters(lw)) return Text(lw);
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const char16_t last = f.back();
     if (gender == Gender::Plural) {
         if ((last == u'ы' || last == u'и') && f.size() >= 3) return plural(lw, c, animate);

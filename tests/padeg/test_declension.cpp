@@ -542,6 +542,11 @@ TEST(Declension, SpacingPunctuationAndForeignWordsAreKept) {
     EXPECT_EQ(FIOPadeg(QString(), 3), QString());
     EXPECT_EQ(PostPadeg(QStringLiteral("доцент (0,5 ставки)"), 3), QStringLiteral("доценту (0,5 ставки)"));
     EXPECT_EQ(OfficePadeg(QStringLiteral("отдел, склад"), 2), QStringLiteral("отдела, склад"));
+    // Texts longer than the library decodes on its stack come back the same way.
+    const QString tail = QStringLiteral(" (") + QString(400, QChar(0x0445)) + u')';
+    EXPECT_EQ(PostPadeg(QStringLiteral("доцент") + tail, 3), QStringLiteral("доценту") + tail);
+    EXPECT_EQ(FIOPadeg(QStringLiteral("Рубец Олег") + QString(300, u' ') + QStringLiteral("Петрович"), 2),
+              QStringLiteral("Рубца Олега") + QString(300, u' ') + QStringLiteral("Петровича"));
 }
 
 TEST(Declension, FirstNamesCheckSet) {
