@@ -55,8 +55,10 @@ constexpr Fleeting kNameFleeting[] = {
 // "Журавеля"). A surname that is a common noun with a fleeting vowel is declined as that noun,
 // as usage and the reference grammars give it: "Рубец" - "Рубца", "Соловей" - "Соловья",
 // "Орёл" - "Орла". Nouns that keep their vowel (кузнец - кузнеца, мудрец, беглец, мертвец,
-// швец, чернец) are not here and keep it as surnames too. `stressed` tells the instrumental:
-// "Рубцом", "Соловьём" under a stressed ending, "Немцем", "Ульем" without one.
+// швец, чернец) are not here and keep it as surnames too, and so do the surnames whose usage
+// is split or that come from another language's word (Перец - Переца, Немец, Заяц, Кобец).
+// `stressed` tells the instrumental: "Рубцом", "Соловьём" under a stressed ending, "Горцем",
+// "Ульем" without one.
 struct SurnameFleeting {
     View word;       // folded nominative
     View stem;       // the stem of the other cases
@@ -75,10 +77,9 @@ constexpr SurnameFleeting kSurnameFleeting[] = {
     {u"малец", u"мальц", true}, {u"продавец", u"продавц", true}, {u"отец", u"отц", true},
     {u"ларец", u"ларц", true}, {u"пловец", u"пловц", true}, {u"боец", u"бойц", true},
     {u"птенец", u"птенц", true}, {u"чепец", u"чепц", true}, {u"скопец", u"скопц", true},
-    {u"голубец", u"голубц", true}, {u"телец", u"тельц", true}, {u"кобец", u"кобц", true},
-    {u"вдовец", u"вдовц", true}, {u"старец", u"старц", false}, {u"торговец", u"торговц", false},
-    {u"горец", u"горц", false}, {u"палец", u"пальц", false}, {u"перец", u"перц", false},
-    {u"немец", u"немц", false}, {u"танец", u"танц", false}, {u"заяц", u"зайц", false},
+    {u"телец", u"тельц", true}, {u"вдовец", u"вдовц", true}, {u"старец", u"старц", false},
+    {u"торговец", u"торговц", false}, {u"горец", u"горц", false}, {u"палец", u"пальц", false},
+    {u"танец", u"танц", false},
     // -ей
     {u"соловей", u"соловь", true}, {u"воробей", u"воробь", true}, {u"муравей", u"муравь", true},
     {u"ручей", u"ручь", true}, {u"репей", u"репь", true}, {u"улей", u"уль", false},
@@ -148,7 +149,7 @@ View instrumentalAfterHusher(View lw, NounKind kind) {
         return oneOf(fold(lw), {u"ильич", u"кузьмич", u"лукич", u"фомич"}) ? u"ом" : u"ем";
     case NounKind::FirstName:
         return u"ем";
-    case NounKind::Surname: {   // Ткачом, Кравецом, Рубцом; Бабичем, Шушкевичем, Немцем, Корейцем
+    case NounKind::Surname: {   // Ткачом, Кравецом, Рубцом; Бабичем, Шушкевичем, Горцем, Корейцем
         const Folded f = fold(lw);
         if (auto s = surnameFleeting(f)) return s->stressed ? u"ом" : u"ем";
         if (isVowelEtsSurname(f)) return u"ем";
