@@ -328,7 +328,7 @@ Text declineFirstName(View word, int c, Gender g) {
     Text out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += u'-';
-        const char16_t end = toLower(parts[k].back());
+        const char16_t end = parts[k].empty() ? u' ' : toLower(parts[k].back());
         if (k + 1 < parts.size() && end != u'а' && end != u'я') {
             out += parts[k];
             continue;
