@@ -3,6 +3,7 @@
 #include "words.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Token {
 
 std::vector<Token> tokenize(View text) {
     std::vector<Token> tokens;
+    tokens.reserve(8);
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isSpace(text[i])) ++i;
@@ -64,17 +66,43 @@ bool isPlainWord(View w) {
     return true;
 }
 
-std::vector<View> splitHyphens(View w) {
-    std::vector<View> parts;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i <= w.size(); ++i) {
-        if (i == w.size() || w[i] == u'-') {
-            parts.push_back(w.substr(b, i - b));
-            b = i + 1;
+// The parts of a word between hyphens. Words have a few parts at most, so they are kept in
+// the object itself; a longer chain of parts goes on the heap.
+class Parts {
+public:
+    explicit Parts(View w) {
+        std::size_t b = 0;
+        for (std::size_t i = 0; i <= w.size(); ++i) {
+            if (i == w.size() || w[i] == u'-') {
+                add(w.substr(b, i - b));
+                b = i + 1;
+            }
         }
     }
-    return parts;
-}
+    std::size_t size() const { return count_; }
+    const View *begin() const { return count_ <= kInline ? inline_.data() : more_.data(); }
+    const View *end() const { return begin() + count_; }
+    View operator[](std::size_t k) const { return begin()[k]; }
+    View front() const { return begin()[0]; }
+    View back() const { return begin()[count_ - 1]; }
+
+private:
+    void add(View part) {
+        if (count_ < kInline) {
+            inline_[count_++] = part;
+            return;
+        }
+        if (count_ == kInline) more_.assign(inline_.begin(), inline_.end());
+        more_.push_back(part);
+        ++count_;
+    }
+    static constexpr std::size_t kInline = 6;
+    std::array<View, kInline> inline_{};
+    std::vector<View> more_;
+    std::size_t count_ = 0;
+};
+
+Parts splitHyphens(View w) { return Parts(w); }
 
 // Applies `declineLower` (lower case in, lower case out) to a word and restores its case.
 template <typename F>
@@ -108,6 +136,8 @@ bool isPatronymic(View f) {
 }
 
 Gender patronymicGender(View f) {
+    if (endsWithAny(f, {u"-кызы", u"-гызы"})) return Gender::Feminine;   // Гейдар-кызы
+    if (endsWithAny(f, {u"-оглы", u"-улы", u"-уулу"})) return Gender::Masculine;
     if (endsWith(f, u"ич")) return Gender::Masculine;
     if (endsWith(f, u"на")) return Gender::Feminine;
     return Gender::Unknown;
@@ -196,8 +226,31 @@ bool isForeignIn(View f) {
                      u"лорин", u"ассанж"});
 }
 
+// Foreign surnames in a stressed -а or -я (French and the like) do not decline: "картины Дега",
+// "романы Дюма". The stress is not written, so they are known by name; the Slavic and
+// Georgian surnames in -а (Сковорода, Окуджава) and those with -а unstressed (Гевара) decline.
+bool isStressedForeignA(View f) {
+    return oneOf(f, {u"дега", u"дюма", u"тома", u"золя", u"петипа", u"дюка", u"труайя", u"ферма"});
+}
+
+// Surnames made of a verb in the imperative and a noun, the Ukrainian type Непийпиво,
+// Перебийнос, Нетудыхата, Подопригора, and those ending in the plural "ворота"
+// (Закрийворота): they stay as they are in every case. A word with the suffix of a surname
+// of its own (Верников, Держинский) is not one of them.
+bool isVerbNounCompound(View f) {
+    static constexpr View kVerbs[] = {
+        u"непий", u"перебий", u"убий", u"вбий", u"забий", u"добий", u"пробий", u"розбий", u"добей",
+        u"забей", u"непей", u"неплюй", u"нетуды", u"затули", u"задери", u"вырви", u"вирви",
+        u"подопри", u"верни", u"держи", u"закрий",
+    };
+    if (endsWith(f, u"ворота")) return f.size() >= 9;
+    for (View v : kVerbs)
+        if (f.size() >= v.size() + 3 && f.starts_with(v)) return true;
+    return false;
+}
+
 Text declineSurnamePart(View lw, int c, Gender g) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const std::size_t n = f.size();
     if (c == 1 || n < 2 || !allCyrillicLetters(f)) return Text(lw);
     const char16_t last = f.back();
@@ -207,6 +260,10 @@ Text declineSurnamePart(View lw, int c, Gender g) {
     if (endsWith(f, u"ия")) return Text(lw);                                  // Данелия, Гулия
     if ((last == u'а' || last == u'я') && isVowel(f[n - 2]) && !isAdjectivalFeminine(f))
         return Text(lw);                                                      // Гамсахурдиа
+    if ((last == u'а' || last == u'я') && isStressedForeignA(f)) return Text(lw);   // Дега, Золя
+    if (!isPossessiveMasculine(f) && !isPossessiveFeminine(f) && !isAdjectivalMasculine(f)
+        && !isAdjectivalFeminine(f) && isVerbNounCompound(f))
+        return Text(lw);                                                      // Перебийнос
     if (g == Gender::Feminine) {
         if (isPossessiveFeminine(f)) {
             const Text stem(lw.substr(0, n - 1));
@@ -250,36 +307,66 @@ Text declineSurname(View word, int c, Gender g) {
 }
 
 Text declineFirstNamePart(View lw, int c, Gender g) {
-    const Text f = fold(lw);
-    if (c == 1 || f.size() < 2 || !allCyrillicLetters(f)) return Text(lw);
+    const Folded f = fold(lw);
+    const std::size_t n = f.size();
+    if (c == 1 || n < 2 || !allCyrillicLetters(f)) return Text(lw);
     const char16_t last = f.back();
     const bool declinable = last == u'а' || last == u'я' || last == u'ь'
         || (g != Gender::Feminine && (last == u'й' || isCyrConsonant(last)));
     if (!declinable) return Text(lw);
+    if (last == u'а' && isVowel(f[n - 2])) return Text(lw);   // Франсуа, Ноа
     return declineNoun(lw, c, g == Gender::Feminine ? Gender::Feminine : Gender::Masculine, true,
                        NounKind::FirstName);
 }
 
+// A compound first name: the last part declines. A leading part in a consonant stays as it
+// is, as in the Arabic names of Muslim peoples and in French and German double names
+// ("Абдул-Рахима", "Нур-Ислама", "Жан-Поля"); leading parts in a vowel that do not decline stay
+// too ("Абу-Бакра", "Хаджи-Мурата"); leading parts in -а/-я decline with the last ("Анны-Марии").
 Text declineFirstName(View word, int c, Gender g) {
-    const auto parts = splitHyphens(word);   // Анна-Мария, Жан-Поль
+    const auto parts = splitHyphens(word);
     Text out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += u'-';
+        const char16_t end = parts[k].empty() ? u' ' : toLower(parts[k].back());
+        if (k + 1 < parts.size() && end != u'а' && end != u'я') {
+            out += parts[k];
+            continue;
+        }
         out += declineCased(parts[k], [&](View lw) { return declineFirstNamePart(lw, c, g); });
     }
     return out;
 }
 
+Text declinePatronymicPart(View word, int c) {
+    const Folded f = fold(word);
+    const Gender g = patronymicGender(f);
+    return declineCased(word, [&](View lw) { return declineNoun(lw, c, g, true, NounKind::Patronymic); });
+}
+
 Text declinePatronymic(View word, int c, Gender g) {
-    const Text f = fold(word);
-    if (endsWith(f, u"ич"))
-        return declineCased(word, [&](View lw) {
-            return declineNoun(lw, c, Gender::Masculine, true, NounKind::Patronymic);
-        });
-    if (endsWith(f, u"на"))
-        return declineCased(word, [&](View lw) {
-            return declineNoun(lw, c, Gender::Feminine, true, NounKind::Patronymic);
-        });
+    const auto parts = splitHyphens(word);
+    if (parts.size() > 1) {
+        // "Гейдар-оглы": a patronymic with its marker stays as it is.
+        if (isPatronymicMarker(fold(parts.back()))) return Text(word);
+        // A hyphenated patronymic: every part that is a patronymic declines
+        // ("Петровны-Ивановны"); the leading part of a compound father's name stays as it does
+        // in the name itself ("Абдул-Керимовича", "Хаджи-Муратовича").
+        if (isPatronymic(fold(parts.back()))) {
+            Text out;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (k) out += u'-';
+                if (isPatronymic(fold(parts[k])))
+                    out += declinePatronymicPart(parts[k], c);
+                else
+                    out += parts[k];
+            }
+            return out;
+        }
+        return declineFirstName(word, c, g);
+    }
+    const Folded f = fold(word);
+    if (endsWith(f, u"ич") || endsWith(f, u"на")) return declinePatronymicPart(word, c);
     return declineFirstName(word, c, g);
 }
 
@@ -347,11 +434,11 @@ bool isHeadNoun(View f, Gender g) {
 // The adjective gender of a word, looking at the last part of a compound adjective.
 Gender wordAdjectiveGender(View word) {
     const auto parts = splitHyphens(word);
-    const Text f = fold(parts.back());
+    const Folded f = fold(parts.back());
     const Gender g = adjectiveGender(f);
     if (g == Gender::Unknown) return g;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {   // учебно-методический
-        const Text p = fold(parts[k]);
+        const Folded p = fold(parts[k]);
         if (p.empty() || !(p.back() == u'о' || p.back() == u'е' || adjectiveGender(p) != Gender::Unknown))
             return Gender::Unknown;
     }
@@ -376,7 +463,7 @@ Text declineNounWord(View word, int c, Gender agreed, bool animate, bool capsTex
     Text out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += u'-';
-        const Text f = fold(parts[k]);
+        const Folded f = fold(parts[k]);
         const bool last = k + 1 == parts.size();
         const bool abbreviation = parts[k].size() >= 2 && allUpper(parts[k]) && !capsText;
         if (abbreviation || (!last && isFixedPrefix(f))) {
@@ -445,7 +532,7 @@ Text declinePhrase(View text, int c, bool animate) {
 
     std::size_t noun = tokens.size();
     if (!governing && usable(i)) {
-        const Text f = fold(splitHyphens(core(i)).back());
+        const Folded f = fold(splitHyphens(core(i)).back());
         const bool abbreviationOnly = allUpper(core(i)) && !caps;
         if (!abbreviationOnly && isHeadNoun(f, gender)) noun = i;
     }
@@ -471,13 +558,14 @@ Text declineFullName(View text, int c) {
     if (c == 1) return out;
     const auto tokens = tokenize(text);
     std::vector<NamePart> words;
+    words.reserve(tokens.size());
     Gender markerGender = Gender::Unknown;
     bool startsWithInitials = false;
     std::vector<std::size_t> patronymicStems;   // words before "оглы"/"кызы"
 
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const View t = text.substr(tokens[k].coreStart, tokens[k].coreLength);
-        const Text f = fold(t);
+        const Folded f = fold(t);
         if (isPatronymicMarker(f)) {
             markerGender = (f == u"кызы" || f == u"гызы") ? Gender::Feminine : Gender::Masculine;
             if (!words.empty()) patronymicStems.push_back(words.size() - 1);
@@ -504,6 +592,7 @@ Text declineFullName(View text, int c) {
         return text.substr(t.coreStart + p.offset, t.coreLength - p.offset);
     };
     std::vector<NamePart *> free;
+    free.reserve(words.size());
     for (std::size_t k = 0; k < words.size(); ++k)
         if (std::find(patronymicStems.begin(), patronymicStems.end(), k) == patronymicStems.end())
             free.push_back(&words[k]);

@@ -2,6 +2,7 @@
 // Letters of the Russian alphabet: case, classes, and putting a declined lower-case form
 // back into the letter case of the word as it was given.
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace padeg {
@@ -44,15 +45,42 @@ inline Text lower(View w) {
     return out;
 }
 
-// Lower case with ё read as е: the form the rules compare.
-inline Text fold(View w) {
-    Text out(w);
-    for (auto &c : out) {
-        c = toLower(c);
-        if (c == u'ё') c = u'е';
+// Lower case with ё read as е: the form the rules compare. The rules fold the same words many
+// times over, so a word of ordinary length is kept in the object itself, not on the heap.
+class Folded {
+public:
+    explicit Folded(View w) {
+        char16_t *out = inline_;
+        if (w.size() > kInline) {
+            heap_.resize(w.size());
+            out = heap_.data();
+        }
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const char16_t c = toLower(w[i]);
+            out[i] = c == u'ё' ? u'е' : c;
+        }
+        view_ = View(out, w.size());
     }
-    return out;
-}
+    Folded(const Folded &) = delete;
+    Folded &operator=(const Folded &) = delete;
+
+    operator View() const { return view_; }
+    View view() const { return view_; }
+    std::size_t size() const { return view_.size(); }
+    bool empty() const { return view_.empty(); }
+    char16_t front() const { return view_.front(); }
+    char16_t back() const { return view_.back(); }
+    char16_t operator[](std::size_t i) const { return view_[i]; }
+    bool operator==(View other) const { return view_ == other; }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    char16_t inline_[kInline];
+    Text heap_;
+    View view_;
+};
+
+inline Folded fold(View w) { return Folded(w); }
 
 inline bool endsWith(View w, View suffix) {
     return w.size() >= suffix.size() && w.substr(w.size() - suffix.size()) == suffix;
@@ -112,8 +140,8 @@ inline bool allCyrillicLetters(View w) {
 // Puts the lower-case form `declined` into the letter case of `original`: a word written
 // all in capitals (two letters or more) stays in capitals; otherwise each position keeps
 // the case it had, and letters added past the end are lower case.
-inline Text matchCase(View original, View declined) {
-    Text out(declined);
+inline Text matchCase(View original, Text declined) {
+    Text out(std::move(declined));
     int letters = 0;
     for (char16_t c : original)
         if (isLetter(c)) ++letters;

@@ -3,9 +3,9 @@
 #include "cp1251.h"
 #include "declension.h"
 
-#include <cstring>
 #include <exception>
-#include <string>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -17,15 +17,29 @@ int32_t run(Decliner decline, const char *input, int32_t padeg, char *buffer, in
     if (!length || *length < 0 || (!buffer && *length > 0))
         return PADEG_BUFFER_TOO_SMALL;
     try {
-        const std::string text = input ? std::string(input) : std::string();
-        const std::string result = cp1251::encode(decline(cp1251::decode(text), padeg));
+        // The input is decoded on the stack when it is of ordinary length.
+        const std::string_view bytes = input ? std::string_view(input) : std::string_view();
+        char16_t local[256];
+        padeg::Text longer;
+        padeg::View text;
+        if (bytes.size() <= std::size(local)) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                local[i] = cp1251::toUnicode(static_cast<unsigned char>(bytes[i]));
+            text = padeg::View(local, bytes.size());
+        } else {
+            longer = cp1251::decode(bytes);
+            text = longer;
+        }
+        const padeg::Text result = decline(text, padeg);
+        // Windows-1251 has one byte for every character, so the result is encoded straight
+        // into the caller's buffer.
         const int32_t size = *length;
         if (result.size() > static_cast<std::size_t>(size)) {
             *length = static_cast<int32_t>(result.size());
             return PADEG_BUFFER_TOO_SMALL;
         }
-        if (!result.empty())
-            std::memcpy(buffer, result.data(), result.size());
+        for (std::size_t i = 0; i < result.size(); ++i)
+            buffer[i] = cp1251::fromUnicode(result[i]);
         if (result.size() < static_cast<std::size_t>(size))
             buffer[result.size()] = '\0';
         *length = static_cast<int32_t>(result.size());

@@ -50,12 +50,55 @@ constexpr Fleeting kNameFleeting[] = {
     {u"павел", u"павл"}, {u"лев", u"льв"}, {u"пётр", u"петр"}, {u"петр", u"петр"},
 };
 
-// Surnames keep their vowel in the other cases (a surname is a name and should be
-// recognisable: "Кравец" - "Кравеца", "Журавель" - "Журавеля"); these few are declined
-// with the vowel dropped by long-standing use.
-constexpr Fleeting kSurnameFleeting[] = {
-    {u"орёл", u"орл"}, {u"козёл", u"козл"}, {u"осёл", u"осл"},
+// Surnames keep their vowel in the other cases when they are not a Russian word of their own
+// (a surname is a name and should be recognisable: "Кравец" - "Кравеца", "Журавель" -
+// "Журавеля"). A surname that is a common noun with a fleeting vowel is declined as that noun,
+// as usage and the reference grammars give it: "Рубец" - "Рубца", "Соловей" - "Соловья",
+// "Орёл" - "Орла". Nouns that keep their vowel (кузнец - кузнеца, мудрец, беглец, мертвец,
+// швец, чернец) are not here and keep it as surnames too, and so do the surnames whose usage
+// is split or that come from another language's word (Перец - Переца, Немец, Заяц, Кобец).
+// `stressed` tells the instrumental: "Рубцом", "Соловьём" under a stressed ending, "Горцем",
+// "Ульем" without one.
+struct SurnameFleeting {
+    View word;       // folded nominative
+    View stem;       // the stem of the other cases
+    bool stressed;   // the endings are stressed
 };
+constexpr SurnameFleeting kSurnameFleeting[] = {
+    // -ец
+    {u"рубец", u"рубц", true}, {u"скворец", u"скворц", true}, {u"огурец", u"огурц", true},
+    {u"жеребец", u"жеребц", true}, {u"купец", u"купц", true}, {u"певец", u"певц", true},
+    {u"борец", u"борц", true}, {u"гонец", u"гонц", true}, {u"стрелец", u"стрельц", true},
+    {u"молодец", u"молодц", true}, {u"удалец", u"удальц", true}, {u"слепец", u"слепц", true},
+    {u"глупец", u"глупц", true}, {u"творец", u"творц", true}, {u"дворец", u"дворц", true},
+    {u"ловец", u"ловц", true}, {u"резец", u"резц", true}, {u"самец", u"самц", true},
+    {u"песец", u"песц", true}, {u"гребец", u"гребц", true}, {u"косец", u"косц", true},
+    {u"жилец", u"жильц", true}, {u"писец", u"писц", true}, {u"делец", u"дельц", true},
+    {u"малец", u"мальц", true}, {u"продавец", u"продавц", true}, {u"отец", u"отц", true},
+    {u"ларец", u"ларц", true}, {u"пловец", u"пловц", true}, {u"боец", u"бойц", true},
+    {u"птенец", u"птенц", true}, {u"чепец", u"чепц", true}, {u"скопец", u"скопц", true},
+    {u"телец", u"тельц", true}, {u"вдовец", u"вдовц", true}, {u"старец", u"старц", false},
+    {u"торговец", u"торговц", false}, {u"горец", u"горц", false}, {u"палец", u"пальц", false},
+    {u"танец", u"танц", false},
+    // -ей
+    {u"соловей", u"соловь", true}, {u"воробей", u"воробь", true}, {u"муравей", u"муравь", true},
+    {u"ручей", u"ручь", true}, {u"репей", u"репь", true}, {u"улей", u"уль", false},
+    // -ёл
+    {u"орел", u"орл", true}, {u"козел", u"козл", true}, {u"осел", u"осл", true},
+};
+
+const SurnameFleeting *surnameFleeting(View folded) {
+    for (const auto &f : kSurnameFleeting)
+        if (f.word == folded) return &f;
+    return nullptr;
+}
+
+// Surnames in -иец, -еец, -аец (Индиец, Кореец, Китаец): the vowel before ц gives way to й,
+// as in the nouns, and the ending is not stressed ("Корейцем").
+bool isVowelEtsSurname(View folded) {
+    const std::size_t n = folded.size();
+    return n >= 5 && endsWith(folded, u"ец") && (folded[n - 3] == u'и' || folded[n - 3] == u'е' || folded[n - 3] == u'а');
+}
 
 Text obliqueStem(View lw, NounKind kind) {
     auto lookup = [&](const auto &table) -> const View * {
@@ -68,7 +111,9 @@ Text obliqueStem(View lw, NounKind kind) {
         return Text(lw);
     }
     if (kind == NounKind::Surname) {
-        if (auto s = lookup(kSurnameFleeting)) return Text(*s);
+        const Folded f = fold(lw);
+        if (auto s = surnameFleeting(f)) return Text(s->stem);
+        if (isVowelEtsSurname(f)) return Text(lw.substr(0, lw.size() - 2)) + u"йц";
         return Text(lw);
     }
     if (kind != NounKind::Common)
@@ -104,8 +149,12 @@ View instrumentalAfterHusher(View lw, NounKind kind) {
         return oneOf(fold(lw), {u"ильич", u"кузьмич", u"лукич", u"фомич"}) ? u"ом" : u"ем";
     case NounKind::FirstName:
         return u"ем";
-    case NounKind::Surname:   // Ткачом, Кравецом; Бабичем, Шушкевичем
-        return (syl <= 1 || endsWith(fold(lw), u"ец")) ? u"ом" : u"ем";
+    case NounKind::Surname: {   // Ткачом, Кравецом, Рубцом; Бабичем, Шушкевичем, Горцем, Корейцем
+        const Folded f = fold(lw);
+        if (auto s = surnameFleeting(f)) return s->stressed ? u"ом" : u"ем";
+        if (isVowelEtsSurname(f)) return u"ем";
+        return (syl <= 1 || endsWith(f, u"ец")) ? u"ом" : u"ем";
+    }
     case NounKind::Common:
         break;
     }
@@ -130,7 +179,7 @@ constexpr View kStressedSoft[] = {
 };
 
 bool stressedSoft(View lw) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     for (View w : kStressedSoft)
         if (f == w || endsWith(f, Text(u"-") + Text(w))) return true;
     return false;
@@ -161,7 +210,19 @@ Text masculineSoft(View lw, int c, bool animate) {   // -ь
     }
 }
 
-Text masculineJot(View lw, int c, bool animate) {    // -й
+Text masculineJot(View lw, int c, bool animate, NounKind kind) {    // -й
+    if (kind == NounKind::Surname) {   // Соловей - Соловья, Соловьём
+        if (auto s = surnameFleeting(fold(lw))) {
+            const Text stem(s->stem);
+            switch (c) {
+            case 2: return stem + u"я";
+            case 3: return stem + u"ю";
+            case 4: return animate ? stem + u"я" : Text(lw);
+            case 5: return stem + (s->stressed ? u"ём" : u"ем");
+            default: return stem + u"е";
+            }
+        }
+    }
     const Text stem(lw.substr(0, lw.size() - 1));
     const bool ii = !stem.empty() && stem.back() == u'и';
     switch (c) {
@@ -174,7 +235,7 @@ Text masculineJot(View lw, int c, bool animate) {    // -й
 }
 
 Text firstDeclension(View lw, int c, NounKind kind) {   // -а, -я
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const Text stem(lw.substr(0, lw.size() - 1));
     const char16_t p = stem.empty() ? u' ' : toLower(stem.back());
     if (f.back() == u'а') {
@@ -293,7 +354,7 @@ Gender adjectiveGender(View f) {
 }
 
 Text declineAdjective(View lw, int c, bool animate) {
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const std::size_t n = f.size();
     if (c == 1 || n < 3) return Text(lw);
     const Text stem(lw.substr(0, n - 2));
@@ -376,7 +437,7 @@ Gender guessNounGender(View f) {
 
 Text declineNoun(View lw, int c, Gender gender, bool animate, NounKind kind) {
     if (c == 1 || lw.empty() || !allCyrillicLetters(lw)) return Text(lw);
-    const Text f = fold(lw);
+    const Folded f = fold(lw);
     const char16_t last = f.back();
     if (gender == Gender::Plural) {
         if ((last == u'ы' || last == u'и') && f.size() >= 3) return plural(lw, c, animate);
@@ -392,7 +453,7 @@ Text declineNoun(View lw, int c, Gender gender, bool animate, NounKind kind) {
     }
     if (last == u'й') {
         if (gender == Gender::Feminine || f.size() < 2) return Text(lw);
-        return masculineJot(lw, c, animate);
+        return masculineJot(lw, c, animate, kind);
     }
     if (isCyrConsonant(last)) {
         if (gender == Gender::Feminine) return Text(lw);
