@@ -21,7 +21,8 @@
 // clerk was told about.
 //
 //   kalmora-load [DATABASE] [--clerks N[,N...]] [--seconds S] [--mix office=weight,...]
-//                [--think F] [--lock-timeout S] [--seed N] [--markdown FILE]
+//                [--think F] [--lock-timeout S] [--register-lines N] [--common retaining|short]
+//                [--seed N] [--markdown FILE]
 //
 // DATABASE: "host:path" (default: the test run's database named by $KALMORA_TEST_STATE). Several
 // numbers of clerks are run one after another in one process, and the table gives each figure
@@ -78,6 +79,10 @@ struct Options {
     quint32 seed = 1;
     QString markdown;
     int registerLines = 2000;
+    // How a copy keeps its common transaction: "retaining", as the program does (one write
+    // transaction for the session, each save committed retaining), or "short" (reads in a
+    // read-only transaction, each save in a write transaction committed at once).
+    bool shortWrites = false;
 };
 
 // ---- what the run reads first --------------------------------------------------------------------
@@ -230,9 +235,19 @@ private:
     int pick(int n) { return n > 0 ? std::uniform_int_distribution<int>(0, n - 1)(m_rng) : 0; }
     int student() { return m_s.world.students.isEmpty() ? 0 : m_s.world.students[pick(int(m_s.world.students.size()))]; }
     void commonCommit() {
-        // The windows' datasets commit each post as auto-commit does: retaining the transaction.
-        if (m_tr->inTransaction())
+        // The windows' datasets commit each post as auto-commit does: retaining the transaction
+        // (or, with short writes, ending it).
+        if (!m_tr->inTransaction())
+            return;
+        if (m_s.options.shortWrites)
+            m_tr->commit();
+        else
             m_tr->commitRetaining();
+    }
+    // After a dataset's auto-commit post: with short writes the write transaction ends.
+    void endSave() {
+        if (m_s.options.shortWrites && m_tr->inTransaction())
+            m_tr->commit();
     }
 
     Shared &m_s;
@@ -242,6 +257,7 @@ private:
     int m_seq = 0;
     std::unique_ptr<TpFIBDatabase> m_db;
     std::unique_ptr<TpFIBTransaction> m_tr;
+    std::unique_ptr<TpFIBTransaction> m_read;  // with short writes: the reading transaction
     std::unique_ptr<TSIBfibEventAlerter> m_events;
     int m_teacherSheet = -1;
     int m_teacherLine = 0;
@@ -286,7 +302,10 @@ bool ClerkThread::op(const char *name, Fn &&fn) {
         }
         if (m_tr && m_tr->inTransaction()) {
             try {
-                m_tr->rollbackRetaining();
+                if (m_s.options.shortWrites)
+                    m_tr->rollback();
+                else
+                    m_tr->rollbackRetaining();
             } catch (const std::exception &) {
             }
         }
@@ -325,6 +344,14 @@ void ClerkThread::login() {
     m_tr->setTRParams(TpFIBTransaction::WriteParams());
     m_tr->setDefaultDatabase(m_db.get());
     m_db->setDefaultTransaction(m_tr.get());
+    if (m_s.options.shortWrites) {
+        m_read = std::make_unique<TpFIBTransaction>();
+        m_read->setTRParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                             QStringLiteral("nowait")});
+        m_read->setDefaultDatabase(m_db.get());
+        m_db->setDefaultTransaction(m_read.get());
+        m_db->setDefaultUpdateTransaction(m_tr.get());
+    }
     m_events = std::make_unique<TSIBfibEventAlerter>();
     m_events->setDatabase(m_db.get());
     m_events->setEvents({QStringLiteral("chat"), QStringLiteral("login_out"), QStringLiteral("new_version"),
@@ -343,7 +370,8 @@ void ClerkThread::login() {
     };
     op("login", [&] {
         m_db->open();
-        m_tr->startTransaction();
+        if (!m_s.options.shortWrites)
+            m_tr->startTransaction();
         // What the program reads at start: the role's windows and the user's name.
         TpFIBDataSet roles;
         roles.setDatabase(m_db.get());
@@ -362,6 +390,7 @@ void ClerkThread::logout() {
         m_db->close();
     });
     m_events.reset();
+    m_read.reset();
     m_tr.reset();
     m_db.reset();
 }
@@ -459,6 +488,7 @@ void ClerkThread::registrar() {
             ds.edit();
             ds.fieldByName(QStringLiteral("PHONE_CELL")).setValue(phone);
             ds.post();
+            endSave();
         });
         if (saved)
             ack.phones[mine] = phone;
@@ -570,6 +600,7 @@ void ClerkThread::dormitory() {
         ds.fieldByName(QStringLiteral("S")).setValue(500 + pick(3000));
         ds.fieldByName(QStringLiteral("ST")).setValue(w.service);
         ds.post();
+        endSave();
     });
     if (saved)
         ack.bills << code;
@@ -620,6 +651,7 @@ void ClerkThread::teacher() {
             ds->fieldByName(QStringLiteral("MARK")).setValue(mark);
             ds->fieldByName(QStringLiteral("DATE_")).setValue(QDate::currentDate());
             ds->post();
+            endSave();
         });
         if (saved)
             ack.marks[key] = newMark;
@@ -1005,15 +1037,16 @@ QStringList checkWrites(Connection &c, const Shared &s, const std::vector<std::u
     return fail;
 }
 
-RunResult runOnce(const Options &o, const World &world, int n, pid_t server) {
+RunResult runOnce(const Options &o, int n, pid_t server) {
     Shared s;
     s.options = o;
-    s.world = world;
+    Connection monitor(o.database);
+    // Read again for every run: the marks as the runs before left them.
+    s.world = readWorld(monitor);
     s.clerks = n;
     s.runId = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36).toUpper() + QString::number(n);
     s.computer = QStringLiteral("load-") + s.runId;
     s.payBase = QDateTime::currentDateTime();
-    Connection monitor(o.database);
 
     // Offices by their weights, the largest share first; a single clerk goes round all of them.
     std::vector<int> offices;
@@ -1110,7 +1143,7 @@ QString report(const Options &o, const QList<RunResult> &runs) {
     QString out;
     const RunResult &base = runs.first();
     out += QStringLiteral("Clerks, duration and mix: %1 s each; offices weighted registrar %2, cashier %3, dormitory %4, "
-                          "teacher %5, department %6, accounts %7; think times ×%8; lock time-out %9 s.\n\n")
+                          "teacher %5, department %6, accounts %7; think times ×%8; lock time-out %9 s; common transaction %10.\n\n")
                .arg(o.seconds)
                .arg(o.weights[0])
                .arg(o.weights[1])
@@ -1119,7 +1152,9 @@ QString report(const Options &o, const QList<RunResult> &runs) {
                .arg(o.weights[4])
                .arg(o.weights[5])
                .arg(o.think)
-               .arg(o.lockTimeout);
+               .arg(o.lockTimeout)
+               .arg(o.shortWrites ? QStringLiteral("short (read-only reads, each save committed)")
+                                  : QStringLiteral("retaining (as the program)"));
     QStringList ops;
     for (const RunResult &r : runs)
         for (const auto &[op, v] : r.figures.latency)
@@ -1208,7 +1243,8 @@ QString report(const Options &o, const QList<RunResult> &runs) {
 [[noreturn]] void usage(const char *why) {
     std::fprintf(stderr,
                  "%s\nusage: kalmora-load [DATABASE] [--clerks N[,N...]] [--seconds S] [--mix office=weight,...] "
-                 "[--think F] [--lock-timeout S] [--register-lines N] [--seed N] [--markdown FILE]\n"
+                 "[--think F] [--lock-timeout S] [--register-lines N] [--common retaining|short] [--seed N] "
+                 "[--markdown FILE]\n"
                  "offices: registrar cashier dormitory teacher department accounts\n",
                  why);
     std::exit(2);
@@ -1252,6 +1288,11 @@ Options parse(const QStringList &args) {
             o.lockTimeout = value().toInt();
         } else if (a == QLatin1String("--register-lines")) {
             o.registerLines = value().toInt();
+        } else if (a == QLatin1String("--common")) {
+            const QString v = value();
+            if (v != QLatin1String("retaining") && v != QLatin1String("short"))
+                usage("--common: retaining or short");
+            o.shortWrites = v == QLatin1String("short");
         } else if (a == QLatin1String("--seed")) {
             o.seed = value().toUInt();
         } else if (a == QLatin1String("--markdown")) {
@@ -1262,7 +1303,7 @@ Options parse(const QStringList &args) {
             o.database = a;
         }
     }
-    if (o.database.isEmpty()) {
+    if (o.database.isEmpty() && !qEnvironmentVariableIsEmpty("KALMORA_TEST_STATE")) {
         QFile state(qEnvironmentVariable("KALMORA_TEST_STATE"));
         if (state.open(QIODevice::ReadOnly))
             o.database = QString::fromUtf8(state.readAll()).trimmed();
@@ -1294,7 +1335,7 @@ int main(int argc, char **argv) {
     for (int n : o.clerks) {
         std::printf("%d clerks for %d s...\n", n, o.seconds);
         std::fflush(stdout);
-        runs << runOnce(o, world, n, server);
+        runs << runOnce(o, n, server);
         const RunResult &r = runs.last();
         for (const QString &f : r.checkFailures)
             std::printf("  CHECK FAILED: %s\n", qPrintable(f));

@@ -499,9 +499,11 @@ void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBT
             // server says "update conflict" then, as it does when the wait timed out, so the
             // time tells them apart; a wait shorter than the time-out ended because the holder
             // committed. The work, safe to repeat, is done again from its start.
+            // A key another transaction inserted meanwhile (two recounts of one year) is such a
+            // conflict too: the work, done again, finds that row committed.
             const qint64 waited = clock.elapsed() - attemptStart;
-            const bool holderGone = e.kind() == TKindIBError::keLockConflict && !e.hasCode(isc_lock_timeout) &&
-                                    waited < limit - kTimeOutMarginMs;
+            const bool conflict = e.kind() == TKindIBError::keLockConflict || e.kind() == TKindIBError::keUniqueViolation;
+            const bool holderGone = conflict && !e.hasCode(isc_lock_timeout) && waited < limit - kTimeOutMarginMs;
             if (retry != TRetry::OnConflict || !holderGone || attempt >= kRetries || clock.elapsed() >= limit)
                 throw;
         } catch (...) {

@@ -81,8 +81,9 @@ public:
     static QStringList WriteParams();
 
     // Whether RunOwn's work may be done again when it met a record that another transaction
-    // changed and committed meanwhile: only work that reads what it needs anew and writes the
-    // same again (a recount, storing a list, an "update or insert").
+    // changed, or a key that it inserted, and committed meanwhile: only work that reads what it
+    // needs anew and writes the same again (a recount that merges its rows, storing a list, an
+    // "update or insert").
     enum class TRetry { No, OnConflict };
     static constexpr int kRetries = 3;
 
