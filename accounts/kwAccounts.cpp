@@ -129,8 +129,10 @@ void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWid
     QStringList skipped;
     // A hard commit of the common transaction would make every open dataset of every window fetch
     // all its rows: the list is written in a transaction of its own. Two clerks fetching the list
-    // at once write the same rows: the second waits for the first (a few seconds at most).
+    // at once write the same rows: the second waits for the first (at most the lock time-out) and
+    // stores its list again when the first committed.
     TpFIBTransaction::RunOwn(database, [&](TpFIBTransaction &own) {
+        skipped.clear();
         TpFIBQuery query;
         query.setDatabase(database);
         query.setTransaction(&own);
@@ -144,7 +146,7 @@ void StoreAccountLogins(const QStringList &logins, TpFIBDatabase *database, QWid
             query.execQuery();
         }
         query.close();
-    }, 10);
+    }, TpFIBTransaction::TRetry::OnConflict);
     if (!skipped.isEmpty())
         MessageDlg(QStringLiteral("Учетные записи длиннее %1 знаков не записаны в список ADUSER:\n%2")
                        .arg(aduserLoginLength)

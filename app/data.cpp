@@ -61,8 +61,8 @@ TdmCommonData::TdmCommonData(const QStringList &arguments, QObject *parent)
 
     pFIBTransaction1 = new TpFIBTransaction(this);
     pFIBTransaction1->setObjectName(QStringLiteral("pFIBTransaction1"));
-    pFIBTransaction1->setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
-                                   QStringLiteral("read_committed")});
+    // A clerk's save waits for a record another user holds at most the lock time-out, then says so.
+    pFIBTransaction1->setTRParams(TpFIBTransaction::WriteParams());
     pFIBTransaction1->setTimeoutAction(TTransactionAction::taCommit);
     pFIBTransaction1->setDefaultDatabase(pFIBDatabase1);
     pFIBDatabase1->setDefaultTransaction(pFIBTransaction1);

@@ -362,11 +362,13 @@ void TfrmPlan::aUpdateExecute() {
     // nothing of other windows; the error is shown by the common error handling.
     TpFIBTransaction *common = pFIBStoredProc1->transaction();
     const auto restore = qScopeGuard([this, common] { pFIBStoredProc1->setTransaction(common); });
+    // The recount reads the plan anew each time: met a load row another user saved meanwhile,
+    // it is done again.
     TpFIBTransaction::RunOwn(dmCommonData->pFIBDatabase1, [this](TpFIBTransaction &own) {
         pFIBStoredProc1->setTransaction(&own);
         pFIBStoredProc1->execProc();
         pFIBStoredProc1->close();
-    });
+    }, TpFIBTransaction::TRetry::OnConflict);
 }
 
 void TfrmPlan::aUpdateUpdate() {

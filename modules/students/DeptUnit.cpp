@@ -1030,8 +1030,7 @@ TfrmDept::TChargeAllResult TfrmDept::ChargeAll(int semester) {
     TpFIBDatabase *db = dmCommonData->pFIBDatabase1;
     TpFIBTransaction tr;
     tr.setDefaultDatabase(db);
-    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
-                    QStringLiteral("read_committed")});
+    tr.setTRParams(TpFIBTransaction::WriteParams());
     TpFIBQuery fee, same, taken, insert;
     for (TpFIBQuery *q : {&fee, &same, &taken, &insert}) {
         q->setDatabase(db);

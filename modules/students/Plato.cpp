@@ -465,8 +465,7 @@ TfrmPlato::TPostResult TfrmPlato::Post() {
     // One transaction of its own: the whole register is written, or nothing of it.
     TpFIBTransaction tr;
     tr.setDefaultDatabase(m_db);
-    tr.setTRParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
-                    QStringLiteral("read_committed")});
+    tr.setTRParams(TpFIBTransaction::WriteParams());
     TpFIBQuery qPay, existing;
     for (TpFIBQuery *q : {&qPay, &existing}) {
         q->setDatabase(m_db);

@@ -62,6 +62,19 @@ public:
     int columnLimit() const { return m_limit; }
     void setColumnLimit(int chars) { m_limit = chars; }
 
+    // For a lock conflict, a lock time-out, an update conflict or a deadlock: the number of the
+    // transaction that holds the record (0 when the server did not name it), what the statement
+    // was writing ("таблица PAY") and who holds it ("пользователь KW_KASSA, 10.0.0.7"), as far as
+    // they are known; empty otherwise.
+    qint64 concurrentTransaction() const { return m_concurrent; }
+    void setConcurrentTransaction(qint64 number) { m_concurrent = number; }
+    const QString &busyObject() const { return m_busyObject; }
+    const QString &busyHolder() const { return m_busyHolder; }
+    void setBusy(const QString &object, const QString &holder) {
+        m_busyObject = object;
+        m_busyHolder = holder;
+    }
+
     // Decides the kind of an error from its GDS codes.
     static TKindIBError classify(const QList<qint64> &codes);
     // True for codes that mean the connection to the server is gone.
@@ -77,6 +90,9 @@ private:
     QStringList m_columns;
     QStringList m_labels;
     int m_limit = 0;
+    qint64 m_concurrent = 0;
+    QString m_busyObject;
+    QString m_busyHolder;
 };
 
 class EFIBRecordChanged : public EDatabaseError {

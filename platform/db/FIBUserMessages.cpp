@@ -111,7 +111,7 @@ bool UserMessage(const EFIBError &error, QString &text) {
     else if (has(isc_foreign_key))
         text = QStringLiteral("Изменение нарушает связь записи с другими данными.");
     else if (has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock) || has(isc_lock_timeout))
-        text = QStringLiteral("Запись сейчас изменяет другой пользователь. Повторите позже или перечитайте данные.");
+        text = BusyRecordMessage(error);
     else if (has(isc_shutdown))
         text = QStringLiteral("База данных закрыта для обслуживания.");
     else if (has(isc_att_shutdown) || has(isc_conn_lost) || has(isc_lost_db_connection) || has(isc_net_read_err) ||
@@ -122,6 +122,16 @@ bool UserMessage(const EFIBError &error, QString &text) {
     else
         return false;
     return true;
+}
+
+QString BusyRecordMessage(const EFIBError &error) {
+    QStringList known;
+    for (const QString &part : {error.busyObject(), error.busyHolder()})
+        if (!part.isEmpty())
+            known << part;
+    if (known.isEmpty())
+        return QStringLiteral("Запись занята другим пользователем, повторите через минуту.");
+    return QStringLiteral("Запись занята другим пользователем (%1), повторите через минуту.").arg(known.join(QStringLiteral("; ")));
 }
 
 QString RefusedObject(const EFIBError &error) {

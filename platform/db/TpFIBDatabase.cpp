@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace fib::detail;
 
@@ -29,6 +30,13 @@ TpFIBDatabase::TLoginHook &loginHookRef() {
 std::vector<TpFIBDatabase *> &liveDatabases() {
     static auto *list = new std::vector<TpFIBDatabase *>;
     return *list;
+}
+
+// Connections may live in threads of their own (one connection and its objects per thread, as the
+// load generator keeps its clerks): the list is changed under a lock.
+std::mutex &liveDatabasesLock() {
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 int clientOrder(ConnectionClient *c) {
@@ -256,12 +264,16 @@ void unregisterClient(TpFIBDatabase *db, ConnectionClient *c) {
 } // namespace fib::detail
 
 TpFIBDatabase::TpFIBDatabase(QObject *parent) : QObject(parent), d(std::make_unique<DatabasePrivate>(this)) {
+    const std::lock_guard<std::mutex> lock(liveDatabasesLock());
     liveDatabases().push_back(this);
 }
 
 TpFIBDatabase::~TpFIBDatabase() {
-    auto &live = liveDatabases();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    {
+        const std::lock_guard<std::mutex> lock(liveDatabasesLock());
+        auto &live = liveDatabases();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
     try {
         close();
     } catch (...) {
@@ -540,8 +552,7 @@ void TpFIBDatabase::execute(const QString &sql, const QVariantMap &params) {
     std::unique_ptr<TpFIBTransaction> own;
     if (!defaultUpdateTransaction()) {
         own = std::make_unique<TpFIBTransaction>();
-        own->setTRParams({QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                          QStringLiteral("nowait")});
+        own->setTRParams(TpFIBTransaction::WriteParams());
         own->d_func()->db = this;
         q.setTransaction(own.get());
     } else {

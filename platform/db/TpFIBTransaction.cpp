@@ -4,9 +4,11 @@
 #include "TpFibErrorHandler.h"
 #include "internal/dbprivate.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 using namespace fib::detail;
@@ -34,9 +36,26 @@ void removeTransactionUser(TpFIBTransaction *tr, TransactionUser *u) {
         tr->d_func()->removeUser(u);
 }
 
+namespace {
+
+std::atomic<int> g_lockTimeoutSeconds{TpFIBTransaction::kDefaultLockTimeoutSeconds};
+
+// A wait this close to the lock time-out is taken for the time-out itself.
+constexpr qint64 kTimeOutMarginMs = 250;
+
+void appendLockTimeout(QByteArray &tpb, int secs) {
+    tpb.append(char(isc_tpb_lock_timeout));
+    tpb.append(char(4));
+    const quint32 v = quint32(secs);
+    tpb.append(char(v & 0xff)).append(char((v >> 8) & 0xff)).append(char((v >> 16) & 0xff)).append(char((v >> 24) & 0xff));
+}
+
+} // namespace
+
 QByteArray TransactionPrivate::buildTpb() const {
     QByteArray tpb;
     tpb.append(char(isc_tpb_version3));
+    bool noWait = false, waitSaid = false, timeoutSaid = false;
     for (const QString &raw : params) {
         const QString line = raw.trimmed().toLower();
         if (line.isEmpty())
@@ -53,10 +72,13 @@ QByteArray TransactionPrivate::buildTpb() const {
             tpb.append(char(isc_tpb_write));
         else if (key == QLatin1String("read"))
             tpb.append(char(isc_tpb_read));
-        else if (key == QLatin1String("wait"))
+        else if (key == QLatin1String("wait")) {
             tpb.append(char(isc_tpb_wait));
-        else if (key == QLatin1String("nowait"))
+            waitSaid = true;
+        } else if (key == QLatin1String("nowait")) {
             tpb.append(char(isc_tpb_nowait));
+            noWait = true;
+        }
         else if (key == QLatin1String("concurrency"))
             tpb.append(char(isc_tpb_concurrency));
         else if (key == QLatin1String("consistency"))
@@ -72,15 +94,21 @@ QByteArray TransactionPrivate::buildTpb() const {
         else if (key == QLatin1String("lock_timeout")) {
             bool ok = false;
             const int secs = value.toInt(&ok);
-            if (!ok || secs < 0)
+            if (!ok || secs <= 0)
                 throw EDatabaseError(QStringLiteral("Неверный параметр транзакции: %1").arg(raw));
-            tpb.append(char(isc_tpb_lock_timeout));
-            tpb.append(char(4));
-            const quint32 v = quint32(secs);
-            tpb.append(char(v & 0xff)).append(char((v >> 8) & 0xff)).append(char((v >> 16) & 0xff)).append(
-                char((v >> 24) & 0xff));
+            appendLockTimeout(tpb, secs);
+            timeoutSaid = true;
         } else
             throw EDatabaseError(QStringLiteral("Неизвестный параметр транзакции: %1").arg(raw));
+    }
+    if (noWait && (waitSaid || timeoutSaid))
+        throw EDatabaseError(QStringLiteral("Неверные параметры транзакции: nowait вместе с wait или lock_timeout"));
+    // No transaction waits for another one's record without end: where the parameters set no
+    // limit (the server's default is to wait for ever), the program's lock time-out applies.
+    if (!noWait && !timeoutSaid) {
+        if (!waitSaid)
+            tpb.append(char(isc_tpb_wait));
+        appendLockTimeout(tpb, TpFIBTransaction::lockTimeoutSeconds());
     }
     return tpb;
 }
@@ -433,22 +461,59 @@ void TpFIBTransaction::rollbackRetaining() {
     endTransaction(*this, d.get(), false, true);
 }
 
-void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work, int lockWaitSeconds) {
-    TpFIBTransaction tr;
-    tr.setDefaultDatabase(db);
-    QStringList params{QStringLiteral("write"), QStringLiteral("rec_version"), QStringLiteral("read_committed")};
-    if (lockWaitSeconds > 0)
-        params << QStringLiteral("wait") << QStringLiteral("lock_timeout=%1").arg(lockWaitSeconds);
-    else
-        params << QStringLiteral("nowait");
-    tr.setTRParams(params);
-    tr.startTransaction();
-    try {
-        work(tr);
-        tr.commit();
-    } catch (...) {
-        if (tr.inTransaction())
-            tr.rollback();
-        throw;
+int TpFIBTransaction::lockTimeoutSeconds() {
+    return g_lockTimeoutSeconds.load();
+}
+
+void TpFIBTransaction::setLockTimeoutSeconds(int seconds) {
+    g_lockTimeoutSeconds.store(qMax(1, seconds));
+}
+
+QStringList TpFIBTransaction::WriteParams() {
+    return {QStringLiteral("write"), QStringLiteral("rec_version"), QStringLiteral("read_committed"),
+            QStringLiteral("wait")};
+}
+
+void TpFIBTransaction::RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work, TRetry retry) {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = qint64(lockTimeoutSeconds()) * 1000;
+    for (int attempt = 1;; ++attempt) {
+        const qint64 attemptStart = clock.elapsed();
+        TpFIBTransaction tr;
+        tr.setDefaultDatabase(db);
+        tr.setTRParams(WriteParams());
+        tr.startTransaction();
+        try {
+            work(tr);
+            tr.commit();
+            return;
+        } catch (const EFIBError &e) {
+            if (tr.inTransaction()) {
+                try {
+                    tr.rollback();
+                } catch (const std::exception &) {
+                }
+            }
+            // Met a record another transaction changed and committed while this one waited: the
+            // server says "update conflict" then, as it does when the wait timed out, so the
+            // time tells them apart; a wait shorter than the time-out ended because the holder
+            // committed. The work, safe to repeat, is done again from its start.
+            // A key another transaction inserted meanwhile (two recounts of one year) is such a
+            // conflict too: the work, done again, finds that row committed.
+            const qint64 waited = clock.elapsed() - attemptStart;
+            const bool conflict = e.kind() == TKindIBError::keLockConflict || e.kind() == TKindIBError::keUniqueViolation;
+            const bool holderGone = conflict && !e.hasCode(isc_lock_timeout) && waited < limit - kTimeOutMarginMs;
+            if (retry != TRetry::OnConflict || !holderGone || attempt >= kRetries || clock.elapsed() >= limit)
+                throw;
+        } catch (...) {
+            if (tr.inTransaction()) {
+                try {
+                    tr.rollback();
+                } catch (const std::exception &) {
+                }
+            }
+            throw;
+        }
     }
 }

@@ -7,7 +7,8 @@
 //
 // Parameters: "read", "write", "wait", "nowait", "concurrency", "consistency", "read_committed",
 // "rec_version", "no_rec_version", "lock_timeout=N". Without parameters the server's default
-// (concurrency, wait, write) applies.
+// (concurrency, write) applies; a transaction that is not "nowait" waits for a held record at most
+// "lock_timeout=N" seconds, else the program's lock time-out (lockTimeoutSeconds()).
 //
 // Datasets and queries start their transaction when it is not active. commitRetaining() and
 // rollbackRetaining() keep open datasets open. commit() first fetches the rest of every dataset that
@@ -67,12 +68,33 @@ public:
     // The database's default or default update transaction.
     bool isCommonTransaction() const;
 
-    // Runs WORK in a write transaction of its own on DB (read committed), committed when WORK
+    // The lock policy. A transaction whose parameters say neither "nowait" nor "lock_timeout=N"
+    // (the server's default would be to wait for ever) waits for a record another transaction
+    // holds at most lockTimeoutSeconds() (process-wide, kDefaultLockTimeoutSeconds unless set);
+    // the wait then ends in an error of kind keLockConflict, which the user reads as
+    // fib::BusyRecordMessage(). "nowait" reports the conflict at once.
+    static constexpr int kDefaultLockTimeoutSeconds = 5;
+    static int lockTimeoutSeconds();
+    static void setLockTimeoutSeconds(int seconds);
+    // The parameters of a transaction the program writes in: read committed, record versions,
+    // waiting for a held record up to the lock time-out.
+    static QStringList WriteParams();
+
+    // Whether RunOwn's work may be done again when it met a record that another transaction
+    // changed, or a key that it inserted, and committed meanwhile: only work that reads what it
+    // needs anew and writes the same again (a recount that merges its rows, storing a list, an
+    // "update or insert").
+    enum class TRetry { No, OnConflict };
+    static constexpr int kRetries = 3;
+
+    // Runs WORK in a write transaction of its own on DB (WriteParams()), committed when WORK
     // returns and rolled back when it throws (the exception goes on): a unit of work of one
     // command that neither commits nor rolls back what the windows keep in the common
-    // transaction. A row another transaction is writing is waited for up to lockWaitSeconds
-    // (0: not at all, the conflict is reported at once).
-    static void RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work, int lockWaitSeconds = 0);
+    // transaction. A record another transaction holds is waited for up to the lock time-out.
+    // With TRetry::OnConflict, work that met a record changed meanwhile by a transaction that
+    // committed is rolled back and done again (at most kRetries times, within the lock time-out).
+    static void RunOwn(TpFIBDatabase *db, const std::function<void(TpFIBTransaction &)> &work,
+                       TRetry retry = TRetry::No);
 
     // Idle time-out: when set (ms > 0) and the transaction stays active that long without a
     // commit or rollback, timeoutAction() is performed. 0 switches it off (the default).

@@ -652,6 +652,11 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
     SysdbaConnection b;
     const Credentials c = sysdba();
     const QString student = a.db.queryValue("select min(ID) from STUDENT where GROUP_CODE is not null").toString();
+    // The holder of a record is named as the monitoring tables show its attachment.
+    const QString address =
+        a.db.queryValue("select trim(MON$REMOTE_ADDRESS) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = current_connection")
+            .toString()
+            .section('/', 0, 0);
     struct Case {
         const char *what;
         std::function<void()> fail;
@@ -688,7 +693,9 @@ TEST_F(ShellTest, ServerErrorsUsersMeetGetTheProgramsOwnMessageWithTheServersTex
              first.execQuery();
              b.db.execute("update STUDENT set F = F where ID = :ID", {{"ID", student}});
          },
-         "Запись сейчас изменяет другой пользователь. Повторите позже или перечитайте данные."},
+         QStringLiteral("Запись занята другим пользователем (таблица STUDENT; пользователь SYSDBA, %1), повторите через "
+                        "минуту.")
+             .arg(address)},
         {"no permission",
          [] {
              TpFIBDatabase db;

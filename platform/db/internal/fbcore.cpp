@@ -95,11 +95,19 @@ EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql)
     QList<qint64> codes;
     QList<QPair<qint64, QStringList>> vector;  // each code with its string arguments
     QStringList strings;
+    qint64 concurrent = 0;
     const intptr_t *v = status->getErrors();
     if (v) {
         for (const intptr_t *p = v; *p != isc_arg_end;) {
             const intptr_t kind = *p++;
             switch (kind) {
+            case isc_arg_number:
+                // "concurrent transaction number is N": the holder of a record lock (a server
+                // sends the number as a text, an embedded engine as a number).
+                if (!codes.isEmpty() && codes.last() == isc_concurrent_transaction)
+                    concurrent = qint64(*p);
+                ++p;
+                break;
             case isc_arg_gds:
                 codes << qint64(*p);
                 vector.append(qMakePair(qint64(*p), QStringList()));
@@ -120,6 +128,8 @@ EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql)
                 strings << arg;
                 if (!vector.isEmpty())
                     vector.last().second << arg;
+                if (!codes.isEmpty() && codes.last() == isc_concurrent_transaction)
+                    concurrent = arg.trimmed().toLongLong();
                 break;
             }
             default:  // number, interpreted, sql_state, warning: one argument
@@ -138,6 +148,7 @@ EFIBError makeError(CheckStatusWrapper *status, TCharset cs, const QString &sql)
     EFIBError e(text, codes, sqlCode);
     e.setSqlText(sql);
     e.setStatusArguments(strings);
+    e.setConcurrentTransaction(concurrent);
     // A value refused by NOT NULL or a domain's check names its column: "TABLE"."COLUMN".
     const QStringList notValid = argumentsOf(vector, isc_not_valid);
     QString table, column;
@@ -301,9 +312,50 @@ void describeRefusedColumns(EFIBError &e, Connection *conn, const ColumnLabeler 
     e.setColumnLabels(labels);
 }
 
+QString writtenObject(const QString &sql) {
+    // The first statement word decides: what an update, delete, insert, merge or procedure names.
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:update\\s+or\\s+insert\\s+into|insert\\s+into|update|delete\\s+from|merge\\s+into|"
+                       "execute\\s+procedure)\\s+(\"[^\"]+\"|[A-Za-z0-9_$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString name = m.captured(1);
+    const bool quoted = name.startsWith(QLatin1Char('"'));
+    name = quoted ? name.mid(1, name.size() - 2) : name.toUpper();
+    const bool procedure = m.captured(0).simplified().toLower().startsWith(QLatin1String("execute"));
+    return (procedure ? QStringLiteral("процедура ") : QStringLiteral("таблица ")) + name;
+}
+
+void describeBusyRecord(EFIBError &e, Connection *conn) {
+    if (e.kind() != TKindIBError::keLockConflict)
+        return;
+    QString holder;
+    if (e.concurrentTransaction() > 0) {
+        // The monitoring tables show another user's attachment only to SYSDBA and the database's
+        // owner: for everybody else the holder stays unnamed.
+        const QList<QStringList> rows = quietSelect(
+            conn,
+            "select trim(a.MON$USER), trim(a.MON$REMOTE_ADDRESS) from MON$TRANSACTIONS t "
+            "join MON$ATTACHMENTS a on a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID "
+            "where t.MON$TRANSACTION_ID = cast(? as bigint)",
+            {QString::number(e.concurrentTransaction())});
+        if (!rows.isEmpty() && rows.first().size() == 2 && !rows.first().at(0).isEmpty()) {
+            holder = QStringLiteral("пользователь ") + rows.first().at(0);
+            // The computer, without the port of the attachment ("10.0.0.7/51234").
+            const QString address = rows.first().at(1).section(QLatin1Char('/'), 0, 0);
+            if (!address.isEmpty())
+                holder += QStringLiteral(", ") + address;
+        }
+    }
+    e.setBusy(e.busyObject().isEmpty() ? writtenObject(e.sqlText()) : e.busyObject(), holder);
+}
+
 void throwStatus(CheckStatusWrapper *status, Connection *conn, const QString &sql) {
     EFIBError e = makeError(status, conn ? conn->charset() : TCharset::Win1251, sql);
     describeRefusedColumns(e, conn, {}, {});
+    describeBusyRecord(e, conn);
     raiseError(std::move(e), conn);
 }
 
@@ -1480,6 +1532,7 @@ void Statement::fail(Status &st) {
         }
     }
     describeRefusedColumns(e, m_conn, m_labeler, param);
+    describeBusyRecord(e, m_conn);
     raiseError(std::move(e), m_conn);
 }
 

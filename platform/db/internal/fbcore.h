@@ -63,6 +63,12 @@ using ColumnLabeler = std::function<QString(const QString &table, const QString 
 // range, a check, unique or foreign key): the refused columns, read from the system tables for a
 // constraint, and their labels.
 void describeRefusedColumns(EFIBError &e, Connection *conn, const ColumnLabeler &labeler, const QString &param);
+// For an error of kind keLockConflict: what the statement was writing (its table or procedure)
+// and who holds the record (user and address, where the monitoring tables show them).
+void describeBusyRecord(EFIBError &e, Connection *conn);
+// "таблица PAY" for a statement writing PAY, "процедура UPDATE_LOAD2" for one executing it; empty
+// for a select.
+QString writtenObject(const QString &sql);
 inline void check(Status &st, Connection *conn, const QString &sql = QString()) {
     if (st.failed())
         throwStatus(st.get(), conn, sql);
