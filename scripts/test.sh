@@ -19,8 +19,7 @@ run_pass() {
   time KALMORA_BUILD_DIR=$build KALMORA_SANITIZE=$sanitize "$top/scripts/build.sh" || return 1
   echo "== $title: testing"
   TIMEFORMAT="== $title: tested in %0R s (processor %0U s user, %0S s system)"
-  # Two tests per processor: a test spends a third of its time waiting for the server.
-  time ctest --test-dir "$build" --output-on-failure -j"$(($(nproc) * 2))" "$@"
+  time ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 }
 
 status=0
